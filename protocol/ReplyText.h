@@ -1,0 +1,33 @@
+// Pure rules for what a detector sends back: completeness, model codes,
+// firmware cleaning, modes, and how a text becomes log lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A reply is complete when it contains "OK" in any letter case.
+bool ReplyHasOK(const std::string& Reply);
+
+// True when the reply holds a model code served in the given mode.
+bool RecognizeModel(const std::string& Reply, bool AdminMode);
+
+// The firmware string of a version reply: every "OK" (any case), CR and LF
+// removed, then characters of code 32 or below trimmed from both ends.
+std::string CleanFirmware(const std::string& Reply);
+
+// Mode of a "+ms"/"+mt" reply: 0 (normally open) when it contains "00",
+// else 1 (normally closed).
+int ModeFromReply(const std::string& Reply);
+
+// Prefix + Tag as two upper-case hex digits ("+ms=" and 0 give "+ms=00").
+std::string ModeCommand(const std::string& Prefix, int Tag);
+
+// The messages AddLog appends for `Text`: one untouched message when there is
+// no CR; otherwise the lines (at CR, LF, CR LF) trimmed, empty ones skipped.
+std::vector<std::string> LogMessages(const std::string& Text);
+
+// Characters of code 32 or below removed from both ends.
+std::string TrimControl(const std::string& Text);
+
+// True when `Arg` (lower-cased) contains the administrator word.
+bool IsAdminArgument(const std::string& Arg, const std::string& Word);

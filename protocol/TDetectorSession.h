@@ -1,0 +1,101 @@
+// The connection to one detector: command exchange, identification,
+// capability check, the loop and tamper modes, connect and disconnect. It
+// owns the port handle and the connection state; it shows everything through
+// its front end and measures time with its clock.
+//
+// Everything runs on the caller's thread. Waits pump the front end's events,
+// so the user's clicks can arrive inside a wait; such a click never starts a
+// second exchange on the wire: it is kept and carried out when the current
+// operation has finished.
+#pragma once
+
+#include "COMUtils.h"
+#include "TClock.h"
+#include "TFrontEnd.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr std::uint32_t ReplyTimeout = 5000;  // ms, every wait
+inline constexpr std::uint32_t PollSpacing = 100;    // ms between polls
+inline constexpr std::uint32_t PauseSlice = 50;      // ms, events pumped before each
+inline constexpr int VersionAttempts = 5;
+inline constexpr std::uint32_t PortBaudRate = 19200;
+
+class TDetectorSession {
+public:
+    TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, bool AdminMode);
+    ~TDetectorSession() = default;
+    TDetectorSession(const TDetectorSession&) = delete;
+    TDetectorSession& operator=(const TDetectorSession&) = delete;
+
+    // The connect button: Disconnect when connected, otherwise Connect.
+    void ConnectButtonClick();
+    void Connect();
+    void Disconnect();
+
+    // The user chose the loop (tamper) button whose Tag is `Tag`.
+    void SCRadioClick(int Tag);
+    void TamperSCClick(int Tag);
+
+    // Command exchange.
+    bool SendCommand(const std::string& Command);
+    bool WaitReply(std::string& Reply, std::uint32_t Timeout);
+    void Pause(std::uint32_t Milliseconds);
+
+    // Identification, capability check, settings.
+    bool ReadVersion();
+    bool CheckFirmware();
+    bool ReadSettings();
+    // Sends Prefix + the Tag as two hex digits and waits for "OK".
+    bool WriteMode(const std::string& Prefix, int Tag);
+
+    bool OpenPort();
+    bool ClosePort();
+
+    bool AdminMode() const { return FAdminMode; }
+    bool Connected() const { return FConnected; }
+    const std::string& Firmware() const { return FFIrmware; }
+    bool LoopAllowed() const { return FLoop; }
+    bool TamperAllowed() const { return FTamper; }
+    TCOMHandle Port() const { return FHPort; }
+    // The modes the detector is known to hold (after a read or a write).
+    std::optional<int> LoopMode() const { return FLoopMode; }
+    std::optional<int> TamperMode() const { return FTamperMode; }
+    // True while an operation is running (a wait may be pumping events).
+    bool Busy() const { return FDepth > 0; }
+    // Why the last open failed, for the caller's own use.
+    const TCOMOpenError& LastOpenError() const { return FOpenError; }
+
+private:
+    enum class TPendingKind { Loop, Tamper, ConnectButton };
+    struct TPending {
+        TPendingKind Kind;
+        int Tag;
+    };
+    class TBusy;
+
+    void Defer(TPendingKind Kind, int Tag);
+    void RunPending();
+    void DoConnect();
+    void DoDisconnect();
+    void DoLoopWrite(int Tag);
+    void DoTamperWrite(int Tag);
+    void Fail(const std::string& Text, const std::string& Detail = {});
+
+    TFrontEnd& FFrontEnd;
+    TClock& FClock;
+    const bool FAdminMode;
+    TCOMHandle FHPort = NoCOMPort;
+    bool FConnected = false;
+    std::string FFIrmware;
+    bool FLoop = false;
+    bool FTamper = false;
+    std::optional<int> FLoopMode;
+    std::optional<int> FTamperMode;
+    TCOMOpenError FOpenError;
+    int FDepth = 0;
+    std::vector<TPending> FPending;
+};

@@ -1,0 +1,75 @@
+// Serial port access: plain functions over the platform's native port handle.
+// They keep no state, never raise and never block waiting for data.
+#pragma once
+
+#include "COMHandle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Largest number of bytes one read takes.
+inline constexpr std::size_t COMReadBufferSize = 32768;
+
+// Why an open failed, for the user's detail text.
+enum class TCOMOpenFailure {
+    None,
+    NotFound,     // no such device
+    AccessDenied, // no permission (on Linux: not in the device's group)
+    Busy,         // held by another program
+    Setup,        // opened, but the line could not be set up
+    Other,
+};
+
+struct TCOMOpenError {
+    TCOMOpenFailure Kind = TCOMOpenFailure::None;
+    long long Code = 0;     // errno or GetLastError()
+    std::string SystemText; // the system's own wording (UTF-8), may be empty
+};
+
+// Opens and prepares `Name` at `Baud`, 8N1, RTS raised, DTR lowered, queues
+// purged. On POSIX a name without "/" is taken under /dev/. True when open;
+// `Handle` holds the handle, or NoCOMPort on failure (and `Error`, when
+// given, says why).
+bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
+                 TCOMOpenError* Error = nullptr);
+
+// Applies `Baud` 8N1 with RTS enabled to an open port.
+bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud);
+
+// Closes the port (flushing output first). True when closed or none was open;
+// then `Handle` becomes NoCOMPort.
+bool CloseCOMPort(TCOMHandle& Handle);
+
+// Reads exactly the bytes waiting (at most `Size`, at most
+// COMReadBufferSize). 0 when nothing waits or the query failed, -1 when the
+// read itself failed.
+int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size);
+
+// What is waiting, as 8-bit text, zero bytes replaced by blanks; empty when
+// nothing waits or the read failed.
+void ReadCOMString(TCOMHandle Handle, std::string& Text);
+
+// Writes the bytes; returns the count the system reports written (0 on
+// failure).
+std::size_t WriteCOM(TCOMHandle Handle, const void* Bytes, std::size_t Count);
+std::size_t WriteCOMString(TCOMHandle Handle, const std::string& Text);
+
+// The system's serial ports in number order (COM2 before COM10); names
+// without digits come after the numbered ones. On Linux: /dev/ttyX paths.
+void GetCOMPortList(std::vector<std::string>& Target);
+
+// The system's port names in the order the system gives them (backend).
+std::vector<std::string> ListSystemCOMPorts();
+
+// Sorts port names as GetCOMPortList does.
+void SortCOMPortNames(std::vector<std::string>& Names);
+
+// The number written by the first run of decimal digits in `Name`. Raises
+// EConvertError when there is none or it does not fit in 32 bits.
+int ExtractFirstNumber(const std::string& Name);
+
+// Sort comparison of two items of `List`: -1, 0 or 1 by their first numbers;
+// an item without a usable number sorts after every numbered one.
+int ComparePortNumbers(const std::vector<std::string>& List, int Index1, int Index2);

@@ -1,0 +1,17 @@
+// Integer conversion with the syntax the rules text uses: optional leading
+// blanks, an optional sign, then decimal digits, or hexadecimal digits after
+// "$", "x" or "0x" (x in either case). Nothing else is accepted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True and the value in `Value` when `Text` is a valid 32-bit integer.
+bool TryStrToInt(std::string_view Text, int& Value);
+
+// The value of `Text`; raises EConvertError "'<Text>' is not a valid integer
+// value" when it is not one.
+int StrToInt(std::string_view Text);
+
+// The conversion error's text for `Text`.
+std::string InvalidIntegerMessage(std::string_view Text);
