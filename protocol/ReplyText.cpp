@@ -1,0 +1,127 @@
+#include "ReplyText.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+
+struct TModelCode {
+    const char* Code;
+    bool Normal;
+    bool Admin;
+};
+
+// Tested in this order as case-sensitive substrings of the whole reply. For
+// TKC3 and TKC4 the major version is part of the code.
+constexpr std::array<TModelCode, 7> ModelCodes{{
+    {"TNX3.", true, true},
+    {"TPB3.", false, true},
+    {"TKC3.001.", true, true},
+    {"TKC4.004.", true, true},
+    {"TQH3", true, true},
+    {"TJF3", true, true},
+    {"TZWE3", true, true},
+}};
+
+} // namespace
+
+bool ReplyHasOK(const std::string& Reply) {
+    for (std::size_t I = 0; I + 1 < Reply.size(); ++I) {
+        if (UpperAscii(Reply[I]) == 'O' && UpperAscii(Reply[I + 1]) == 'K') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RecognizeModel(const std::string& Reply, bool AdminMode) {
+    for (const TModelCode& M : ModelCodes) {
+        if ((AdminMode ? M.Admin : M.Normal) && Reply.find(M.Code) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TrimControl(const std::string& Text) {
+    std::size_t B = 0;
+    std::size_t E = Text.size();
+    while (B < E && IsControlOrBlank(Text[B])) {
+        ++B;
+    }
+    while (E > B && IsControlOrBlank(Text[E - 1])) {
+        --E;
+    }
+    return Text.substr(B, E - B);
+}
+
+std::string CleanFirmware(const std::string& Reply) {
+    // One left-to-right pass removing "OK" in any case, as a replace-all does.
+    std::string NoOK;
+    NoOK.reserve(Reply.size());
+    for (std::size_t I = 0; I < Reply.size(); ++I) {
+        if (I + 1 < Reply.size() && UpperAscii(Reply[I]) == 'O' && UpperAscii(Reply[I + 1]) == 'K') {
+            ++I;
+            continue;
+        }
+        NoOK += Reply[I];
+    }
+    std::string NoBreaks;
+    NoBreaks.reserve(NoOK.size());
+    for (char C : NoOK) {
+        if (C != '\r' && C != '\n') {
+            NoBreaks += C;
+        }
+    }
+    return TrimControl(NoBreaks);
+}
+
+int ModeFromReply(const std::string& Reply) {
+    return Reply.find("00") != std::string::npos ? 0 : 1;
+}
+
+std::string ModeCommand(const std::string& Prefix, int Tag) {
+    char Hex[16];
+    std::snprintf(Hex, sizeof Hex, "%.2X", static_cast<unsigned>(Tag));
+    return Prefix + Hex;
+}
+
+std::vector<std::string> LogMessages(const std::string& Text) {
+    if (Text.find('\r') == std::string::npos) {
+        return {Text};
+    }
+    std::vector<std::string> Messages;
+    std::size_t Start = 0;
+    const std::size_t N = Text.size();
+    while (Start < N) {
+        std::size_t End = Start;
+        while (End < N && Text[End] != '\r' && Text[End] != '\n') {
+            ++End;
+        }
+        std::string Line = TrimControl(Text.substr(Start, End - Start));
+        if (!Line.empty()) {
+            Messages.push_back(std::move(Line));
+        }
+        if (End < N && Text[End] == '\r' && End + 1 < N && Text[End + 1] == '\n') {
+            ++End;
+        }
+        Start = End + 1;
+    }
+    return Messages;
+}
+
+bool IsAdminArgument(const std::string& Arg, const std::string& Word) {
+    if (Word.empty()) {
+        return false;
+    }
+    std::string Lower;
+    Lower.reserve(Arg.size());
+    for (char C : Arg) {
+        Lower += LowerAscii(C);
+    }
+    return Lower.find(Word) != std::string::npos;
+}
