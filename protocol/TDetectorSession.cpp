@@ -29,6 +29,8 @@ constexpr int MaxDrainReads = 32;
 TDetectorSession::TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, bool AdminMode)
     : FFrontEnd(FrontEnd), FClock(Clock), FAdminMode(AdminMode) {}
 
+TDetectorSession::~TDetectorSession() { CloseCOMPort(FHPort); }
+
 // ---- user actions ---------------------------------------------------------
 
 void TDetectorSession::ConnectButtonClick() {

@@ -27,7 +27,8 @@ inline constexpr std::uint32_t PortBaudRate = 19200;
 class TDetectorSession {
 public:
     TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, bool AdminMode);
-    ~TDetectorSession() = default;
+    // Releases the port if one is still open.
+    ~TDetectorSession();
     TDetectorSession(const TDetectorSession&) = delete;
     TDetectorSession& operator=(const TDetectorSession&) = delete;
 

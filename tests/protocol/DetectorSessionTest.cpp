@@ -1,0 +1,337 @@
+// The detector session against the simulated detector on a real pty.
+#include "FilterUnit.h"
+#include "TDetectorSession.h"
+#include "TFakeClock.h"
+#include "TRecordingFrontEnd.h"
+#include "TSimulatedDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class DetectorSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UpdateFilter(); }
+
+    // Starts a simulator and a session on its port.
+    void Start(TSimOptions Options, bool Admin = false) {
+        Sim = std::make_unique<TSimulatedDetector>(Options);
+        ASSERT_TRUE(Sim->Start());
+        FrontEnd.Port = Sim->PortPath();
+        Session = std::make_unique<TDetectorSession>(FrontEnd, *Clock, Admin);
+    }
+
+    static TSimOptions Firmware(const std::string& F, int Loop = 1, int Tamper = 1) {
+        TSimOptions O;
+        O.Firmware = F;
+        O.LoopMode = Loop;
+        O.TamperMode = Tamper;
+        return O;
+    }
+
+    std::unique_ptr<TClock> Clock = std::make_unique<TFakeClock>();
+    TFakeClock& Fake() { return static_cast<TFakeClock&>(*Clock); }
+    TRecordingFrontEnd FrontEnd;
+    std::unique_ptr<TSimulatedDetector> Sim;
+    std::unique_ptr<TDetectorSession> Session;
+};
+
+TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
+    Start(Firmware("TQH3.001.007", 0));
+    Session->ConnectButtonClick();
+
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+    EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms"}));
+    EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
+    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_FALSE(FrontEnd.TamperShown.has_value());
+    EXPECT_TRUE(FrontEnd.LoopEnabled);
+    EXPECT_FALSE(FrontEnd.TamperEnabled);
+    EXPECT_TRUE(FrontEnd.PortLocked);
+    EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
+
+    Session->ConnectButtonClick();
+    EXPECT_FALSE(Session->Connected());
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(FrontEnd.LoopEnabled);
+    EXPECT_FALSE(FrontEnd.LoopShown.has_value());
+    EXPECT_FALSE(FrontEnd.PortLocked);
+    EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+}
+
+// The built-in rules decide what each firmware gets, by mode.
+TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
+    const struct {
+        const char* Firmware;
+        bool Admin;
+        const char* Error; // empty: connects
+        bool Loop;
+        bool Tamper;
+        Strings Commands;
+    } Cases[] = {
+        {"TQH3.001.006", false, "", true, false, {"+v", "+ms"}},
+        {"TQH3.001.006", true, "", true, false, {"+v", "+ms"}},
+        {"TQH3.001.007", false, "", true, false, {"+v", "+ms"}},
+        {"TQH3.001.007", true, "", true, true, {"+v", "+ms", "+mt"}},
+        {"TPB3.005.011", false, "Данная версия прибора не поддерживается.", false, false, {"+v"}},
+        {"TPB3.005.011", true, "", false, true, {"+v", "+mt"}},
+        {"TNX3.001.011", false, "Данный прибор не поддерживается", false, false, {"+v"}},
+        {"TNX3.001.011", true, "", false, true, {"+v", "+mt"}},
+        {"TQH3.001.005", true, "Данный прибор не поддерживается", false, false, {"+v"}},
+        {"tqh3.001.007", false, "Данная версия прибора не поддерживается.", false, false, {"+v"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Firmware) + (C.Admin ? " admin" : " normal"));
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware(C.Firmware), C.Admin);
+        Session->ConnectButtonClick();
+        const bool Expected = std::string(C.Error).empty();
+        EXPECT_EQ(Session->Connected(), Expected);
+        if (Expected) {
+            EXPECT_TRUE(FrontEnd.Errors.empty());
+            EXPECT_EQ(FrontEnd.LoopEnabled, C.Loop);
+            EXPECT_EQ(FrontEnd.TamperEnabled, C.Tamper);
+            EXPECT_EQ(FrontEnd.LoopShown.has_value(), C.Loop);
+            EXPECT_EQ(FrontEnd.TamperShown.has_value(), C.Tamper);
+        } else {
+            ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+            EXPECT_EQ(FrontEnd.Errors[0].Text, C.Error);
+            EXPECT_EQ(Session->Port(), NoCOMPort);
+            EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+            EXPECT_FALSE(FrontEnd.PortLocked);
+        }
+        EXPECT_EQ(Sim->Commands(), C.Commands);
+    }
+}
+
+TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
+    TSimOptions O;
+    O.Fault = TSimFault::Silent;
+    Start(O);
+    Session->ConnectButtonClick();
+
+    EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
+    Strings Expected;
+    for (int I = 0; I < 5; ++I) {
+        Expected.push_back("<< +v");
+        Expected.push_back("");
+    }
+    EXPECT_EQ(FrontEnd.Log, Expected);
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_GE(Fake().Slept(), 5u * 5000u);
+    EXPECT_LT(Fake().Slept(), 5u * 5200u);
+}
+
+TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
+    Clock = std::make_unique<TFakeClock>(0xFFFFFFFFu - 2000u);
+    TSimOptions O;
+    O.Fault = TSimFault::Silent;
+    Start(O);
+    ASSERT_TRUE(Session->OpenPort());
+    std::string Reply;
+    EXPECT_FALSE(Session->WaitReply(Reply, 5000));
+    EXPECT_GE(Fake().Slept(), 5000u);
+    EXPECT_LE(Fake().Slept(), 5100u);
+}
+
+TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
+    Session = std::make_unique<TDetectorSession>(FrontEnd, *Clock, false);
+    Session->ConnectButtonClick();
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт .");
+    EXPECT_TRUE(FrontEnd.Log.empty());
+    EXPECT_FALSE(FrontEnd.PortLocked);
+}
+
+TEST_F(DetectorSession, openFailureNamesTheReason) {
+    FrontEnd.Port = "/dev/no-such-serial-port";
+    Session = std::make_unique<TDetectorSession>(FrontEnd, *Clock, false);
+    Session->ConnectButtonClick();
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт /dev/no-such-serial-port.");
+    EXPECT_NE(FrontEnd.Errors[0].Detail.find("не найден"), std::string::npos)
+        << FrontEnd.Errors[0].Detail;
+}
+
+TEST_F(DetectorSession, portHeldByAnotherProgramIsBusy) {
+    Start(Firmware("TQH3.001.007"));
+    TCOMHandle Other = NoCOMPort;
+    ASSERT_TRUE(OpenCOMPort(Sim->PortPath(), 19200, Other));
+    Session->ConnectButtonClick();
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_NE(FrontEnd.Errors[0].Detail.find("занят"), std::string::npos);
+    CloseCOMPort(Other);
+}
+
+TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
+    Start(Firmware("TQH3.001.007", 1));
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+
+    Session->SCRadioClick(0);
+    EXPECT_EQ(Sim->Commands().back(), "+ms=00");
+    EXPECT_EQ(Sim->LoopMode(), 0);
+    EXPECT_EQ(Session->LoopMode(), 0);
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+
+    // A tamper click in normal mode does nothing at all.
+    const auto Before = Sim->Commands().size();
+    Session->TamperSCClick(0);
+    EXPECT_EQ(Sim->Commands().size(), Before);
+}
+
+TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
+    Start(Firmware("TQH3.001.007", 1));
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+    Sim->SetFault(TSimFault::NoWrites);
+    const auto Slept = Fake().Slept();
+
+    Session->SCRadioClick(0);
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, "Ошибка записи в прибор.");
+    EXPECT_GE(Fake().Slept() - Slept, 5000u);
+    EXPECT_TRUE(Session->Connected());
+}
+
+// A click that arrives while a write waits is carried out afterwards, never
+// interleaved, and the buttons end on what the detector holds.
+TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
+    TSimOptions O = Firmware("TQH3.001.007", 1);
+    O.DelayMs = 30;
+    Start(O);
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+
+    bool Clicked = false;
+    FrontEnd.OnPump = [&] {
+        if (!Clicked) {
+            Clicked = true;
+            FrontEnd.LoopShown = 1; // the user's click checks the button at once
+            Session->SCRadioClick(1);
+        }
+    };
+    Session->SCRadioClick(0);
+    FrontEnd.OnPump = nullptr;
+
+    EXPECT_TRUE(Clicked);
+    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
+    EXPECT_EQ(Sim->Overlaps(), 0);
+    EXPECT_EQ(Sim->LoopMode(), 1);
+    EXPECT_EQ(FrontEnd.LoopShown, 1);
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+}
+
+TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
+    TSimOptions O = Firmware("TQH3.001.007", 1);
+    O.DelayMs = 30;
+    Start(O);
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+
+    bool Clicked = false;
+    FrontEnd.OnPump = [&] {
+        if (!Clicked) {
+            Clicked = true;
+            Session->ConnectButtonClick();
+        }
+    };
+    Session->SCRadioClick(0);
+    FrontEnd.OnPump = nullptr;
+
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+    EXPECT_EQ(Sim->LoopMode(), 0);
+    EXPECT_FALSE(Session->Connected());
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(FrontEnd.LoopEnabled);
+}
+
+TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
+    TSimOptions O;
+    O.Fault = TSimFault::Silent;
+    Start(O);
+    FrontEnd.OnPump = [&] { FrontEnd.Closed = true; };
+    Session->ConnectButtonClick();
+    EXPECT_EQ(Sim->Commands().size(), 1u);
+    EXPECT_LE(Fake().Slept(), 100u);
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+    EXPECT_FALSE(Session->Connected());
+}
+
+TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
+    Start(Firmware("TQH3.001.007", 0, 1), true);
+    Session->ConnectButtonClick();
+    const auto Loop = FrontEnd.LoopShown;
+    const auto Tamper = FrontEnd.TamperShown;
+    Session->ConnectButtonClick();
+    Session->ConnectButtonClick();
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_EQ(FrontEnd.LoopShown, Loop);
+    EXPECT_EQ(FrontEnd.TamperShown, Tamper);
+    EXPECT_EQ(Loop, 0);
+    EXPECT_EQ(Tamper, 1);
+    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
+}
+
+TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
+    TSimOptions O;
+    O.Fault = TSimFault::Silent;
+    Start(O);
+    FrontEnd.OnPump = [&] {
+        if (Sim) {
+            Sim->Unplug();
+        }
+        FrontEnd.OnPump = nullptr;
+    };
+    Session->ConnectButtonClick();
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(FrontEnd.PortLocked);
+}
+
+// Bytes that arrive before a command are not taken for its reply.
+TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
+    TSimOptions O = Firmware("TQH3.001.007", 0);
+    O.Fault = TSimFault::Unsolicited;
+    Start(O);
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Session->ReadSettings());
+    EXPECT_EQ(Session->LoopMode(), 0);
+}
+
+// On the real clock: replies cut in two, "O" and "K" in different reads.
+TEST(DetectorSessionRealClock, splitRepliesAreKeptWhole) {
+    UpdateFilter();
+    TSimOptions O;
+    O.Firmware = "TQH3.001.007";
+    O.LoopMode = 0;
+    O.Fault = TSimFault::Split;
+    O.SplitGapMs = 150;
+    TSimulatedDetector Sim(O);
+    ASSERT_TRUE(Sim.Start());
+    TRecordingFrontEnd FrontEnd;
+    FrontEnd.Port = Sim.PortPath();
+    TSystemClock Clock;
+    TDetectorSession Session(FrontEnd, Clock, false);
+
+    Session.ConnectButtonClick();
+    EXPECT_TRUE(Session.Connected());
+    EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
+    EXPECT_EQ(Session.LoopMode(), 0);
+    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "ReplyText.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReplyText, okIsFoundInAnyCaseAnywhere) {
+    const struct {
+        const char* Reply;
+        bool Complete;
+    } Cases[] = {
+        {"TQH3.001.007\r\nOK\r\n", true}, {"ok", true},  {"oK", true}, {"NOK", true},
+        {"O", false},                     {"O K", false}, {"", false},  {"00\r\n", false},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(ReplyHasOK(C.Reply), C.Complete) << C.Reply;
+    }
+}
+
+TEST(ReplyText, modelCodesDependOnMode) {
+    const struct {
+        const char* Reply;
+        bool Normal;
+        bool Admin;
+    } Cases[] = {
+        {"TNX3.001.011\r\nOK", true, true},   {"TPB3.005.011\r\nOK", false, true},
+        {"TKC3.001.007\r\nOK", true, true},   {"TKC3.002.007\r\nOK", false, false},
+        {"TKC4.004.001\r\nOK", true, true},   {"TKC4.005.001\r\nOK", false, false},
+        {"TQH3.001.007\r\nOK", true, true},   {"TQH3.999.001\r\nOK", true, true},
+        {"TJF3.002.004\r\nOK", true, true},   {"TZWE3.002.006\r\nOK", true, true},
+        {"tqh3.001.007\r\nOK", false, false}, {"XYZ1.000.001\r\nOK", false, false},
+        {"noise TQH3.001.007 noise OK", true, true},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(RecognizeModel(C.Reply, false), C.Normal) << C.Reply;
+        EXPECT_EQ(RecognizeModel(C.Reply, true), C.Admin) << C.Reply;
+    }
+}
+
+TEST(ReplyText, firmwareIsCleanedOfOkAndBreaks) {
+    EXPECT_EQ(CleanFirmware("TQH3.001.007\r\nOK\r\n"), "TQH3.001.007");
+    EXPECT_EQ(CleanFirmware("TQH3.001.007 ok"), "TQH3.001.007");
+    EXPECT_EQ(CleanFirmware("  TQH3.0OK01.007\r\nOK"), "TQH3.001.007");
+    EXPECT_EQ(CleanFirmware("\x01TQH3.001\n.007\t\r\nOK"), "TQH3.001.007");
+    EXPECT_EQ(CleanFirmware("OK"), "");
+}
+
+TEST(ReplyText, modeAndWriteCommand) {
+    EXPECT_EQ(ModeFromReply("00\r\nOK\r\n"), 0);
+    EXPECT_EQ(ModeFromReply("0100\r\nOK"), 0);
+    EXPECT_EQ(ModeFromReply("01\r\nOK\r\n"), 1);
+    EXPECT_EQ(ModeFromReply("OK"), 1);
+    EXPECT_EQ(ModeCommand("+ms=", 0), "+ms=00");
+    EXPECT_EQ(ModeCommand("+mt=", 1), "+mt=01");
+    EXPECT_EQ(ModeCommand("+ms=", 26), "+ms=1A");
+}
+
+TEST(ReplyText, logTextBecomesMessages) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(LogMessages(""), V{""});
+    EXPECT_EQ(LogMessages("  one line  "), V{"  one line  "});
+    EXPECT_EQ(LogMessages("a\nb"), V{"a\nb"});
+    EXPECT_EQ(LogMessages("TQH3.001.007\r\nOK\r\n"), (V{"TQH3.001.007", "OK"}));
+    EXPECT_EQ(LogMessages("\r\n \n\r  \r"), V{});
+    EXPECT_EQ(LogMessages("  a  \rb\n\nc\r\n"), (V{"a", "b", "c"}));
+}
+
+TEST(ReplyText, administratorArgument) {
+    EXPECT_TRUE(IsAdminArgument("qurvo", "qurvo"));
+    EXPECT_TRUE(IsAdminArgument("QuRvO", "qurvo"));
+    EXPECT_TRUE(IsAdminArgument("--mode=xxqurvoxx", "qurvo"));
+    EXPECT_FALSE(IsAdminArgument("qurv", "qurvo"));
+    EXPECT_FALSE(IsAdminArgument("anything", ""));
+}

@@ -1,0 +1,82 @@
+// A front end for protocol tests: remembers what the session showed, and
+// lets a test act inside a wait (a click, an unplug, closing the window).
+#pragma once
+
+#include "ReplyText.h"
+#include "TFrontEnd.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TRecordingFrontEnd : public TFrontEnd {
+public:
+    struct TError {
+        std::string Text;
+        std::string Detail;
+    };
+
+    void AddLog(const std::string& Text) override {
+        for (const std::string& M : LogMessages(Text)) {
+            Log.push_back(M);
+        }
+    }
+    void LockPortControls(bool Lock) override {
+        PortLocked = Lock;
+        if (!Lock) {
+            ConnectCaption = "Подключить";
+        }
+    }
+    void ShowConnected() override {
+        ConnectCaption = "Отключить";
+        ConnectEnabled = true;
+    }
+    void LockLoopControls(bool Lock) override { LoopEnabled = !Lock; }
+    void LockTamperControls(bool Lock) override { TamperEnabled = !Lock; }
+    void LockSettingControls(bool Lock) override {
+        LoopEnabled = TamperEnabled = !Lock;
+        if (Lock) {
+            LoopShown.reset();
+            TamperShown.reset();
+        }
+    }
+    void ShowLoopMode(int Tag) override { LoopShown = Tag; }
+    void ShowTamperMode(int Tag) override { TamperShown = Tag; }
+    std::string SelectedPort() override { return Port; }
+    void ShowError(const std::string& Text, const std::string& Detail) override {
+        Errors.push_back({Text, Detail});
+    }
+    void ProcessMessages() override {
+        ++Pumps;
+        if (OnPump) {
+            OnPump();
+        }
+    }
+    bool Terminated() override { return Closed; }
+
+    // Log messages that are commands ("<< +v" gives "+v").
+    std::vector<std::string> SentCommands() const {
+        std::vector<std::string> Sent;
+        for (const std::string& M : Log) {
+            if (M.rfind("<< ", 0) == 0) {
+                Sent.push_back(M.substr(3));
+            }
+        }
+        return Sent;
+    }
+
+    std::string Port;
+    std::vector<std::string> Log;
+    std::vector<TError> Errors;
+    bool PortLocked = false;
+    bool ConnectEnabled = true;
+    std::string ConnectCaption = "Подключить";
+    bool LoopEnabled = false;
+    bool TamperEnabled = false;
+    std::optional<int> LoopShown;
+    std::optional<int> TamperShown;
+    bool Closed = false;
+    int Pumps = 0;
+    std::function<void()> OnPump;
+};
