@@ -118,6 +118,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     Start(O);
     Session->ConnectButtonClick();
 
+    EXPECT_TRUE(Sim->WaitForCommands(5, 2000));
     EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
     Strings Expected;
     for (int I = 0; I < 5; ++I) {
@@ -262,6 +263,7 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
     Start(O);
     FrontEnd.OnPump = [&] { FrontEnd.Closed = true; };
     Session->ConnectButtonClick();
+    EXPECT_TRUE(Sim->WaitForCommands(1, 2000));
     EXPECT_EQ(Sim->Commands().size(), 1u);
     EXPECT_LE(Fake().Slept(), 100u);
     EXPECT_TRUE(FrontEnd.Errors.empty());
