@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,7 +31,7 @@ enum class TSimFault {
 
 struct TSimOptions {
     std::string Firmware = "TQH3.001.007";
-    int LoopMode = 1;   // 1 "01" normally closed, 0 "00" normally open
+    int LoopMode = 1; // 1 "01" normally closed, 0 "00" normally open
     int TamperMode = 1;
     unsigned DelayMs = 0; // before each reply
     TSimFault Fault = TSimFault::None;
@@ -74,6 +75,10 @@ private:
     void Run();
     void Answer(const std::string& Command);
     void Send(const std::string& Bytes);
+    // Reads what has arrived and records the commands it completes.
+    void TakeInput();
+    // Waits `Ms` milliseconds while taking commands in; false when stopped.
+    bool Pause(unsigned Ms);
 
     TSimOptions FOptions;
     int FMaster = -1;
@@ -87,4 +92,8 @@ private:
     mutable std::mutex FMutex;
     mutable std::condition_variable FChanged;
     std::vector<std::string> FCommands;
+    // Used by the thread only:
+    std::string FInput;             // bytes of the command being received
+    std::deque<std::string> FQueue; // commands received, not yet answered
+    bool FReplying = false;         // a reply is pending or going out
 };

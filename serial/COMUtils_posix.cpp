@@ -1,0 +1,291 @@
+// Serial port access on POSIX systems (Linux): a port is a terminal device
+// opened non-blocking, locked against a second user and switched to a raw
+// 8-bit line. Reads take only what the driver already holds; writes and the
+// close give up after a short bounded wait, so no call can hang on a stalled
+// or unplugged line.
+#include "COMUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// How long a write waits in all for the line to take its bytes.
+constexpr auto WriteWaitLimit = std::chrono::milliseconds(1000);
+// How long a close waits for the output queue to empty.
+constexpr auto DrainWaitLimit = std::chrono::milliseconds(500);
+constexpr auto DrainPollStep = std::chrono::milliseconds(5);
+
+struct TSpeed {
+    std::uint32_t Baud;
+    speed_t Code;
+};
+
+constexpr TSpeed Speeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000},
+};
+
+bool SpeedCode(std::uint32_t Baud, speed_t& Code) {
+    for (const TSpeed& Speed : Speeds) {
+        if (Speed.Baud == Baud) {
+            Code = Speed.Code;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string DevicePath(const std::string& Name) {
+    if (Name.find('/') != std::string::npos) {
+        return Name;
+    }
+    return "/dev/" + Name;
+}
+
+TCOMOpenFailure KindOf(int Code) {
+    switch (Code) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return TCOMOpenFailure::NotFound;
+    case EACCES:
+    case EPERM:
+        return TCOMOpenFailure::AccessDenied;
+    case EBUSY:
+    case EAGAIN: // also EWOULDBLOCK, the answer of a held lock
+        return TCOMOpenFailure::Busy;
+    case ENOTTY:
+    case EINVAL:
+        return TCOMOpenFailure::Setup;
+    default:
+        return TCOMOpenFailure::Other;
+    }
+}
+
+void Report(TCOMOpenError* Error, TCOMOpenFailure Kind, int Code) {
+    if (Error == nullptr) {
+        return;
+    }
+    Error->Kind = Kind;
+    Error->Code = Code;
+    Error->SystemText = Code != 0 ? std::strerror(Code) : std::string();
+}
+
+// Closes a descriptor whose open failed before the line was made exclusive.
+// CloseCOMPort would lift the exclusive mode, which may be another holder's.
+void Abandon(int Fd) {
+    const int Saved = errno;
+    close(Fd);
+    errno = Saved;
+}
+
+// Closes a descriptor whose open failed after the line was made exclusive.
+void AbandonExclusive(int Fd) {
+    const int Saved = errno;
+    TCOMHandle Handle = Fd;
+    CloseCOMPort(Handle);
+    errno = Saved;
+}
+
+// Waits up to DrainWaitLimit for the output queue to empty. tcdrain() could
+// wait for ever on a line that does not take bytes; this cannot.
+void DrainOutput(int Fd) {
+    const auto Deadline = std::chrono::steady_clock::now() + DrainWaitLimit;
+    for (;;) {
+        int Pending = 0;
+        if (ioctl(Fd, TIOCOUTQ, &Pending) != 0 || Pending <= 0) {
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= Deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(DrainPollStep);
+    }
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point Deadline) {
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, Left.count()));
+}
+
+} // namespace
+
+bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
+                 TCOMOpenError* Error) {
+    Handle = NoCOMPort;
+    Report(Error, TCOMOpenFailure::None, 0);
+    if (Name.empty()) {
+        Report(Error, TCOMOpenFailure::NotFound, ENOENT);
+        return false;
+    }
+
+    const std::string Path = DevicePath(Name);
+    const int Fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        const int Code = errno;
+        Report(Error, KindOf(Code), Code);
+        return false;
+    }
+
+    // One user at a time. TIOCEXCL makes the kernel refuse further opens,
+    // except for root; the lock holds against everyone who asks for it.
+    if (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        const int Code = errno;
+        Abandon(Fd);
+        Report(Error, KindOf(Code), Code);
+        return false;
+    }
+    if (ioctl(Fd, TIOCEXCL) != 0) {
+        const int Code = errno;
+        Abandon(Fd);
+        Report(Error, KindOf(Code), Code);
+        return false;
+    }
+
+    if (!SetCOMParams(Fd, Baud)) {
+        const int Code = errno;
+        AbandonExclusive(Fd);
+        Report(Error, TCOMOpenFailure::Setup, Code);
+        return false;
+    }
+
+    // Driver queue sizes cannot be chosen on POSIX; the kernel's own buffers
+    // (4 KB and more) are larger than the 2048 bytes asked for elsewhere.
+
+    if (tcflush(Fd, TCIOFLUSH) != 0) {
+        const int Code = errno;
+        AbandonExclusive(Fd);
+        Report(Error, TCOMOpenFailure::Setup, Code);
+        return false;
+    }
+
+    // DTR low, RTS high. Pseudo-terminals have no modem lines and refuse
+    // these calls, so their results are ignored. RTS is set twice, as on
+    // Windows.
+    const int Dtr = TIOCM_DTR;
+    const int Rts = TIOCM_RTS;
+    (void)ioctl(Fd, TIOCMBIC, &Dtr);
+    (void)ioctl(Fd, TIOCMBIS, &Rts);
+    (void)ioctl(Fd, TIOCMBIS, &Rts);
+
+    Handle = Fd;
+    return true;
+}
+
+bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud) {
+    termios Line{};
+    if (tcgetattr(Handle, &Line) != 0) {
+        return false;
+    }
+    speed_t Speed = B0;
+    if (!SpeedCode(Baud, Speed)) {
+        errno = EINVAL;
+        return false;
+    }
+
+    // Raw 8-bit bytes: no line editing, echo, signals, character
+    // translation, software flow control or parity marking.
+    Line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                           ICRNL | IXON | IXOFF | IXANY | INPCK | IUCLC | IMAXBEL);
+    Line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    Line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    // 8N1, receiver on, modem status ignored. CRTSCTS is off: RTS is driven
+    // by the program (the counterpart of RTS_CONTROL_ENABLE), not by the
+    // driver's handshake.
+    Line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    Line.c_cflag |= static_cast<tcflag_t>(CS8 | CLOCAL | CREAD);
+    // Reads return at once with what is there.
+    Line.c_cc[VMIN] = 0;
+    Line.c_cc[VTIME] = 0;
+    if (cfsetispeed(&Line, Speed) != 0 || cfsetospeed(&Line, Speed) != 0) {
+        return false;
+    }
+    return tcsetattr(Handle, TCSANOW, &Line) == 0;
+}
+
+bool CloseCOMPort(TCOMHandle& Handle) {
+    if (Handle == NoCOMPort) {
+        return true;
+    }
+    DrainOutput(Handle);
+    // The exclusive mode belongs to the terminal, not to this descriptor:
+    // give it up so that the next open is not refused.
+    (void)ioctl(Handle, TIOCNXCL);
+    // On Linux the descriptor is gone even when close() reports EINTR.
+    if (close(Handle) != 0 && errno != EINTR) {
+        return false;
+    }
+    Handle = NoCOMPort;
+    return true;
+}
+
+int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size) {
+    if (Buffer == nullptr || Size == 0) {
+        return 0;
+    }
+    // Asking first tells "nothing waiting" from "device gone": after a
+    // hang-up the query fails with EIO, while read() would just return 0.
+    int Waiting = 0;
+    if (ioctl(Handle, TIOCINQ, &Waiting) != 0 || Waiting <= 0) {
+        return 0;
+    }
+    const std::size_t Want = std::min({static_cast<std::size_t>(Waiting), Size, COMReadBufferSize});
+    const ssize_t Got = read(Handle, Buffer, Want);
+    if (Got < 0) {
+        return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    }
+    return static_cast<int>(Got);
+}
+
+std::size_t WriteCOM(TCOMHandle Handle, const void* Bytes, std::size_t Count) {
+    if (Bytes == nullptr || Count == 0) {
+        return 0;
+    }
+    const auto* Data = static_cast<const std::uint8_t*>(Bytes);
+    const auto Deadline = std::chrono::steady_clock::now() + WriteWaitLimit;
+    std::size_t Done = 0;
+    while (Done < Count) {
+        const ssize_t Wrote = write(Handle, Data + Done, Count - Done);
+        if (Wrote > 0) {
+            Done += static_cast<std::size_t>(Wrote);
+            continue;
+        }
+        if (Wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (Wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            break;
+        }
+        // The output queue is full: wait a little for room.
+        const int Left = MillisecondsLeft(Deadline);
+        if (Left == 0) {
+            break;
+        }
+        pollfd Wait{Handle, POLLOUT, 0};
+        const int Ready = poll(&Wait, 1, Left);
+        if (Ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (Ready <= 0 || (Wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            break;
+        }
+    }
+    return Done;
+}

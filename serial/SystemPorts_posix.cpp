@@ -1,0 +1,74 @@
+// The system's serial ports on Linux: the tty class in sysfs, less the
+// virtual terminals and the serial8250 placeholders that have no UART.
+#include "COMUtils.h"
+#include "SystemPorts.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Resolved(const fs::path& Path) {
+    std::error_code Failure;
+    const fs::path Target = fs::canonical(Path, Failure);
+    return Failure ? std::string() : Target.string();
+}
+
+bool Contains(const std::string& Text, const char* Part) {
+    return Text.find(Part) != std::string::npos;
+}
+
+// The 8250 driver registers a fixed number of ports whether or not a UART
+// answers behind them; only a known port type means one does. A port that
+// another program holds is real, too.
+bool Has8250Uart(const std::string& DevicePath) {
+    const int Fd = open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        return errno == EBUSY;
+    }
+    serial_struct Info{};
+    const bool Known = ioctl(Fd, TIOCGSERIAL, &Info) == 0 && Info.type != PORT_UNKNOWN;
+    close(Fd);
+    return Known;
+}
+
+} // namespace
+
+std::vector<std::string> ListSysfsCOMPorts(const std::string& ClassTtyDir,
+                                           const std::string& DevDir) {
+    std::vector<std::string> Ports;
+    std::error_code Failure;
+    for (fs::directory_iterator It(ClassTtyDir, Failure), End; !Failure && It != End;
+         It.increment(Failure)) {
+        const fs::directory_entry& Entry = *It;
+        const fs::path DeviceLink = Entry.path() / "device";
+        const std::string Device = Resolved(DeviceLink);
+        if (Device.empty() || Contains(Device, "virtual") ||
+            Contains(Resolved(Entry.path()), "virtual")) {
+            continue;
+        }
+        const std::string Name = Entry.path().filename().string();
+        const std::string Path = DevDir + "/" + Name;
+        // Kernels from 6.5 name the placeholders' driver "port", so the
+        // driver's name alone does not tell; its path and the device's do.
+        const bool Is8250 = Contains(Device, "serial8250") ||
+                            Contains(Resolved(DeviceLink / "driver"), "serial8250");
+        if (Is8250 && !Has8250Uart(Path)) {
+            continue;
+        }
+        Ports.push_back(Path);
+    }
+    return Ports;
+}
+
+std::vector<std::string> ListSystemCOMPorts() {
+    return ListSysfsCOMPorts("/sys/class/tty", "/dev");
+}

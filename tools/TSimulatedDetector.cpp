@@ -1,0 +1,325 @@
+// The simulated detector: one thread on the master side of a pseudo-terminal
+// takes commands in as they come, records them, and answers each in turn,
+// shaped by the fault mode. Every wait is a short poll() that checks FStop,
+// so Stop() and Unplug() return within a few milliseconds.
+#include "TSimulatedDetector.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Longest single wait inside the thread.
+constexpr int PollSliceMs = 10;
+// A flood gives up when nobody has taken a byte for this long.
+constexpr auto FloodStallLimit = std::chrono::milliseconds(1000);
+constexpr std::size_t FloodChunk = 1024;
+// Gap before the unasked "OK" of the Unsolicited fault.
+constexpr unsigned UnsolicitedGapMs = 50;
+
+bool MakeRaw(int Fd) {
+    termios Line{};
+    if (tcgetattr(Fd, &Line) != 0) {
+        return false;
+    }
+    cfmakeraw(&Line);
+    Line.c_cflag |= CLOCAL | CREAD;
+    Line.c_cc[VMIN] = 0;
+    Line.c_cc[VTIME] = 0;
+    return tcsetattr(Fd, TCSANOW, &Line) == 0;
+}
+
+void SetFlags(int Fd) {
+    fcntl(Fd, F_SETFD, fcntl(Fd, F_GETFD) | FD_CLOEXEC);
+    fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK);
+}
+
+void CloseFd(int& Fd) {
+    if (Fd >= 0) {
+        close(Fd);
+        Fd = -1;
+    }
+}
+
+// Printable bytes that never form "OK", "ERROR" or a line end.
+std::string FloodText(std::size_t Size) {
+    static const char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789#$%&*+-/=?@_~ ";
+    std::string Text(Size, ' ');
+    std::uint32_t State = 12345;
+    for (char& Char : Text) {
+        State = State * 1103515245u + 12345u;
+        Char = Alphabet[(State >> 16) % (sizeof(Alphabet) - 1)];
+    }
+    return Text;
+}
+
+bool ParseMode(const std::string& Value, int& Mode) {
+    if (Value == "00") {
+        Mode = 0;
+        return true;
+    }
+    if (Value == "01") {
+        Mode = 1;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TSimulatedDetector::TSimulatedDetector(TSimOptions Options)
+    : FOptions(std::move(Options)), FLoopMode(FOptions.LoopMode), FTamperMode(FOptions.TamperMode) {
+}
+
+TSimulatedDetector::~TSimulatedDetector() {
+    Stop();
+}
+
+bool TSimulatedDetector::Start() {
+    if (FThread.joinable()) {
+        return true;
+    }
+    int Master = -1;
+    int Slave = -1;
+    if (openpty(&Master, &Slave, nullptr, nullptr, nullptr) != 0) {
+        return false;
+    }
+    const char* Name = ttyname(Slave);
+    // The line settings live on the slave (on Linux, setting them through
+    // the master changes the slave's too). Raw from the start, so that no
+    // reply is echoed back or translated before a port has opened.
+    if (Name == nullptr || !MakeRaw(Slave)) {
+        close(Master);
+        close(Slave);
+        return false;
+    }
+    FPortPath = Name;
+    SetFlags(Master);
+    SetFlags(Slave);
+    FMaster = Master;
+    FSlaveKeep = Slave;
+    FInput.clear();
+    FQueue.clear();
+    FReplying = false;
+    FStop = false;
+    FThread = std::thread([this] { Run(); });
+    return true;
+}
+
+void TSimulatedDetector::Stop() {
+    FStop = true;
+    if (FThread.joinable()) {
+        FThread.join();
+    }
+    CloseFd(FMaster);
+    CloseFd(FSlaveKeep);
+    FChanged.notify_all();
+}
+
+void TSimulatedDetector::Unplug() {
+    // The thread goes first, so that no call of its touches a closed (or
+    // reused) descriptor; then the master closes and the line hangs up.
+    Stop();
+}
+
+std::vector<std::string> TSimulatedDetector::Commands() const {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    return FCommands;
+}
+
+bool TSimulatedDetector::WaitForCommands(std::size_t Count, unsigned TimeoutMs) const {
+    std::unique_lock<std::mutex> Lock(FMutex);
+    return FChanged.wait_for(Lock, std::chrono::milliseconds(TimeoutMs),
+                             [&] { return FCommands.size() >= Count; });
+}
+
+void TSimulatedDetector::SetFault(TSimFault Fault) {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    FOptions.Fault = Fault;
+}
+
+void TSimulatedDetector::SetDelay(unsigned DelayMs) {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    FOptions.DelayMs = DelayMs;
+}
+
+void TSimulatedDetector::Run() {
+    while (!FStop) {
+        if (!FQueue.empty()) {
+            const std::string Command = FQueue.front();
+            FQueue.pop_front();
+            Answer(Command);
+            continue;
+        }
+        pollfd Wait{FMaster, POLLIN, 0};
+        if (poll(&Wait, 1, PollSliceMs) > 0) {
+            TakeInput();
+        }
+    }
+}
+
+void TSimulatedDetector::TakeInput() {
+    char Buffer[4096];
+    for (;;) {
+        const ssize_t Got = read(FMaster, Buffer, sizeof(Buffer));
+        if (Got <= 0) {
+            return;
+        }
+        for (ssize_t Index = 0; Index < Got; ++Index) {
+            const char Char = Buffer[Index];
+            if (Char == '\n') {
+                continue;
+            }
+            if (Char != '\r') {
+                FInput += Char;
+                continue;
+            }
+            if (FInput.empty()) {
+                continue; // an empty line is no command
+            }
+            // A command that comes while an earlier one is still unanswered
+            // or its reply is still going out.
+            if (FReplying || !FQueue.empty()) {
+                ++FOverlaps;
+            }
+            {
+                std::lock_guard<std::mutex> Lock(FMutex);
+                FCommands.push_back(FInput);
+            }
+            FChanged.notify_all();
+            FQueue.push_back(std::move(FInput));
+            FInput.clear();
+        }
+    }
+}
+
+bool TSimulatedDetector::Pause(unsigned Ms) {
+    const auto Deadline = TClock::now() + std::chrono::milliseconds(Ms);
+    while (!FStop) {
+        const auto Left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+        if (Left <= 0) {
+            return true;
+        }
+        pollfd Wait{FMaster, POLLIN, 0};
+        if (poll(&Wait, 1, static_cast<int>(std::min<long long>(Left, PollSliceMs))) > 0) {
+            TakeInput();
+        }
+    }
+    return false;
+}
+
+void TSimulatedDetector::Answer(const std::string& Command) {
+    TSimFault Fault;
+    unsigned DelayMs;
+    {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        Fault = FOptions.Fault;
+        DelayMs = FOptions.DelayMs;
+    }
+    if (Fault == TSimFault::Silent) {
+        return;
+    }
+
+    const bool IsWrite = Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0;
+    if (IsWrite && Fault == TSimFault::NoWrites) {
+        return;
+    }
+
+    std::string Reply;
+    if (Command == "+v") {
+        Reply = FOptions.Firmware + "\r\nOK\r\n";
+    } else if (Command == "+ms" || Command == "+mt") {
+        const int Mode = Command == "+ms" ? FLoopMode.load() : FTamperMode.load();
+        Reply = Mode != 0 ? "01\r\nOK\r\n" : "00\r\nOK\r\n";
+    } else if (IsWrite) {
+        int Mode = 0;
+        if (ParseMode(Command.substr(4), Mode)) {
+            (Command[2] == 's' ? FLoopMode : FTamperMode) = Mode;
+            Reply = "OK\r\n";
+        } else {
+            Reply = "ERROR\r\n";
+        }
+    } else {
+        Reply = "ERROR\r\n";
+    }
+
+    FReplying = true;
+    if (Pause(DelayMs)) {
+        switch (Fault) {
+        case TSimFault::Split: {
+            const std::size_t Ok = Reply.find("OK");
+            const std::size_t Cut = Ok != std::string::npos ? Ok + 1 : Reply.size() / 2;
+            Send(Reply.substr(0, Cut));
+            if (Pause(FOptions.SplitGapMs)) {
+                Send(Reply.substr(Cut));
+            }
+            break;
+        }
+        case TSimFault::ByteByByte:
+            for (std::size_t Index = 0; Index < Reply.size() && !FStop; ++Index) {
+                if (Index > 0 && !Pause(FOptions.ByteGapMs)) {
+                    break;
+                }
+                Send(Reply.substr(Index, 1));
+            }
+            break;
+        case TSimFault::Flood:
+            Send(Command == "+v" ? FloodText(FOptions.FloodBytes) : Reply);
+            break;
+        case TSimFault::ZeroBytes: {
+            // Zeros ahead of the text and one just before its last line end.
+            std::string Shaped = std::string(2, '\0') + Reply;
+            Shaped.insert(Shaped.size() - 2, 1, '\0');
+            Send(Shaped);
+            break;
+        }
+        case TSimFault::Garbage:
+            Send("\x01\xFFzz" + Reply + "\x01\xFFzz");
+            break;
+        default:
+            Send(Reply);
+            break;
+        }
+    }
+    FReplying = false;
+
+    if (Fault == TSimFault::Unsolicited && Pause(UnsolicitedGapMs)) {
+        Send("OK\r\n");
+    }
+}
+
+void TSimulatedDetector::Send(const std::string& Bytes) {
+    std::size_t Done = 0;
+    auto LastProgress = TClock::now();
+    while (Done < Bytes.size() && !FStop) {
+        const std::size_t Size = std::min(FloodChunk, Bytes.size() - Done);
+        const ssize_t Wrote = write(FMaster, Bytes.data() + Done, Size);
+        if (Wrote > 0) {
+            Done += static_cast<std::size_t>(Wrote);
+            LastProgress = TClock::now();
+            continue;
+        }
+        if (Wrote < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        }
+        // The pty's buffer is full: nobody reads the port. Keep taking
+        // commands in while waiting, and give up when it stays full.
+        if (TClock::now() - LastProgress > FloodStallLimit) {
+            return;
+        }
+        pollfd Wait{FMaster, POLLIN, 0};
+        if (poll(&Wait, 1, PollSliceMs) > 0) {
+            TakeInput();
+        }
+    }
+}

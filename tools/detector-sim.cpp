@@ -1,0 +1,217 @@
+// detector-sim: a simulated detector on a pseudo-terminal, for trying the
+// program without hardware. Prints the port's path as its first line, then
+// answers until SIGTERM or SIGINT, or until its standard input ends when
+// that is a pipe, a socket or a terminal (so a parent can stop it by closing
+// the pipe). With standard input from /dev/null or a file it runs until
+// signalled, which suits running it in the background of a script.
+#include "TSimulatedDetector.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char Usage[] = "Usage: detector-sim [options]\n"
+                     "A simulated detector on a pseudo-terminal. The first line printed is the\n"
+                     "port to open; it answers until stopped with SIGTERM or SIGINT, or until\n"
+                     "its standard input (a pipe or a terminal) ends.\n"
+                     "\n"
+                     "  --firmware STR   version text answered to +v (default TQH3.001.007)\n"
+                     "  --loop nc|no     loop mode: normally closed (01) or open (00); default nc\n"
+                     "  --tamper nc|no   tamper mode, the same; default nc\n"
+                     "  --delay MS       milliseconds before each reply (default 0)\n"
+                     "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
+                     "                   unsolicited (default none)\n"
+                     "  --verbose        log each command received on standard error\n"
+                     "  --help           show this text\n";
+
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char Byte = 1;
+    const int Saved = errno;
+    (void)!write(SignalPipe[1], &Byte, 1);
+    errno = Saved;
+}
+
+bool ParseMode(const std::string& Text, int& Mode) {
+    if (Text == "nc") {
+        Mode = 1;
+    } else if (Text == "no") {
+        Mode = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseFault(const std::string& Text, TSimFault& Fault) {
+    static const struct {
+        const char* Name;
+        TSimFault Fault;
+    } Faults[] = {
+        {"none", TSimFault::None},
+        {"silent", TSimFault::Silent},
+        {"split", TSimFault::Split},
+        {"bytes", TSimFault::ByteByByte},
+        {"flood", TSimFault::Flood},
+        {"zero", TSimFault::ZeroBytes},
+        {"garbage", TSimFault::Garbage},
+        {"nowrites", TSimFault::NoWrites},
+        {"unsolicited", TSimFault::Unsolicited},
+    };
+    for (const auto& Entry : Faults) {
+        if (Text == Entry.Name) {
+            Fault = Entry.Fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseDelay(const std::string& Text, unsigned& DelayMs) {
+    if (Text.empty() || Text.size() > 7 ||
+        Text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    DelayMs = static_cast<unsigned>(std::stoul(Text));
+    return true;
+}
+
+int Fail(const std::string& Message) {
+    std::cerr << "detector-sim: " << Message << "\n" << Usage;
+    return 2;
+}
+
+// Whether the end of standard input should end the program.
+bool WatchStdin() {
+    struct stat Info {};
+    if (fstat(STDIN_FILENO, &Info) != 0) {
+        return false;
+    }
+    return S_ISFIFO(Info.st_mode) || S_ISSOCK(Info.st_mode) || isatty(STDIN_FILENO) == 1;
+}
+
+// Prints the commands received since the last call.
+void LogCommands(const TSimulatedDetector& Detector, std::size_t& Logged) {
+    const std::vector<std::string> Commands = Detector.Commands();
+    for (; Logged < Commands.size(); ++Logged) {
+        std::cerr << "detector-sim: << " << Commands[Logged] << std::endl;
+    }
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+    TSimOptions Options;
+    bool Verbose = false;
+    for (int Index = 1; Index < Argc; ++Index) {
+        const std::string Option = Argv[Index];
+        if (Option == "--help" || Option == "-h") {
+            std::cout << Usage;
+            return 0;
+        }
+        if (Option == "--verbose") {
+            Verbose = true;
+            continue;
+        }
+        if (Index + 1 >= Argc) {
+            return Fail("unknown option or missing value: " + Option);
+        }
+        const std::string Value = Argv[++Index];
+        bool Valid = true;
+        if (Option == "--firmware") {
+            Options.Firmware = Value;
+        } else if (Option == "--loop") {
+            Valid = ParseMode(Value, Options.LoopMode);
+        } else if (Option == "--tamper") {
+            Valid = ParseMode(Value, Options.TamperMode);
+        } else if (Option == "--delay") {
+            Valid = ParseDelay(Value, Options.DelayMs);
+        } else if (Option == "--fault") {
+            Valid = ParseFault(Value, Options.Fault);
+        } else {
+            return Fail("unknown option: " + Option);
+        }
+        if (!Valid) {
+            return Fail("bad value for " + Option + ": " + Value);
+        }
+    }
+
+    if (pipe(SignalPipe) != 0) {
+        std::perror("detector-sim: pipe");
+        return 1;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    // A background job that reads its terminal would be stopped; reading
+    // fails with EIO instead, and the input is then no longer watched.
+    std::signal(SIGTTIN, SIG_IGN);
+
+    // The detector's thread must not take the signals: block them while it
+    // starts, so that it inherits the mask, then let this thread have them.
+    sigset_t Stopping;
+    sigemptyset(&Stopping);
+    sigaddset(&Stopping, SIGINT);
+    sigaddset(&Stopping, SIGTERM);
+    sigaddset(&Stopping, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &Stopping, nullptr);
+    TSimulatedDetector Detector(Options);
+    const bool Started = Detector.Start();
+    struct sigaction Action {};
+    Action.sa_handler = OnSignal;
+    sigemptyset(&Action.sa_mask);
+    sigaction(SIGINT, &Action, nullptr);
+    sigaction(SIGTERM, &Action, nullptr);
+    sigaction(SIGHUP, &Action, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &Stopping, nullptr);
+    if (!Started) {
+        std::perror("detector-sim: cannot create a pseudo-terminal");
+        return 1;
+    }
+
+    std::cout << Detector.PortPath() << std::endl;
+
+    bool Watching = WatchStdin();
+    std::size_t Logged = 0;
+    for (;;) {
+        pollfd Waits[2] = {{SignalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        const int Ready = poll(Waits, Watching ? 2 : 1, 100);
+        if (Verbose) {
+            LogCommands(Detector, Logged);
+        }
+        if (Ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (Ready <= 0) {
+            continue;
+        }
+        if (Waits[0].revents != 0) {
+            break;
+        }
+        if (Watching && Waits[1].revents != 0) {
+            char Buffer[256];
+            const ssize_t Got = read(STDIN_FILENO, Buffer, sizeof(Buffer));
+            if (Got == 0 || (Got < 0 && errno != EINTR && errno != EAGAIN && errno != EIO)) {
+                break;
+            }
+            if (Got < 0 && errno == EIO) {
+                Watching = false;
+            }
+        }
+    }
+    Detector.Stop();
+    if (Verbose) {
+        LogCommands(Detector, Logged);
+    }
+    return 0;
+}
