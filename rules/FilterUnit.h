@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One rule item: the entries Name + "." + "%.3d" of every number from First
@@ -24,7 +25,11 @@ struct TFilterRange {
 class TFilterList {
 public:
     void Clear();
+    // Appends the entries of First..Last; nothing when Last < First.
     void Add(const std::string& Name, std::int32_t First, std::int32_t Last);
+    // True when the expanded list holds `Firmware` exactly: its name is the
+    // text before its last dot (numbers hold no dot), and the rest must be
+    // a number written the way "%.3d" writes it.
     bool Contains(const std::string& Firmware) const;
     bool Empty() const { return FRanges.empty(); }
     // Number of entries the expanded list holds.
@@ -49,13 +54,25 @@ public:
     TFilter& operator=(const TFilter&) = delete;
 
     // LoadFilter, then ParseFilter. Raises EConvertError on a bad number and
-    // EFileError when "settings.ini" exists but cannot be read.
+    // EFileError when "settings.ini" exists but cannot be read, or when a
+    // required file set with SetRulesPath is missing.
     void UpdateFilter();
     // Fills the rules text from "settings.ini" beside the executable (or the
-    // file set with SetRulesPath), else from the built-in text.
+    // file set with SetRulesPath), else from the built-in text. A file that
+    // exists but cannot be read (a folder, no permission, a read error)
+    // raises EFileError and leaves the rules text and both lists as they were.
     void LoadFilter();
     // Rebuilds both lists from the rules text. On a conversion error both
     // lists are left empty and the error propagates.
+    //
+    // Sections are found by their headers: the loop rules are the lines after
+    // the last "[LOOP]" header up to the next header line of either kind (or
+    // the end), the tamper rules likewise after the last "[TAMPER]" header.
+    // Earlier sections under a repeated header are dropped, so only the last
+    // of each counts, and the two sections may come in either order. Without
+    // both headers both lists stay empty. Lines outside the two sections
+    // (comments before "[LOOP]") are ignored. The sections are read in the
+    // order they appear, so an error names the first bad item of the text.
     void ParseFilter();
 
     bool CheckLoop(const std::string& Firmware) const;
@@ -67,9 +84,17 @@ public:
     const TFilterList& LoopList() const { return FFilterLoop; }
     const TFilterList& TamperList() const { return FFilterTamper; }
 
-    // Reads the rules from `Path` instead of "settings.ini" beside the
-    // executable; an empty path restores the default.
-    void SetRulesPath(const std::string& Path) { FRulesPath = Path; }
+    // Reads the rules from `Path` (UTF-8) instead of "settings.ini" beside the
+    // executable; an empty path restores the default. When `Required` (the
+    // default, as for a file named on the command line) a missing file raises
+    // EFileError; otherwise a missing file falls back to the built-in text,
+    // as the default "settings.ini" does.
+    void SetRulesPath(const std::string& Path, bool Required = true) {
+        FRulesPath = Path;
+        FRulesRequired = Required && !Path.empty();
+    }
+    // The file LoadFilter looks for; empty when the executable's folder is
+    // unknown, in which case the built-in text is used.
     std::string RulesPath() const;
 
 private:
@@ -77,9 +102,11 @@ private:
     TFilterList FFilterTamper;
     std::vector<std::string> FFilter;
     std::string FRulesPath;
+    bool FRulesRequired = false;
 };
 
-// Raised when the rules file exists but cannot be read.
+// Raised when the rules file exists but cannot be read, or a required one is
+// missing. The message is for the user.
 class EFileError : public std::runtime_error {
 public:
     explicit EFileError(const std::string& message) : std::runtime_error(message) {}
@@ -88,6 +115,16 @@ public:
 // Splits a text into lines at CR, LF or CR LF; a break at the very end adds
 // no empty line.
 std::vector<std::string> SplitLines(const std::string& Text);
+
+// Splits a rule's value (the text after its "=") into items at commas, as
+// delimited text with the delimiter "," and the quote character '"' that is
+// not strict: characters 1 to 32 are skipped before and after each item and
+// also end an unquoted item; a quoted item loses its quotes, a doubled quote
+// inside stands for one, and without a closing quote it runs to the end. An
+// empty item comes from a comma at the start, from two commas with only
+// blanks between, and from a comma that is the very last character. A NUL
+// character ends the value.
+std::vector<std::string> SplitRuleItems(const std::string& Value);
 
 // The built-in rules text, as stored (code page 1251 bytes).
 std::string BuiltInRulesBytes();

@@ -1,0 +1,172 @@
+// Loading the rules text: "settings.ini" from a file, else the built-in text.
+#include "EConvertError.h"
+#include "FilterUnit.h"
+#include "TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Cp1251Rules = "* \xCA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9\r\n" // Комментарий
+                                "[LOOP]\r\nA=1..2\r\n[TAMPER]\r\nB=3";
+
+class FilterLoad : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device Random;
+        Dir = fs::temp_directory_path() / ("rules-test-" + std::to_string(Random()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override {
+        std::error_code Ignored;
+        fs::permissions(Dir / "settings.ini", fs::perms::owner_all, Ignored);
+        fs::remove_all(Dir, Ignored);
+    }
+    std::string Write(const std::string& Name, const std::string& Bytes) {
+        const fs::path Path = Dir / Name;
+        std::ofstream(Path, std::ios::binary) << Bytes;
+        return Path.string();
+    }
+    // Loads a good file, so the failures below can show that it stays.
+    void LoadGood(TFilter& F) {
+        F.SetRulesPath(Write("good.ini", Cp1251Rules));
+        F.UpdateFilter();
+        ASSERT_TRUE(F.CheckLoop("A.002"));
+        ASSERT_TRUE(F.CheckTamper("B.003"));
+    }
+    void ExpectStillGood(const TFilter& F) {
+        EXPECT_TRUE(F.CheckLoop("A.001"));
+        EXPECT_TRUE(F.CheckTamper("B.003"));
+        ASSERT_FALSE(F.Lines().empty());
+        EXPECT_EQ(F.Lines()[0], "* Комментарий");
+    }
+    fs::path Dir;
+};
+
+std::string Utf16Bytes(const std::u16string& Text, bool BigEndian) {
+    std::string Bytes = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t Unit : Text) {
+        const char High = static_cast<char>(Unit >> 8);
+        const char Low = static_cast<char>(Unit & 0xFF);
+        Bytes += BigEndian ? High : Low;
+        Bytes += BigEndian ? Low : High;
+    }
+    return Bytes;
+}
+
+} // namespace
+
+TEST_F(FilterLoad, readsTheNamedFileInEveryEncoding) {
+    const std::u16string Text = u"[loop]\r\nТест=1\r\n[TAMPER]\r\nЁж=$A";
+    const std::string Utf8 = "[loop]\r\nТест=1\r\n[TAMPER]\r\nЁж=$A";
+    const std::pair<const char*, std::string> Files[] = {
+        {"utf8.ini", "\xEF\xBB\xBF" + Utf8},
+        {"utf16le.ini", Utf16Bytes(Text, false)},
+        {"utf16be.ini", Utf16Bytes(Text, true)},
+        {"ansi.ini", Utf8ToAnsi(Utf8)},
+    };
+    for (const auto& [Name, Bytes] : Files) {
+        SCOPED_TRACE(Name);
+        if (DecodeTextFile(Bytes) != Utf8)
+            continue; // an ANSI code page without Cyrillic
+        TFilter F;
+        F.SetRulesPath(Write(Name, Bytes));
+        F.UpdateFilter();
+        EXPECT_EQ(F.Lines(), (std::vector<std::string>{"[loop]", "Тест=1", "[TAMPER]", "Ёж=$A"}));
+        EXPECT_TRUE(F.CheckLoop("Тест.001"));
+        EXPECT_TRUE(F.CheckTamper("Ёж.010"));
+        EXPECT_FALSE(F.CheckLoop("тест.001"));
+    }
+}
+
+TEST_F(FilterLoad, everyReloadStartsAfresh) {
+    TFilter F;
+    LoadGood(F);
+    F.SetRulesPath(Write("other.ini", "[LOOP]\r\nC=1\r\n[TAMPER]\r\n"));
+    F.UpdateFilter();
+    EXPECT_FALSE(F.CheckLoop("A.001"));
+    EXPECT_FALSE(F.CheckTamper("B.003"));
+    EXPECT_TRUE(F.CheckLoop("C.001"));
+}
+
+TEST_F(FilterLoad, unreadableFileRaisesFileErrorAndKeepsTheLists) {
+    TFilter F;
+    LoadGood(F);
+
+    F.SetRulesPath((Dir / "missing.ini").string());
+    EXPECT_THROW(F.UpdateFilter(), EFileError);
+    ExpectStillGood(F);
+
+    F.SetRulesPath(Dir.string()); // a folder
+    try {
+        F.UpdateFilter();
+        ADD_FAILURE() << "no file error";
+    } catch (const EFileError& E) {
+        EXPECT_EQ(std::string(E.what()).rfind("Не удалось прочитать файл настроек ", 0), 0u)
+            << E.what();
+    }
+    ExpectStillGood(F);
+
+    const std::string Locked = Write("settings.ini", Cp1251Rules);
+    fs::permissions(Locked, fs::perms::none);
+    if (std::ifstream(Locked).is_open()) {
+        GTEST_SKIP() << "this user reads files without permission (root?)";
+    }
+    F.SetRulesPath(Locked);
+    EXPECT_THROW(F.UpdateFilter(), EFileError);
+    ExpectStillGood(F);
+}
+
+TEST_F(FilterLoad, optionalFileFallsBackToTheBuiltInText) {
+    TFilter F;
+    F.SetRulesPath((Dir / "missing.ini").string(), false);
+    F.UpdateFilter();
+    EXPECT_EQ(F.Lines(), SplitLines(Cp1251ToUtf8(BuiltInRulesBytes())));
+    EXPECT_TRUE(F.CheckTamper("TQH3.001.007"));
+}
+
+TEST_F(FilterLoad, badNumberEmptiesBothListsAndPropagates) {
+    TFilter F;
+    LoadGood(F);
+    F.SetRulesPath(Write("bad.ini", "[LOOP]\r\nA=1\r\n[TAMPER]\r\nB=2,zz"));
+    try {
+        F.UpdateFilter();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const EConvertError& E) {
+        EXPECT_STREQ(E.what(), "'zz' is not a valid integer value");
+    }
+    EXPECT_TRUE(F.LoopList().Empty());
+    EXPECT_TRUE(F.TamperList().Empty());
+    EXPECT_FALSE(F.CheckLoop("A.001"));
+}
+
+TEST_F(FilterLoad, globalFilterAndFreeFunctions) {
+    Filter.SetRulesPath(Write("global.ini", Cp1251Rules));
+    UpdateFilter();
+    EXPECT_TRUE(CheckLoop("A.001"));
+    EXPECT_FALSE(CheckTamper("A.001"));
+    EXPECT_TRUE(CheckTamper("B.003"));
+    Filter.SetRulesPath("");
+}
+
+TEST(FilterDefault, looksBesideTheExecutableElseUsesTheBuiltInText) {
+    TFilter F;
+    const fs::path Expected = fs::path(DS_TEST_BIN_DIR) / "settings.ini";
+    const fs::path Actual = F.RulesPath();
+    EXPECT_EQ(Actual.filename(), "settings.ini");
+    EXPECT_TRUE(fs::equivalent(Actual.parent_path(), Expected.parent_path()))
+        << Actual << " vs " << Expected;
+    if (fs::exists(Expected))
+        GTEST_SKIP() << "a settings.ini lies beside the tests";
+    F.UpdateFilter();
+    EXPECT_EQ(F.Lines(), SplitLines(Cp1251ToUtf8(BuiltInRulesBytes())));
+    EXPECT_TRUE(F.CheckLoop("TQH3.001.006"));
+    EXPECT_FALSE(F.CheckTamper("TQH3.001.006"));
+}
