@@ -16,6 +16,11 @@ struct TSortCase {
     TNames Sorted;
 };
 
+// Names the case in test listings.
+void PrintTo(const TSortCase& Case, std::ostream* Out) {
+    *Out << Case.Title;
+}
+
 class SortCOMPortNamesTest : public ::testing::TestWithParam<TSortCase> {};
 
 TEST_P(SortCOMPortNamesTest, ordersByNumber) {

@@ -239,6 +239,11 @@ struct TOpenFailureCase {
     TCOMOpenFailure Kind;
 };
 
+// Names the case in test listings.
+void PrintTo(const TOpenFailureCase& Case, std::ostream* Out) {
+    *Out << Case.Title;
+}
+
 class COMOpenFailureTest : public ::testing::TestWithParam<TOpenFailureCase> {};
 
 TEST_P(COMOpenFailureTest, failsWithoutLeavingADescriptor) {

@@ -214,6 +214,11 @@ struct TFaultCase {
     std::function<void(SimulatedDetectorTest&, TSimulatedDetector&)> Check;
 };
 
+// Names the case in test listings.
+void PrintTo(const TFaultCase& Case, std::ostream* Out) {
+    *Out << Case.Title;
+}
+
 class SimulatedDetectorFaultTest : public SimulatedDetectorTest,
                                    public ::testing::WithParamInterface<TFaultCase> {};
 
