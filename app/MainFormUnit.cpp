@@ -1,0 +1,484 @@
+#include "MainFormUnit.h"
+
+#include "COMUtils.h"
+#include "EConvertError.h"
+#include "FilterUnit.h"
+#include "ReplyText.h"
+#include "TApplication.h"
+#include "TLogItemDelegate.h"
+#include "TimeFuncs.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+#include <algorithm>
+#include <initializer_list>
+
+#ifndef DS_ADMIN_WORD
+#define DS_ADMIN_WORD "qurvo"
+#endif
+
+TMainForm* MainForm = nullptr;
+
+std::function<void(const QString&, const QString&, const QString&)> TMainForm::MessageBoxHook;
+
+namespace {
+
+// Client size at design time; the width changes with the mode when shown.
+constexpr int DesignClientWidth = 619;
+constexpr int DesignClientHeight = 292;
+constexpr int AdminOuterWidth = 625;
+constexpr int NormalOuterWidth = 390;
+// The groups' alignment: margins, the left group's width, the bottom
+// group's height, and where the log sits in it.
+constexpr int AlignMargin = 3;
+constexpr int LeftGroupWidth = 172;
+constexpr int BottomGroupHeight = 182;
+constexpr int LogLeft = 2;
+constexpr int LogTop = 15;
+constexpr int LogItemHeight = 13;
+
+const char* const PortOption = "--port=";
+
+QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, int Left, int Top,
+                  int Width, int Height) {
+    auto* Label = new QLabel(Caption, Parent);
+    Label->setObjectName(QString::fromLatin1(Name));
+    Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Labels size themselves to their caption: never narrower than laid out,
+    // wider when the font in use needs it.
+    const int TextWidth = QFontMetrics(Label->font()).horizontalAdvance(Caption);
+    Label->setGeometry(Left, Top, std::max(Width, TextWidth), Height);
+    return Label;
+}
+
+QRadioButton* MakeRadio(QWidget* Parent, const char* Name, int Tag, int Left, int Top, int Width,
+                        int Height) {
+    auto* Radio = new QRadioButton(Parent);
+    Radio->setObjectName(QString::fromLatin1(Name));
+    Radio->setProperty("Tag", Tag);
+    Radio->setGeometry(Left, Top, Width, Height);
+    return Radio;
+}
+
+QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Caption) {
+    auto* Group = new QGroupBox(Caption, Parent);
+    Group->setObjectName(QString::fromLatin1(Name));
+    return Group;
+}
+
+// The refresh glyph: drawn on white, white shows as transparent.
+QIcon RefreshGlyph() {
+    QPixmap Glyph(QStringLiteral(":/refresh.png"));
+    if (!Glyph.isNull())
+        Glyph.setMask(Glyph.createMaskFromColor(Qt::white));
+    return QIcon(Glyph);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
+    : QWidget(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      FClock(Clock ? *Clock : FSystemClock) {
+    MainForm = this;
+    CreateControls();
+    FormCreate(Arguments);
+}
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::CreateControls() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Настройка датчика"));
+    setWindowIcon(QIcon(QStringLiteral(":/detector-setup.png")));
+    // Tahoma 11 px; where it is missing a narrow sans font keeps the captions
+    // within their places.
+    QFont Font;
+    Font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    Font.setPixelSize(11);
+    Font.setStyleHint(QFont::SansSerif);
+    setFont(Font);
+    setFixedSize(DesignClientWidth, DesignClientHeight);
+
+    // Connection.
+    GroupBox1 = MakeGroup(this, "GroupBox1", QStringLiteral("Подключение"));
+    GroupBox1->setGeometry(3, 3, 172, 98);
+    Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("Порт:"), 16, 32, 29, 13);
+    PortsComboBox = new QComboBox(GroupBox1);
+    PortsComboBox->setObjectName(QStringLiteral("PortsComboBox"));
+    PortsComboBox->setEditable(false);
+    PortsComboBox->setGeometry(51, 29, 86, 21);
+    RefreshPortsSpeedBut = new QToolButton(GroupBox1);
+    RefreshPortsSpeedBut->setObjectName(QStringLiteral("RefreshPortsSpeedBut"));
+    RefreshPortsSpeedBut->setAutoRaise(true);
+    RefreshPortsSpeedBut->setFocusPolicy(Qt::NoFocus);
+    RefreshPortsSpeedBut->setIcon(RefreshGlyph());
+    RefreshPortsSpeedBut->setIconSize(QSize(16, 16));
+    RefreshPortsSpeedBut->setGeometry(143, 28, 23, 22);
+    ConnectButton = new QPushButton(QStringLiteral("Подключить"), GroupBox1);
+    ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
+    ConnectButton->setAutoDefault(false);
+    ConnectButton->setGeometry(16, 56, 150, 25);
+
+    // Settings: the loop pair in its own panel, the tamper pair beside it.
+    SettingsGroupBox = MakeGroup(this, "SettingsGroupBox", QStringLiteral("Настройка"));
+    SettingsGroupBox->setGeometry(181, 3, 435, 98);
+    Panel1 = new QFrame(SettingsGroupBox);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::NoFrame);
+    Panel1->setGeometry(8, 16, 177, 73);
+    LoopLabel = MakeLabel(Panel1, "LoopLabel", QStringLiteral("Внешний шлейф"), 24, 3, 81, 13);
+    SCRadio = MakeRadio(Panel1, "SCRadio", 1, 24, 22, 15, 17);
+    Label1 = MakeLabel(Panel1, "Label1", QStringLiteral("нормально замкнутый"), 45, 23, 112, 13);
+    NotSCRadio = MakeRadio(Panel1, "NotSCRadio", 0, 24, 45, 14, 17);
+    Label3 = MakeLabel(Panel1, "Label3", QStringLiteral("нормально разомкнутый"), 45, 46, 124, 13);
+    Label4 = MakeLabel(SettingsGroupBox, "Label4", QStringLiteral("Тампер"), 224, 19, 36, 13);
+    TamperSC = MakeRadio(SettingsGroupBox, "TamperSC", 1, 224, 38, 17, 17);
+    Label5 = MakeLabel(SettingsGroupBox, "Label5", QStringLiteral("нормально замкнутый"), 242, 39,
+                       112, 13);
+    TamperNotSc = MakeRadio(SettingsGroupBox, "TamperNotSc", 0, 224, 61, 17, 17);
+    Label6 = MakeLabel(SettingsGroupBox, "Label6", QStringLiteral("нормально разомкнутый"), 242, 62,
+                       124, 13);
+
+    // Data exchange.
+    GroupBox3 = MakeGroup(this, "GroupBox3", QStringLiteral("Обмен данными"));
+    GroupBox3->setGeometry(3, 107, 613, 182);
+    Log = new QListWidget(GroupBox3);
+    Log->setObjectName(QStringLiteral("Log"));
+    Log->setGeometry(LogLeft, LogTop, 609, 165);
+    Log->setItemDelegate(new TLogItemDelegate(LogItemHeight, Log));
+    Log->setUniformItemSizes(true);
+    Log->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    Log->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Log->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* CopyAction = new QAction(QStringLiteral("Копировать"), Log);
+    CopyAction->setShortcut(QKeySequence::Copy);
+    CopyAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(CopyAction, &QAction::triggered, this, [this] { CopyLogSelection(); });
+    Log->addAction(CopyAction);
+    auto* SelectAllAction = new QAction(QStringLiteral("Выделить всё"), Log);
+    SelectAllAction->setShortcut(QKeySequence::SelectAll);
+    SelectAllAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(SelectAllAction, &QAction::triggered, Log, &QListWidget::selectAll);
+    Log->addAction(SelectAllAction);
+    Log->installEventFilter(this);
+
+    // Tab order: selector, connect button, the tamper pair, then the loop
+    // panel (normally open first), then the log.
+    setTabOrder(PortsComboBox, ConnectButton);
+    setTabOrder(ConnectButton, TamperSC);
+    setTabOrder(TamperSC, TamperNotSc);
+    setTabOrder(TamperNotSc, NotSCRadio);
+    setTabOrder(NotSCRadio, SCRadio);
+    setTabOrder(SCRadio, Log);
+
+    SetLoopEnabled(false);
+    SetTamperEnabled(false);
+
+    connect(RefreshPortsSpeedBut, &QToolButton::clicked, this,
+            [this] { RefreshPortsSpeedButClick(); });
+    connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButtonClick(); });
+    // A radio button's handler runs whenever it becomes checked, by the user
+    // or by the program; the program's own checks block it (ShowLoopMode).
+    for (QRadioButton* Radio : {SCRadio, NotSCRadio})
+        connect(Radio, &QRadioButton::toggled, this, [this, Radio](bool Checked) {
+            if (Checked)
+                SCRadioClick(Radio);
+        });
+    for (QRadioButton* Radio : {TamperSC, TamperNotSc})
+        connect(Radio, &QRadioButton::toggled, this, [this, Radio](bool Checked) {
+            if (Checked)
+                TamperSCClick(Radio);
+        });
+}
+
+void TMainForm::FormCreate(const QStringList& Arguments) {
+    FAdminMode = false;
+    FExtraPorts.clear();
+    for (qsizetype I = 1; I < Arguments.size(); ++I) {
+        const QString& Argument = Arguments[I];
+        if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
+            FAdminMode = true;
+        if (Argument.startsWith(QLatin1String(PortOption))) {
+            const QString Name =
+                Argument.mid(qsizetype(std::char_traits<char>::length(PortOption)));
+            if (!Name.isEmpty())
+                FExtraPorts.push_back(Name.toStdString());
+        }
+    }
+    FAutoScroll = true;
+    FSession = std::make_unique<TDetectorSession>(*this, FClock, FAdminMode);
+}
+
+void TMainForm::FormShow() {
+    // A rules error is reported, and the window still takes its width and
+    // lists the ports: the program is usable with the rules it has.
+    try {
+        UpdateFilter();
+    } catch (...) {
+        TApplication::HandleException(std::current_exception());
+    }
+
+    const int OuterWidth = FAdminMode ? AdminOuterWidth : NormalOuterWidth;
+    const int FrameWidth = frameGeometry().width() - geometry().width();
+    const int FrameHeight = frameGeometry().height() - geometry().height();
+    setFixedSize(OuterWidth - FrameWidth, height());
+    if (const QScreen* Screen = screen()) {
+        const QRect Area = Screen->availableGeometry();
+        move(Area.x() + (Area.width() - OuterWidth) / 2,
+             Area.y() + (Area.height() - (height() + FrameHeight)) / 2);
+    }
+
+    RefreshPorts();
+}
+
+void TMainForm::RefreshPorts() {
+    PortsComboBox->clear();
+    std::vector<std::string> Ports;
+    GetCOMPortList(Ports);
+    for (const std::string& Name : FExtraPorts)
+        PortsComboBox->addItem(QString::fromStdString(Name));
+    for (const std::string& Name : Ports)
+        if (std::find(FExtraPorts.begin(), FExtraPorts.end(), Name) == FExtraPorts.end())
+            PortsComboBox->addItem(QString::fromStdString(Name));
+    if (PortsComboBox->count() > 0)
+        PortsComboBox->setCurrentIndex(0);
+}
+
+template <class TBody> void TMainForm::Guarded(TBody&& Body) {
+    try {
+        Body();
+    } catch (...) {
+        TApplication::HandleException(std::current_exception());
+    }
+}
+
+void TMainForm::RefreshPortsSpeedButClick() {
+    Guarded([this] { RefreshPorts(); });
+}
+
+void TMainForm::ConnectButtonClick() {
+    Guarded([this] { FSession->ConnectButtonClick(); });
+}
+
+void TMainForm::SCRadioClick(QObject* Sender) {
+    Guarded([this, Sender] { FSession->SCRadioClick(Tag(Sender)); });
+}
+
+void TMainForm::TamperSCClick(QObject* Sender) {
+    Guarded([this, Sender] { FSession->TamperSCClick(Tag(Sender)); });
+}
+
+int TMainForm::Tag(const QObject* Control) {
+    return Control ? Control->property("Tag").toInt() : 0;
+}
+
+void TMainForm::AddLog(const std::string& Text) {
+    for (const std::string& Message : LogMessages(Text))
+        Log->addItem(QString::fromStdString(GetTimeStamp() + ": " + Message));
+    if (FAutoScroll && Log->count() > 0)
+        Log->scrollToBottom();
+}
+
+void TMainForm::AddLogFmt(const std::string& Pattern, const std::vector<std::string>& Args) {
+    std::string Text;
+    std::size_t Next = 0;
+    for (std::size_t I = 0; I < Pattern.size(); ++I) {
+        if (Pattern[I] == '%' && I + 1 < Pattern.size()) {
+            if (Pattern[I + 1] == '%') {
+                Text += '%';
+                ++I;
+                continue;
+            }
+            if (Pattern[I + 1] == 's') {
+                if (Next >= Args.size())
+                    throw EConvertError("Format '" + Pattern +
+                                        "' invalid or incompatible with argument list");
+                Text += Args[Next++];
+                ++I;
+                continue;
+            }
+        }
+        Text += Pattern[I];
+    }
+    AddLog(Text);
+}
+
+void TMainForm::CopyLogSelection() {
+    QStringList Lines;
+    for (int I = 0; I < Log->count(); ++I)
+        if (Log->item(I)->isSelected())
+            Lines << Log->item(I)->text();
+    if (!Lines.isEmpty())
+        QGuiApplication::clipboard()->setText(Lines.join(u'\n'));
+}
+
+void TMainForm::LockPortControls(bool Lock) {
+    PortsComboBox->setEnabled(!Lock);
+    RefreshPortsSpeedBut->setEnabled(!Lock);
+    ConnectButton->setEnabled(!Lock);
+    if (!Lock)
+        ConnectButton->setText(QStringLiteral("Подключить"));
+}
+
+void TMainForm::ShowConnected() {
+    PortsComboBox->setEnabled(false);
+    RefreshPortsSpeedBut->setEnabled(false);
+    ConnectButton->setEnabled(true);
+    ConnectButton->setText(QStringLiteral("Отключить"));
+}
+
+void TMainForm::SetLoopEnabled(bool Enabled) {
+    for (QWidget* Control :
+         std::initializer_list<QWidget*>{LoopLabel, Label1, Label3, SCRadio, NotSCRadio})
+        Control->setEnabled(Enabled);
+}
+
+void TMainForm::SetTamperEnabled(bool Enabled) {
+    for (QWidget* Control :
+         std::initializer_list<QWidget*>{Label4, Label5, Label6, TamperSC, TamperNotSc})
+        Control->setEnabled(Enabled);
+}
+
+void TMainForm::LockLoopControls(bool Lock) {
+    SetLoopEnabled(!Lock);
+}
+
+void TMainForm::LockTamperControls(bool Lock) {
+    SetTamperEnabled(!Lock);
+}
+
+void TMainForm::LockSettingControls(bool Lock) {
+    SetLoopEnabled(!Lock);
+    SetTamperEnabled(!Lock);
+    if (Lock)
+        for (QRadioButton* Radio : {SCRadio, NotSCRadio, TamperSC, TamperNotSc})
+            Uncheck(Radio);
+}
+
+void TMainForm::Uncheck(QRadioButton* Radio) {
+    if (!Radio->isChecked())
+        return;
+    // An exclusive button refuses to be unchecked directly.
+    const bool Exclusive = Radio->autoExclusive();
+    Radio->setAutoExclusive(false);
+    Radio->setChecked(false);
+    Radio->setAutoExclusive(Exclusive);
+}
+
+void TMainForm::CheckWithoutClick(QRadioButton* Checked, QRadioButton* Other) {
+    const QSignalBlocker BlockChecked(Checked);
+    const QSignalBlocker BlockOther(Other);
+    Checked->setChecked(true);
+}
+
+void TMainForm::ShowLoopMode(int Value) {
+    if (Value == Tag(NotSCRadio))
+        CheckWithoutClick(NotSCRadio, SCRadio);
+    else
+        CheckWithoutClick(SCRadio, NotSCRadio);
+}
+
+void TMainForm::ShowTamperMode(int Value) {
+    if (Value == Tag(TamperNotSc))
+        CheckWithoutClick(TamperNotSc, TamperSC);
+    else
+        CheckWithoutClick(TamperSC, TamperNotSc);
+}
+
+std::string TMainForm::SelectedPort() {
+    return PortsComboBox->currentText().toStdString();
+}
+
+void TMainForm::ShowError(const std::string& Text, const std::string& Detail) {
+    // After the window was closed nobody would see the box, and its loop
+    // would keep the ending program alive.
+    if (FTerminated)
+        return;
+    ShowErrorBox(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
+                 QString::fromStdString(Detail));
+}
+
+void TMainForm::ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
+                             const QString& Detail) {
+    if (MessageBoxHook) {
+        MessageBoxHook(Caption, Text, Detail);
+        return;
+    }
+    QMessageBox Box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, Parent);
+    if (!Detail.isEmpty())
+        Box.setDetailedText(Detail);
+    Box.exec();
+}
+
+void TMainForm::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TMainForm::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    Guarded([this] { FormShow(); });
+}
+
+void TMainForm::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    AlignGroups();
+}
+
+void TMainForm::AlignGroups() {
+    // GroupBox3 at the bottom across the whole width, GroupBox1 on the left
+    // above it, SettingsGroupBox in what remains; all with 3-pixel margins.
+    const int W = width();
+    const int H = height();
+    const int M = AlignMargin;
+    GroupBox3->setGeometry(M, H - M - BottomGroupHeight, std::max(0, W - 2 * M), BottomGroupHeight);
+    const int TopHeight = std::max(0, H - BottomGroupHeight - 4 * M);
+    GroupBox1->setGeometry(M, M, LeftGroupWidth, TopHeight);
+    const int SettingsLeft = M + LeftGroupWidth + 2 * M;
+    SettingsGroupBox->setGeometry(SettingsLeft, M, std::max(0, W - SettingsLeft - M), TopHeight);
+    Log->setGeometry(LogLeft, LogTop, std::max(0, GroupBox3->width() - 2 * LogLeft),
+                     std::max(0, GroupBox3->height() - LogTop - LogLeft));
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Log && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy)) {
+        CopyLogSelection();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    // Every wait in progress ends at once; the program ends when the
+    // outermost handler has returned.
+    FTerminated = true;
+    Event->accept();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}

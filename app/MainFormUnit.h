@@ -1,0 +1,140 @@
+// The main window: the port selector, the connect button, the loop and
+// tamper setting groups and the exchange log. It is the session's front end:
+// it shows what the detector session reports and hands the user's clicks to
+// it. The session owns the port and the connection state.
+#pragma once
+
+#include "TClock.h"
+#include "TDetectorSession.h"
+#include "TFrontEnd.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCloseEvent;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QResizeEvent;
+class QShowEvent;
+class QToolButton;
+
+class TMainForm : public QWidget, public TFrontEnd {
+    Q_OBJECT
+
+public:
+    // `Arguments` is the command line with the program's path first. Waits
+    // use `Clock`, or the system's clock when it is null.
+    explicit TMainForm(const QStringList& Arguments, TClock* Clock = nullptr,
+                       QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    bool AdminMode() const { return FAdminMode; }
+    TDetectorSession& Session() { return *FSession; }
+
+    // Event handlers.
+    void FormCreate(const QStringList& Arguments);
+    void FormShow();
+    void RefreshPortsSpeedButClick();
+    void ConnectButtonClick();
+    void SCRadioClick(QObject* Sender);
+    void TamperSCClick(QObject* Sender);
+
+    // Rebuilds the port list: the ports named with --port first, then the
+    // system's ports; the first item is selected.
+    void RefreshPorts();
+
+    // Replaces each "%s" of `Pattern` with the next of `Args` ("%%" is a
+    // percent sign) and logs the result.
+    void AddLogFmt(const std::string& Pattern, const std::vector<std::string>& Args);
+
+    // The selected log lines, in list order, one a line, to the clipboard.
+    void CopyLogSelection();
+
+    // TFrontEnd
+    void AddLog(const std::string& Text) override;
+    void LockPortControls(bool Lock) override;
+    void ShowConnected() override;
+    void LockLoopControls(bool Lock) override;
+    void LockTamperControls(bool Lock) override;
+    void LockSettingControls(bool Lock) override;
+    void ShowLoopMode(int Value) override;
+    void ShowTamperMode(int Value) override;
+    std::string SelectedPort() override;
+    void ShowError(const std::string& Text, const std::string& Detail) override;
+    void ProcessMessages() override;
+    bool Terminated() override { return FTerminated; }
+
+    // A modal error box (error icon, OK) over `Parent`. When the hook is set
+    // it receives the box instead, and nothing is shown.
+    static void ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
+                             const QString& Detail = {});
+    static std::function<void(const QString& Caption, const QString& Text, const QString& Detail)>
+        MessageBoxHook;
+
+    // The value a radio button stands for (its "Tag" property).
+    static int Tag(const QObject* Control);
+
+    // The controls, named as laid out.
+    QGroupBox* GroupBox1;
+    QLabel* Label2;
+    QComboBox* PortsComboBox;
+    QToolButton* RefreshPortsSpeedBut;
+    QPushButton* ConnectButton;
+    QGroupBox* SettingsGroupBox;
+    QFrame* Panel1;
+    QLabel* LoopLabel;
+    QRadioButton* SCRadio;
+    QLabel* Label1;
+    QRadioButton* NotSCRadio;
+    QLabel* Label3;
+    QLabel* Label4;
+    QRadioButton* TamperSC;
+    QLabel* Label5;
+    QRadioButton* TamperNotSc;
+    QLabel* Label6;
+    QGroupBox* GroupBox3;
+    QListWidget* Log;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    // Copy (Ctrl+C) in the log takes every selected line.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateControls();
+    void AlignGroups();
+    void SetLoopEnabled(bool Enabled);
+    void SetTamperEnabled(bool Enabled);
+    static void Uncheck(QRadioButton* Radio);
+    void CheckWithoutClick(QRadioButton* Checked, QRadioButton* Other);
+    // Runs an event handler; an error escaping it goes to the
+    // application's error handler.
+    template <class TBody> void Guarded(TBody&& Body);
+
+    bool FAdminMode = false;
+    bool FAutoScroll = false;
+    bool FTerminated = false;
+    bool FShown = false;
+    std::vector<std::string> FExtraPorts;
+    TSystemClock FSystemClock;
+    TClock& FClock;
+    std::unique_ptr<TDetectorSession> FSession;
+};
+
+// The main window of the running program (null when there is none).
+extern TMainForm* MainForm;

@@ -1,0 +1,50 @@
+#include "TApplication.h"
+
+#include "MainFormUnit.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+
+#include <stdexcept>
+
+TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
+    if (FQtTexts.load(QStringLiteral("qtbase_ru"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        FQtTexts.load(QStringLiteral("qtbase_ru"),
+                      applicationDirPath() + QStringLiteral("/translations")))
+        installTranslator(&FQtTexts);
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+QString TApplication::ErrorText(std::exception_ptr Error) {
+    QString Text;
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& E) {
+        Text = QString::fromUtf8(E.what());
+    } catch (...) {
+        Text = QStringLiteral("Неизвестная ошибка");
+    }
+    if (!Text.isEmpty() && Text.back().unicode() > u'.')
+        Text += u'.';
+    return Text;
+}
+
+QString TApplication::Title() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void TApplication::HandleException(std::exception_ptr Error) {
+    // Once the window is closed the program is ending: no box would be seen.
+    if (MainForm && MainForm->Terminated())
+        return;
+    TMainForm::ShowErrorBox(MainForm, Title(), ErrorText(Error));
+}

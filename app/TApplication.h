@@ -1,0 +1,31 @@
+// The application object and its error handler: an error that escapes an
+// event handler is shown in an error box captioned with the program's title,
+// and the program goes on.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QTranslator>
+
+#include <exception>
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& Argc, char** Argv);
+
+    // Delivers the event; an error escaping its handler is shown.
+    bool notify(QObject* Receiver, QEvent* Event) override;
+
+    // Shows the error `Error` holds (see ErrorText) in an error box with the
+    // program's title as caption.
+    static void HandleException(std::exception_ptr Error);
+    // The error's text, with a full stop added when its last character's
+    // code is above that of the full stop.
+    static QString ErrorText(std::exception_ptr Error);
+    // The executable's file name without its extension.
+    static QString Title();
+
+private:
+    // Qt's own texts (the box's details button) in Russian, when installed.
+    QTranslator FQtTexts;
+};

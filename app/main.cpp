@@ -1,0 +1,11 @@
+// Program entry: the application object, the main window, the event loop.
+#include "MainFormUnit.h"
+#include "TApplication.h"
+
+int main(int argc, char** argv) {
+    TApplication Application(argc, argv);
+    Application.setQuitOnLastWindowClosed(true);
+    TMainForm Form(TApplication::arguments());
+    Form.show();
+    return TApplication::exec();
+}
