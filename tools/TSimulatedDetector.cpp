@@ -50,9 +50,10 @@ void CloseFd(int& Fd) {
     }
 }
 
-// Printable bytes that never form "OK", "ERROR" or a line end.
+// Printable bytes that never form "OK" (in any letter case, as the session
+// looks for it), "ERROR" or a line end: there is no K and no upper case.
 std::string FloodText(std::size_t Size) {
-    static const char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789#$%&*+-/=?@_~ ";
+    static const char Alphabet[] = "abcdefghijlmnopqrstuvwxyz0123456789#$%&*+-/=?@_~ ";
     std::string Text(Size, ' ');
     std::uint32_t State = 12345;
     for (char& Char : Text) {
