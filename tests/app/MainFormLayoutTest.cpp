@@ -136,9 +136,8 @@ TEST_F(MainFormStart, portOptionsComeFirstAndSurviveRefresh) {
 // A bad rules file is reported with the program's title; the window still
 // takes its width and lists the ports.
 TEST_F(MainFormStart, rulesErrorIsShownAndWindowStillSetUp) {
-    const auto Dir = std::filesystem::temp_directory_path() / "app_tests-bad-rules";
-    std::filesystem::create_directories(Dir);
-    const auto Path = Dir / "settings.ini";
+    const auto Path = TempDir() / "bad" / "settings.ini";
+    std::filesystem::create_directories(Path.parent_path());
     std::ofstream(Path, std::ios::binary) << "[LOOP]\r\nTQH3.001=abc\r\n[TAMPER]\r\n";
     Filter.SetRulesPath(Path.string());
 
@@ -151,7 +150,6 @@ TEST_F(MainFormStart, rulesErrorIsShownAndWindowStillSetUp) {
     EXPECT_EQ(F.frameGeometry().width(), 390);
     EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("/dev/sim-a"));
     EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
-    std::filesystem::remove_all(Dir);
 }
 
 // The error handler adds a full stop after a last character above '.'.

@@ -6,6 +6,7 @@
 #include "MainFormUnit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 // Readable QStrings in failure messages.
@@ -37,9 +40,7 @@ class TFormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         // The built-in rules, whatever lies beside the test program.
-        const auto Dir = std::filesystem::temp_directory_path() / "app_tests-rules";
-        std::filesystem::create_directories(Dir);
-        const auto Path = Dir / "settings.ini";
+        const auto Path = TempDir() / "settings.ini";
         std::ofstream(Path, std::ios::binary) << BuiltInRulesBytes();
         Filter.SetRulesPath(Path.string());
         TMainForm::MessageBoxHook = [this](const QString& Caption, const QString& Text,
@@ -52,6 +53,16 @@ protected:
         Form.reset();
         TMainForm::MessageBoxHook = nullptr;
         Filter.SetRulesPath({});
+        std::error_code Ignored;
+        std::filesystem::remove_all(TempDir(), Ignored);
+    }
+
+    // A folder of this test process's own (tests may run in parallel).
+    static std::filesystem::path TempDir() {
+        const auto Dir = std::filesystem::temp_directory_path() /
+                         ("app_tests-" + std::to_string(QCoreApplication::applicationPid()));
+        std::filesystem::create_directories(Dir);
+        return Dir;
     }
 
     // Creates and shows the window; `Arguments` follow the program's path.
