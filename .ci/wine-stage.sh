@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows stage: cross-builds the core libraries, detector-setup-cli.exe
 # and the Windows-capable tests with MinGW-w64, then runs them under Wine:
-#   - rules_tests.exe;
+#   - rules_tests.exe and serial_tests.exe (the parts that are not POSIX-only);
 #   - com_pair_tests.exe, the Win32 serial backend between two COM ports
 #     mapped onto a socat-joined pair of pseudo-terminals;
 #   - detector-setup-cli.exe against the Linux simulated detector on a
@@ -40,7 +40,7 @@ done
 [[ -x "$linux_build/bin/detector-setup-cli" ]] || die "no $linux_build/bin/detector-setup-cli"
 
 # --- cross-build -------------------------------------------------------------
-targets=(detector-setup-cli rules_tests com_pair_tests)
+targets=(detector-setup-cli rules_tests serial_tests com_pair_tests)
 mkdir -p "$mingw_build"
 mingw_build=$(cd "$mingw_build" && pwd)
 if ! cmake -S "$root" -B "$mingw_build" -G Ninja \
@@ -131,12 +131,14 @@ wineserver -w
 echo "wine-stage: COM7=$sim_pty (detector-sim), COM3=$pair_a, COM12=$pair_b (joined pair)"
 
 # --- tests ---------------------------------------------------------------------
-if win "$bin/rules_tests.exe" >"$work/rules.out" 2>&1; then
-    pass "rules_tests.exe ($(grep -E '^\[  PASSED  \]' "$work/rules.out"))"
-else
-    cat "$work/rules.out"
-    fail "rules_tests.exe"
-fi
+for tests in rules_tests serial_tests; do
+    if win "$bin/$tests.exe" >"$work/$tests.out" 2>&1; then
+        pass "$tests.exe ($(grep -E '^\[  PASSED  \]' "$work/$tests.out"))"
+    else
+        cat "$work/$tests.out"
+        fail "$tests.exe"
+    fi
+done
 
 if DS_TEST_PORT_A=COM3 DS_TEST_PORT_B=COM12 win "$bin/com_pair_tests.exe" >"$work/pair.out" 2>&1; then
     pass "com_pair_tests.exe on COM3/COM12 ($(grep -E '^\[  PASSED  \]' "$work/pair.out"))"
