@@ -14,9 +14,6 @@
 #include <string_view>
 #include <system_error>
 
-extern const unsigned char SetRulesData[];
-extern const std::size_t SetRulesData_size;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -368,10 +365,6 @@ std::vector<std::string> SplitRuleItems(const std::string& Value) {
         }
     }
     return Items;
-}
-
-std::string BuiltInRulesBytes() {
-    return std::string(reinterpret_cast<const char*>(SetRulesData), SetRulesData_size);
 }
 
 namespace {
