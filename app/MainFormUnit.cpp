@@ -8,6 +8,7 @@
 #include "TLogItemDelegate.h"
 #include "TimeFuncs.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -131,6 +132,7 @@ void TMainForm::CreateControls() {
     PortsComboBox->setObjectName(QStringLiteral("PortsComboBox"));
     PortsComboBox->setEditable(false);
     PortsComboBox->setGeometry(51, 29, 86, 21);
+    connect(PortsComboBox, &QComboBox::currentTextChanged, PortsComboBox, &QWidget::setToolTip);
     RefreshPortsSpeedBut = new QToolButton(GroupBox1);
     RefreshPortsSpeedBut->setObjectName(QStringLiteral("RefreshPortsSpeedBut"));
     RefreshPortsSpeedBut->setAutoRaise(true);
@@ -266,6 +268,17 @@ void TMainForm::RefreshPorts() {
             PortsComboBox->addItem(QString::fromStdString(Name));
     if (PortsComboBox->count() > 0)
         PortsComboBox->setCurrentIndex(0);
+
+    // Device paths such as /dev/ttyUSB0 are wider than the selector: the open
+    // list grows to show them whole, and the selector's tip names the port.
+    int Widest = 0;
+    for (int I = 0; I < PortsComboBox->count(); ++I) {
+        const QString Name = PortsComboBox->itemText(I);
+        PortsComboBox->setItemData(I, Name, Qt::ToolTipRole);
+        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(Name));
+    }
+    PortsComboBox->view()->setMinimumWidth(std::max(PortsComboBox->width(), Widest + 24));
+    PortsComboBox->setToolTip(PortsComboBox->currentText());
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
