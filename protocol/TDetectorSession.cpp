@@ -24,12 +24,19 @@ namespace {
 // Stale input drained before a command: at most this many reads.
 constexpr int MaxDrainReads = 32;
 
+// True when a reply to "+ms" or "+mt" holds a mode value.
+bool NamesMode(const std::string& Reply) {
+    return Reply.find("00") != std::string::npos || Reply.find("01") != std::string::npos;
+}
+
 } // namespace
 
 TDetectorSession::TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, bool AdminMode)
     : FFrontEnd(FrontEnd), FClock(Clock), FAdminMode(AdminMode) {}
 
-TDetectorSession::~TDetectorSession() { CloseCOMPort(FHPort); }
+TDetectorSession::~TDetectorSession() {
+    CloseCOMPort(FHPort);
+}
 
 // ---- user actions ---------------------------------------------------------
 
@@ -259,16 +266,37 @@ bool TDetectorSession::CheckFirmware() {
 }
 
 bool TDetectorSession::ReadSettings() {
+    // A mode reply names the mode ("00" or "01") before its "OK". An "OK"
+    // alone is a late or unasked one, and taken as the reply it would show
+    // normally closed whatever the detector holds: the wait goes on for the
+    // rest of its time and the reply is all that came in it. Only when
+    // nothing more comes does the "OK" stand as the reply.
+    auto ReadMode = [this](const std::string& Command, std::string& Reply) {
+        const std::uint32_t Start = FClock.GetTickCount();
+        if (!SendCommand(Command) || !WaitReply(Reply, ReplyTimeout)) {
+            return false;
+        }
+        std::string More;
+        while (!NamesMode(Reply) && !FFrontEnd.Terminated()) {
+            const std::uint32_t Spent = FClock.GetTickCount() - Start;
+            if (Spent >= ReplyTimeout || !WaitReply(More, ReplyTimeout - Spent)) {
+                break;
+            }
+            Reply += More;
+        }
+        return true;
+    };
+
     bool Result = false;
     std::string Reply;
     FLoopMode.reset();
     FTamperMode.reset();
-    if (FLoop && SendCommand("+ms") && WaitReply(Reply, ReplyTimeout)) {
+    if (FLoop && ReadMode("+ms", Reply)) {
         FLoopMode = ModeFromReply(Reply);
         FFrontEnd.ShowLoopMode(*FLoopMode);
         Result = true;
     }
-    if (FTamper && SendCommand("+mt") && WaitReply(Reply, ReplyTimeout)) {
+    if (FTamper && ReadMode("+mt", Reply)) {
         FTamperMode = ModeFromReply(Reply);
         FFrontEnd.ShowTamperMode(*FTamperMode);
         Result = true;

@@ -1,0 +1,427 @@
+// The detector session against detectors and lines that misbehave: floods,
+// zero bytes, garbage, slow and cut replies, silence in the middle of a
+// connect, a cable pulled during a wait, and "OK" that nobody asked for. In
+// every case the session must end with the right message within its
+// time-outs, keep no more than it received, and connect to a good detector
+// afterwards.
+#include "COMUtils.h"
+#include "FilterUnit.h"
+#include "PtyPair.h"
+#include "TDetectorSession.h"
+#include "TFakeClock.h"
+#include "TRecordingFrontEnd.h"
+#include "TSimulatedDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include <sys/ioctl.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const DeviceMessage = "Данный прибор не поддерживается";
+const char* const SettingsMessage = "Ошибка при чтении настроек.";
+const char* const WriteMessage = "Ошибка записи в прибор.";
+
+std::size_t TotalSize(const Strings& Messages) {
+    std::size_t Total = 0;
+    for (const std::string& M : Messages) {
+        Total += M.size();
+    }
+    return Total;
+}
+
+Strings ErrorTexts(const TRecordingFrontEnd& FrontEnd) {
+    Strings Texts;
+    for (const auto& E : FrontEnd.Errors) {
+        Texts.push_back(E.Text);
+    }
+    return Texts;
+}
+
+// A detector played by the test on a pty: each command it receives is
+// answered from a script, piece by piece, at the session's event pumps, so
+// what each poll finds is exact. A command without an entry gets no answer.
+class TScriptedDetector {
+public:
+    struct TPiece {
+        int Pumps; // pumps to let pass first (two per poll)
+        std::string Bytes;
+    };
+
+    explicit TScriptedDetector(TRecordingFrontEnd& FrontEnd) {
+        FrontEnd.Port = FPty.SlavePath();
+        FrontEnd.OnPump = [this] { Step(); };
+    }
+
+    bool Valid() const { return FPty.Valid(); }
+    // Bytes that are waiting on the line before anything is sent.
+    void SendNow(const std::string& Bytes) { Deliver(Bytes); }
+
+    std::map<std::string, std::vector<TPiece>> Answers;
+    Strings Commands;
+
+private:
+    void Step() {
+        FInput += FPty.Read(4096, 0);
+        for (std::size_t End; (End = FInput.find('\r')) != std::string::npos;) {
+            const std::string Command = FInput.substr(0, End);
+            FInput.erase(0, End + 1);
+            Commands.push_back(Command);
+            int At = FPump;
+            for (const TPiece& Piece : Answers[Command]) {
+                At += Piece.Pumps;
+                FDue.emplace(At, Piece.Bytes);
+            }
+        }
+        while (!FDue.empty() && FDue.begin()->first <= FPump) {
+            Deliver(FDue.begin()->second);
+            FDue.erase(FDue.begin());
+        }
+        ++FPump;
+    }
+
+    // Writes and waits until the port holds the bytes, so that the next
+    // poll finds them.
+    void Deliver(const std::string& Bytes) {
+        ASSERT_TRUE(FPty.Write(Bytes));
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int Waiting = 0;
+        while ((ioctl(FPty.Slave(), TIOCINQ, &Waiting) != 0 ||
+                Waiting < static_cast<int>(Bytes.size())) &&
+               std::chrono::steady_clock::now() < Deadline) {
+            std::this_thread::yield();
+        }
+    }
+
+    TPtyPair FPty;
+    std::string FInput;
+    std::multimap<int, std::string> FDue;
+    int FPump = 0;
+};
+
+class HostileDetector : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UpdateFilter(); }
+
+    void Start(TSimOptions Options, bool Admin = false) {
+        Sim = std::make_unique<TSimulatedDetector>(Options);
+        ASSERT_TRUE(Sim->Start());
+        FrontEnd.Port = Sim->PortPath();
+        MakeSession(Admin);
+    }
+    void MakeSession(bool Admin = false) {
+        Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, Admin);
+    }
+
+    static TSimOptions Fault(TSimFault Kind, int Loop = 1) {
+        TSimOptions O;
+        O.Fault = Kind;
+        O.LoopMode = Loop;
+        return O;
+    }
+
+    // After whatever went before: disconnect if need be, then a good
+    // detector on another port connects as usual.
+    void ExpectUsableAfterwards() {
+        FrontEnd.OnPump = nullptr;
+        if (Session->Connected()) {
+            Session->ConnectButtonClick();
+        }
+        EXPECT_FALSE(Session->Connected());
+        EXPECT_EQ(Session->Port(), NoCOMPort);
+        EXPECT_FALSE(Session->Busy());
+        EXPECT_FALSE(FrontEnd.PortLocked);
+
+        TSimulatedDetector Good(Fault(TSimFault::None, 0));
+        ASSERT_TRUE(Good.Start());
+        FrontEnd.Port = Good.PortPath();
+        FrontEnd.Errors.clear();
+        FrontEnd.Log.clear();
+        Session->ConnectButtonClick();
+        EXPECT_TRUE(Session->Connected());
+        EXPECT_TRUE(FrontEnd.Errors.empty());
+        EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+        EXPECT_EQ(FrontEnd.LoopShown, 0);
+        Strings Log{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"};
+        if (Session->AdminMode()) {
+            Log.insert(Log.end(), {"<< +mt", "01", "OK"});
+        }
+        EXPECT_EQ(FrontEnd.Log, Log);
+        Session->ConnectButtonClick();
+        EXPECT_FALSE(Session->Connected());
+    }
+
+    TFakeClock Clock;
+    TRecordingFrontEnd FrontEnd;
+    std::unique_ptr<TSimulatedDetector> Sim;
+    std::unique_ptr<TDetectorSession> Session;
+};
+
+// 1 MiB without "OK" for every "+v": five full waits, the version message,
+// and a log that holds at most what arrived (nothing kept twice, nothing
+// growing past the waits).
+TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
+    TSimOptions O = Fault(TSimFault::Flood);
+    O.FloodBytes = std::size_t{1} << 20;
+    Start(O);
+    Session->ConnectButtonClick();
+
+    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{VersionMessage});
+    EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_GE(Clock.Slept(), VersionAttempts * ReplyTimeout);
+    EXPECT_LT(Clock.Slept(), VersionAttempts * (ReplyTimeout + 2 * PollSpacing));
+    const std::size_t Commands = VersionAttempts * std::string("<< +v").size();
+    EXPECT_LE(TotalSize(FrontEnd.Log), VersionAttempts * O.FloodBytes + Commands);
+    for (const std::string& M : FrontEnd.Log) {
+        EXPECT_LE(M.size(), O.FloodBytes);
+    }
+    ExpectUsableAfterwards();
+}
+
+// Zero bytes arrive as blanks and cannot pass for "00"; garbage around the
+// version leaves a firmware string no rule names.
+TEST_F(HostileDetector, garbledRepliesEndAsTheirContentSays) {
+    const struct {
+        const char* Name;
+        TSimFault Kind;
+        int Loop;
+        const char* Error; // empty: connects
+    } Cases[] = {
+        {"zero bytes, closed", TSimFault::ZeroBytes, 1, ""},
+        {"zero bytes, open", TSimFault::ZeroBytes, 0, ""},
+        {"garbage", TSimFault::Garbage, 1, DeviceMessage},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Fault(C.Kind, C.Loop));
+        Session->ConnectButtonClick();
+        if (std::string(C.Error).empty()) {
+            EXPECT_TRUE(Session->Connected());
+            EXPECT_TRUE(FrontEnd.Errors.empty());
+            EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+            EXPECT_EQ(FrontEnd.LoopShown, C.Loop);
+            EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms"}));
+        } else {
+            EXPECT_FALSE(Session->Connected());
+            EXPECT_EQ(ErrorTexts(FrontEnd), Strings{C.Error});
+            EXPECT_NE(Session->Firmware().find("TQH3.001.007"), std::string::npos);
+            EXPECT_NE(Session->Firmware(), "TQH3.001.007");
+            EXPECT_EQ(Sim->Commands(), Strings{"+v"});
+        }
+        for (const std::string& M : FrontEnd.Log) {
+            EXPECT_EQ(M.find('\0'), std::string::npos) << M;
+        }
+        ExpectUsableAfterwards();
+    }
+}
+
+// One byte every 30 ms on a clock that runs in real time: each reply takes
+// several polls and is still taken whole, at the first attempt.
+TEST(HostileDetectorRealTime, replyOneBytePerThirtyMillisecondsIsTakenWhole) {
+    UpdateFilter();
+    TSimOptions O;
+    O.Fault = TSimFault::ByteByByte;
+    O.ByteGapMs = 30;
+    O.LoopMode = 0;
+    TSimulatedDetector Sim(O);
+    ASSERT_TRUE(Sim.Start());
+    TRecordingFrontEnd FrontEnd;
+    FrontEnd.Port = Sim.PortPath();
+    TFakeClock Clock(0, 1000);
+    TDetectorSession Session(FrontEnd, Clock, false);
+
+    Session.ConnectButtonClick();
+    EXPECT_TRUE(Session.Connected());
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+    EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
+    EXPECT_EQ(Session.LoopMode(), 0);
+    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
+    EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
+    EXPECT_LT(Clock.Slept(), ReplyTimeout);
+}
+
+// Exact polls on a scripted line: "OK" cut in two counts when both halves
+// come after the command, however far apart within the wait; a half that was
+// waiting before the command, or a half that comes after the time-out, does
+// not make a reply.
+TEST_F(HostileDetector, okCutInTwoCountsOnlyWithinOneWait) {
+    using TPiece = TScriptedDetector::TPiece;
+    const struct {
+        const char* Name;
+        std::string Stale;
+        std::vector<TPiece> Pieces;
+        bool Accepted;
+        Strings Log;
+    } Cases[] = {
+        {"halves twenty polls apart",
+         "",
+         {{0, "TQH3.001.007\r\no"}, {40, "K\r\n"}},
+         true,
+         {"<< +v", "TQH3.001.007", "oK"}},
+        {"first half waiting before the command",
+         "TQH3.001.007\r\nO",
+         {{0, "K\r\n"}},
+         false,
+         {"TQH3.001.007", "O", "<< +v", "K"}},
+        {"second half after the time-out",
+         "",
+         {{1, "TQH3.001.007\r\nO"}, {2 * 50, "K\r\n"}},
+         false,
+         {"<< +v", "TQH3.001.007", "O"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FrontEnd = TRecordingFrontEnd{};
+        TScriptedDetector Line(FrontEnd);
+        ASSERT_TRUE(Line.Valid());
+        Line.Answers["+v"] = C.Pieces;
+        MakeSession();
+        ASSERT_TRUE(Session->OpenPort());
+        if (!C.Stale.empty()) {
+            Line.SendNow(C.Stale);
+        }
+        const auto Before = Clock.Slept();
+        std::string Reply;
+        const bool Accepted = Session->SendCommand("+v") && Session->WaitReply(Reply, ReplyTimeout);
+        EXPECT_EQ(Accepted, C.Accepted);
+        EXPECT_EQ(FrontEnd.Log, C.Log);
+        if (C.Accepted) {
+            EXPECT_EQ(Reply, "TQH3.001.007\r\noK\r\n");
+            EXPECT_LT(Clock.Slept() - Before, ReplyTimeout);
+        } else {
+            EXPECT_TRUE(Reply.empty());
+            EXPECT_GE(Clock.Slept() - Before, ReplyTimeout);
+        }
+        Session->ClosePort();
+    }
+}
+
+// A detector that answers "+v" and then falls silent: the settings message
+// after one full wait, the port closed and both groups locked.
+TEST_F(HostileDetector, silenceAfterTheVersionEndsInSettingsMessage) {
+    TScriptedDetector Line(FrontEnd);
+    ASSERT_TRUE(Line.Valid());
+    Line.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
+    MakeSession();
+    Session->ConnectButtonClick();
+
+    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
+    EXPECT_EQ(Line.Commands, (Strings{"+v", "+ms"}));
+    EXPECT_FALSE(Session->Connected());
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(FrontEnd.LoopEnabled);
+    EXPECT_FALSE(FrontEnd.TamperEnabled);
+    EXPECT_FALSE(FrontEnd.LoopShown.has_value());
+    EXPECT_GE(Clock.Slept(), ReplyTimeout);
+    EXPECT_LT(Clock.Slept(), ReplyTimeout + 4 * PollSpacing);
+    ExpectUsableAfterwards();
+}
+
+// In administrator mode a silent tamper read, with the loop read answered,
+// connects without a message and leaves the tamper pair unchecked.
+TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {
+    TScriptedDetector Line(FrontEnd);
+    ASSERT_TRUE(Line.Valid());
+    Line.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
+    Line.Answers["+ms"] = {{0, "00\r\nOK\r\n"}};
+    MakeSession(true);
+    Session->ConnectButtonClick();
+
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+    EXPECT_EQ(Line.Commands, (Strings{"+v", "+ms", "+mt"}));
+    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_FALSE(FrontEnd.TamperShown.has_value());
+    EXPECT_FALSE(Session->TamperMode().has_value());
+    ExpectUsableAfterwards();
+}
+
+// The cable is pulled while a write waits: the write message after the
+// time-out, the next write fails at once, and disconnecting still works.
+TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
+    TSimOptions O = Fault(TSimFault::None, 1);
+    O.DelayMs = 30;
+    Start(O);
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+
+    FrontEnd.OnPump = [&] {
+        FrontEnd.OnPump = nullptr;
+        Sim->Unplug();
+    };
+    auto Before = Clock.Slept();
+    Session->SCRadioClick(0);
+    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{WriteMessage});
+    EXPECT_GE(Clock.Slept() - Before, ReplyTimeout);
+    EXPECT_LT(Clock.Slept() - Before, ReplyTimeout + 2 * PollSpacing);
+    EXPECT_FALSE(Session->LoopMode().has_value());
+    EXPECT_TRUE(Session->Connected());
+
+    Before = Clock.Slept();
+    Session->SCRadioClick(1);
+    EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
+    EXPECT_LT(Clock.Slept() - Before, PollSpacing);
+
+    ExpectUsableAfterwards();
+}
+
+// The cable is pulled during the settings read: the settings message.
+TEST_F(HostileDetector, unplugDuringSettingsReadEndsInSettingsMessage) {
+    TSimOptions O = Fault(TSimFault::None);
+    O.DelayMs = 30;
+    Start(O);
+    FrontEnd.OnPump = [&] {
+        if (FrontEnd.SentCommands().size() == 2) {
+            FrontEnd.OnPump = nullptr;
+            Sim->Unplug();
+        }
+    };
+    Session->ConnectButtonClick();
+
+    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
+    EXPECT_EQ(FrontEnd.SentCommands(), (Strings{"+v", "+ms"}));
+    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(FrontEnd.LoopEnabled);
+    ExpectUsableAfterwards();
+}
+
+// A detector that sends one more "OK" after every reply, while the next
+// command already waits: the stray "OK" names no mode and is not taken for
+// the mode reply, so the buttons show what the detector holds.
+TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
+    for (const int Mode : {0, 1}) {
+        SCOPED_TRACE(Mode);
+        FrontEnd = TRecordingFrontEnd{};
+        TSimOptions O = Fault(TSimFault::Unsolicited, Mode);
+        O.TamperMode = Mode;
+        O.DelayMs = 30;
+        Start(O, true);
+        Session->ConnectButtonClick();
+
+        EXPECT_TRUE(Session->Connected());
+        EXPECT_TRUE(FrontEnd.Errors.empty());
+        EXPECT_EQ(FrontEnd.LoopShown, Mode);
+        EXPECT_EQ(FrontEnd.TamperShown, Mode);
+        EXPECT_EQ(Session->LoopMode(), Mode);
+        EXPECT_EQ(Session->TamperMode(), Mode);
+
+        // Writing afterwards still reaches the detector.
+        Session->SCRadioClick(1 - Mode);
+        EXPECT_TRUE(FrontEnd.Errors.empty());
+        EXPECT_TRUE(Sim->WaitForCommands(4, 2000));
+        EXPECT_EQ(Sim->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
+        ExpectUsableAfterwards();
+    }
+}
+
+} // namespace
