@@ -124,6 +124,10 @@ std::optional<std::string> ReadRulesFile(const std::string& Path, bool Required)
         RaiseFileError(Path, ReasonOf(Code));
     if (fs::is_directory(Status))
         RaiseFileError(Path, ReasonOf(std::make_error_code(std::errc::is_a_directory)));
+    // A pipe would block the open until someone writes to it, and a device
+    // such as /dev/zero would be read until memory runs out.
+    if (!fs::is_regular_file(Status))
+        RaiseFileError(Path, "это не обычный файл");
     errno = 0;
     std::ifstream Stream(File, std::ios::binary);
     if (!Stream.is_open()) {
