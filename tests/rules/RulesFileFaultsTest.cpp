@@ -1,0 +1,209 @@
+// Rules files that are broken, odd or huge: each gives one clear outcome.
+// The rules load, or the conversion error leaves both lists empty, or the
+// file error leaves the lists as they were; nothing else.
+#include "EConvertError.h"
+#include "FilterUnit.h"
+#include "TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using namespace std::string_literals;
+
+std::string Utf16Le(const std::string& Ascii) {
+    std::string Bytes = "\xFF\xFE";
+    for (const char C : Ascii) {
+        Bytes += C;
+        Bytes += '\0';
+    }
+    return Bytes;
+}
+
+class RulesFileFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device Random;
+        Dir = fs::temp_directory_path() / ("rules-faults-" + std::to_string(Random()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override {
+        std::error_code Ignored;
+        fs::remove_all(Dir, Ignored);
+    }
+    std::string Write(const std::string& Name, const std::string& Bytes) {
+        const fs::path Path = Dir / Name;
+        std::ofstream(Path, std::ios::binary) << Bytes;
+        return Path.string();
+    }
+    // Rules to be kept when a later load fails.
+    void LoadGood(TFilter& F) {
+        F.SetRulesPath(Write("good.ini", "[LOOP]\r\nG=1\r\n[TAMPER]\r\nG=2"));
+        F.UpdateFilter();
+        ASSERT_TRUE(F.CheckLoop("G.001"));
+    }
+    fs::path Dir;
+};
+
+// Texts that load: odd but valid, or with nothing in them.
+TEST_F(RulesFileFaults, oddTextsLoadAsTheyRead) {
+    const std::string Rules = "[LOOP]\r\nA=1\r\n[TAMPER]\r\nB=2";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        Strings Lines;
+        bool Loop;   // A.001 allowed
+        bool Tamper; // B.002 allowed
+    } Cases[] = {
+        {"empty", "", {}, false, false},
+        {"UTF-8 mark alone", "\xEF\xBB\xBF", {}, false, false},
+        {"UTF-16 LE mark alone", "\xFF\xFE", {}, false, false},
+        {"UTF-16 BE mark alone", "\xFE\xFF", {}, false, false},
+        {"UTF-16 mark and one byte", "\xFF\xFE[", {"\xEF\xBF\xBD"}, false, false},
+        {"headers only", "[LOOP]\r\n[TAMPER]\r\n", {"[LOOP]", "[TAMPER]"}, false, false},
+        {"tamper header only", "[TAMPER]\r\nB=2", {"[TAMPER]", "B=2"}, false, false},
+        {"rules without the tamper header", "[LOOP]\r\nA=1", {"[LOOP]", "A=1"}, false, false},
+        {"odd-length UTF-16 after a final break",
+         Utf16Le(Rules + "\r\n") + "x",
+         {"[LOOP]", "A=1", "[TAMPER]", "B=2", "\xEF\xBF\xBD"},
+         true,
+         true},
+        {"a zero byte ends the value",
+         "[LOOP]\r\nA=1\0zz,\r\n[TAMPER]\r\nB=2"s,
+         {"[LOOP]", "A=1\0zz,"s, "[TAMPER]", "B=2"},
+         true,
+         true},
+        {"a zero byte spoils a header",
+         "[LOOP]\r\nA=1\r\n[TAM\0PER]\r\nB=2"s,
+         {"[LOOP]", "A=1", "[TAM\0PER]"s, "B=2"},
+         false,
+         false},
+        {"breaks of every kind",
+         "[LOOP]\rA=1\n\r\n[TAMPER]\n\rB=2\r",
+         {"[LOOP]", "A=1", "", "[TAMPER]", "", "B=2"},
+         true,
+         true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFilter F;
+        F.SetRulesPath(Write("settings.ini", C.Bytes));
+        ASSERT_NO_THROW(F.UpdateFilter());
+        EXPECT_EQ(F.Lines(), C.Lines);
+        EXPECT_EQ(F.CheckLoop("A.001"), C.Loop);
+        EXPECT_EQ(F.CheckTamper("B.002"), C.Tamper);
+    }
+}
+
+// Texts cut short or spoiled inside an item: the conversion error, naming
+// the item, and both lists empty.
+TEST_F(RulesFileFaults, spoiledItemsRaiseTheConversionError) {
+    const std::string Head = "[LOOP]\r\nA=1\r\n[TAMPER]\r\nB=2";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Message;
+    } Cases[] = {
+        {"odd-length UTF-16 inside an item", Utf16Le(Head) + "x",
+         "'2\xEF\xBF\xBD' is not a valid integer value"},
+        {"UTF-16 cut inside a surrogate pair", Utf16Le(Head) + "\x3D\xD8",
+         "'2\xEF\xBF\xBD' is not a valid integer value"},
+        {"UTF-8 cut inside a character", "\xEF\xBB\xBF" + Head + "\xD0",
+         "'2\xEF\xBF\xBD' is not a valid integer value"},
+        {"a zero byte inside a range",
+         "[LOOP]\r\nA=1..\0"
+         "5\r\n[TAMPER]\r\n"s,
+         "'' is not a valid integer value"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFilter F;
+        LoadGood(F);
+        F.SetRulesPath(Write("settings.ini", C.Bytes));
+        try {
+            F.UpdateFilter();
+            ADD_FAILURE() << "no conversion error";
+        } catch (const EConvertError& E) {
+            EXPECT_EQ(std::string(E.what()), C.Message);
+        }
+        EXPECT_TRUE(F.LoopList().Empty());
+        EXPECT_TRUE(F.TamperList().Empty());
+    }
+}
+
+// A folder where the file should be: the file error, whether the file was
+// asked for or only looked for, and the old rules stay.
+TEST_F(RulesFileFaults, folderNamedSettingsIniRaisesFileErrorAndKeepsTheRules) {
+    fs::create_directory(Dir / "settings.ini");
+    for (const bool Required : {true, false}) {
+        SCOPED_TRACE(Required ? "named" : "looked for");
+        TFilter F;
+        LoadGood(F);
+        F.SetRulesPath((Dir / "settings.ini").string(), Required);
+        EXPECT_THROW(F.UpdateFilter(), EFileError);
+        EXPECT_TRUE(F.CheckLoop("G.001"));
+        EXPECT_TRUE(F.CheckTamper("G.002"));
+    }
+}
+
+// Very long lines: a comment of 8 MB, and one rule of 200,000 items.
+TEST_F(RulesFileFaults, veryLongLinesLoad) {
+    std::string Items;
+    for (int I = 1; I <= 200000; ++I) {
+        if (I > 1) {
+            Items += ',';
+        }
+        Items += std::to_string(I);
+    }
+    const std::string Bytes =
+        "* " + std::string(8 << 20, 'x') + "\r\n[LOOP]\r\nL=" + Items + "\r\n[TAMPER]\r\nT=1..5";
+    TFilter F;
+    F.SetRulesPath(Write("settings.ini", Bytes));
+    ASSERT_NO_THROW(F.UpdateFilter());
+    EXPECT_EQ(F.LoopList().Count(), 200000u);
+    EXPECT_TRUE(F.CheckLoop("L.200000"));
+    EXPECT_TRUE(F.CheckLoop("L.007"));
+    EXPECT_FALSE(F.CheckLoop("L.200001"));
+    EXPECT_TRUE(F.CheckTamper("T.005"));
+}
+
+// A file of 50 MB: mostly comments, 40,000 rule lines. It loads whole.
+TEST_F(RulesFileFaults, fiftyMegabyteFileLoads) {
+    const std::string Comment = "* " + std::string(98, 'c') + "\r\n";
+    constexpr int RuleLines = 20000;
+    std::string Bytes;
+    Bytes.reserve(50u << 20);
+    while (Bytes.size() + 2 * RuleLines * 24 < (50u << 20)) {
+        Bytes += Comment;
+    }
+    const std::size_t Comments = Bytes.size() / Comment.size();
+    auto Rules = [&](const char* Header, const char* Range) {
+        Bytes += Header;
+        for (int I = 0; I < RuleLines; ++I) {
+            Bytes += "M" + std::to_string(100000 + I) + ".001=" + Range + "\r\n";
+        }
+    };
+    Rules("[LOOP]\r\n", "1..99");
+    Rules("[TAMPER]\r\n", "7,11..99");
+    ASSERT_GE(Bytes.size(), 49u << 20);
+
+    TFilter F;
+    F.SetRulesPath(Write("settings.ini", Bytes));
+    ASSERT_NO_THROW(F.UpdateFilter());
+    EXPECT_EQ(F.Lines().size(), Comments + 2 + 2 * RuleLines);
+    EXPECT_EQ(F.LoopList().Count(), 99u * RuleLines);
+    EXPECT_EQ(F.TamperList().Count(), 90u * RuleLines);
+    EXPECT_TRUE(F.CheckLoop("M119999.001.099"));
+    EXPECT_TRUE(F.CheckTamper("M100000.001.007"));
+    EXPECT_FALSE(F.CheckTamper("M100000.001.008"));
+}
+
+} // namespace
