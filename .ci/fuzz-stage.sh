@@ -7,8 +7,8 @@
 #
 #   .ci/fuzz-stage.sh                  about a minute in all
 #   FUZZ_SECONDS=600 .ci/fuzz-stage.sh longer runs (seconds per target)
-#   .ci/fuzz-stage.sh --update-corpus  also merges the inputs that add
-#                                      coverage into fuzz/corpus/ (minimized)
+#   .ci/fuzz-stage.sh --update-corpus  also merges the inputs that reach new
+#                                      code into fuzz/corpus/
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -54,8 +54,10 @@ for line in "${targets[@]}"; do
     grep -E "^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)" \
         "$build/fuzz_$name.log" || true
     if ((update)); then
-        "$build/bin/fuzz_$name" -merge=1 -max_len="$max_len" "$root/fuzz/corpus/$name" "$work" \
-            2>>"$build/fuzz_$name.log"
+        # Only inputs that reach new code (edges, not hit counts), up to
+        # 1 KiB: a handful of files, not thousands.
+        "$build/bin/fuzz_$name" -merge=1 -use_counters=0 -max_len=1024 \
+            "$root/fuzz/corpus/$name" "$work" 2>>"$build/fuzz_$name.log"
     fi
 done
 exit "$status"
