@@ -1,0 +1,113 @@
+// The detector session on the real clock against the simulated detector:
+// how long a connect takes when the detector answers in 10 ms, against the
+// floor the poll schedule sets (two exchanges, each answered at the second
+// poll: 2 x 100 ms), and how much processor time a 5-second wait costs.
+#include "FilterUnit.h"
+#include "TDetectorSession.h"
+#include "TFrontEnd.h"
+#include "TSimulatedDetector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Shows nothing: the session's own cost only.
+class TQuietFrontEnd : public TFrontEnd {
+public:
+    void AddLog(const std::string&) override {}
+    void LockPortControls(bool) override {}
+    void ShowConnected() override {}
+    void LockLoopControls(bool) override {}
+    void LockTamperControls(bool) override {}
+    void LockSettingControls(bool) override {}
+    void ShowLoopMode(int) override {}
+    void ShowTamperMode(int) override {}
+    std::string SelectedPort() override { return Port; }
+    void ShowError(const std::string& Text, const std::string&) override { Errors += Text; }
+    void ProcessMessages() override {}
+    bool Terminated() override { return false; }
+
+    std::string Port;
+    std::string Errors;
+};
+
+constexpr double FloorSeconds = 2 * PollSpacing / 1000.0;
+
+void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
+    UpdateFilter();
+    TSimOptions Options;
+    Options.DelayMs = 10;
+    TSimulatedDetector Sim(Options);
+    if (!Sim.Start()) {
+        State.SkipWithError("no pty");
+        return;
+    }
+    TQuietFrontEnd FrontEnd;
+    FrontEnd.Port = Sim.PortPath();
+    TSystemClock Clock;
+    TDetectorSession Session(FrontEnd, Clock, false);
+    double Total = 0;
+    for (auto _ : State) {
+        const auto Start = std::chrono::steady_clock::now();
+        Session.Connect();
+        const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
+        State.SetIterationTime(Took.count());
+        Total += Took.count();
+        if (!Session.Connected()) {
+            State.SkipWithError(("not connected: " + FrontEnd.Errors).c_str());
+            return;
+        }
+        Session.Disconnect();
+    }
+    State.counters["vs_floor"] = Total / static_cast<double>(State.iterations()) / FloorSeconds;
+}
+BENCHMARK(BM_ConnectAnsweredIn10ms)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+double ThreadCpuSeconds() {
+    rusage Usage{};
+    getrusage(RUSAGE_THREAD, &Usage);
+    return static_cast<double>(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+           static_cast<double>(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A wait for a reply that never comes: processor time of the waiting
+// thread over the whole 5 seconds.
+void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
+    TSimOptions Options;
+    Options.Fault = TSimFault::Silent;
+    TSimulatedDetector Sim(Options);
+    if (!Sim.Start()) {
+        State.SkipWithError("no pty");
+        return;
+    }
+    TQuietFrontEnd FrontEnd;
+    FrontEnd.Port = Sim.PortPath();
+    TSystemClock Clock;
+    TDetectorSession Session(FrontEnd, Clock, false);
+    if (!Session.OpenPort()) {
+        State.SkipWithError("cannot open the port");
+        return;
+    }
+    double Cpu = 0;
+    double Wall = 0;
+    for (auto _ : State) {
+        const double CpuStart = ThreadCpuSeconds();
+        const auto Start = std::chrono::steady_clock::now();
+        std::string Reply;
+        Session.SendCommand("+v");
+        Session.WaitReply(Reply, ReplyTimeout);
+        Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Cpu += ThreadCpuSeconds() - CpuStart;
+    }
+    State.counters["cpu_pct_of_core"] = 100.0 * Cpu / Wall;
+}
+BENCHMARK(BM_CpuDuringFiveSecondWait)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

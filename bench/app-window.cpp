@@ -1,0 +1,15 @@
+// The program's window for the start-up benchmark: the start-up of
+// detector-setup (application object, main form, show, event loop), ending
+// once the window has been shown.
+#include "MainFormUnit.h"
+#include "ShownProbe.h"
+#include "TApplication.h"
+
+int main(int argc, char** argv) {
+    TApplication Application(argc, argv);
+    Application.setQuitOnLastWindowClosed(true);
+    TMainForm Form(TApplication::arguments());
+    TShownProbe Probe(Form);
+    Form.show();
+    return TApplication::exec();
+}

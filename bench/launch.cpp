@@ -1,0 +1,110 @@
+// Runs a program several times and reports, as medians over the runs, how
+// long after its start it reported its window shown ("shown_ns=" on its
+// output), how long it ran in all, and its peak resident set size.
+//
+//   bench-launch RUNS WARMUPS program [arguments...]
+//
+// Prints one line: shown_ms=<median> shown_ms_min=<min> total_ms=<median>
+// rss_kb=<median> rss_kb_max=<max>.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+long long NowNs() {
+    timespec Now{};
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return Now.tv_sec * 1000000000LL + Now.tv_nsec;
+}
+
+template <typename T> T Median(std::vector<T> Values) {
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+struct TRun {
+    double ShownMs;
+    double TotalMs;
+    long RssKb;
+};
+
+bool RunOnce(char** Command, TRun& Run) {
+    int Pipe[2];
+    if (pipe(Pipe) != 0) {
+        return false;
+    }
+    const long long Start = NowNs();
+    const pid_t Child = fork();
+    if (Child < 0) {
+        return false;
+    }
+    if (Child == 0) {
+        setenv("DS_BENCH_T0_NS", std::to_string(Start).c_str(), 1);
+        dup2(Pipe[1], STDOUT_FILENO);
+        close(Pipe[0]);
+        close(Pipe[1]);
+        execvp(Command[0], Command);
+        _exit(127);
+    }
+    close(Pipe[1]);
+    std::string Output;
+    char Buffer[4096];
+    for (ssize_t Got; (Got = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+        Output.append(Buffer, static_cast<std::size_t>(Got));
+    }
+    close(Pipe[0]);
+    int Status = 0;
+    rusage Usage{};
+    if (wait4(Child, &Status, 0, &Usage) != Child || !WIFEXITED(Status) ||
+        WEXITSTATUS(Status) != 0) {
+        std::fprintf(stderr, "bench-launch: %s failed (status %d)\n%s", Command[0], Status,
+                     Output.c_str());
+        return false;
+    }
+    const std::size_t At = Output.find("shown_ns=");
+    if (At == std::string::npos) {
+        std::fprintf(stderr, "bench-launch: %s did not report its window shown\n", Command[0]);
+        return false;
+    }
+    Run.ShownMs = static_cast<double>(std::atoll(Output.c_str() + At + 9)) / 1e6;
+    Run.TotalMs = static_cast<double>(NowNs() - Start) / 1e6;
+    Run.RssKb = Usage.ru_maxrss;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench-launch RUNS WARMUPS program [arguments...]\n");
+        return 2;
+    }
+    const int Runs = std::atoi(argv[1]);
+    const int Warmups = std::atoi(argv[2]);
+    std::vector<double> Shown;
+    std::vector<double> Total;
+    std::vector<long> Rss;
+    for (int I = 0; I < Warmups + Runs; ++I) {
+        TRun Run{};
+        if (!RunOnce(argv + 3, Run)) {
+            return 1;
+        }
+        if (I >= Warmups) {
+            Shown.push_back(Run.ShownMs);
+            Total.push_back(Run.TotalMs);
+            Rss.push_back(Run.RssKb);
+        }
+    }
+    std::printf("shown_ms=%.1f shown_ms_min=%.1f total_ms=%.1f rss_kb=%ld rss_kb_max=%ld\n",
+                Median(Shown), *std::min_element(Shown.begin(), Shown.end()), Median(Total),
+                Median(Rss), *std::max_element(Rss.begin(), Rss.end()));
+    return 0;
+}

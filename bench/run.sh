@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, a build folder of their own) and runs them
+# all, then prints the table of figures and ratios that bench/RESULTS.md
+# records.
+#
+#   bench/run.sh              window runs: 41 per program (after 3 warm-ups)
+#   RUNS=101 bench/run.sh     more runs, steadier medians
+#
+# Window figures are taken on Qt's offscreen platform and, when Xvfb is
+# installed, on an X server of its own (xcb) as well.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BENCH_BUILD_DIR:-$root/build-bench}"
+runs="${RUNS:-41}"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDS_BUILD_TESTS=OFF \
+    -DDS_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+bin="$build/bin"
+
+# name,iterations,real_time,cpu_time,time_unit,...,counters: prints
+# "<real_time> <unit> <counter>..." for one benchmark.
+csv_field() { # file benchmark column-name
+    awk -F, -v name="$2" -v col="$3" '
+        NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); idx[h] = i } next }
+        { n = $1; gsub(/"/, "", n) }
+        n == name || index(n, name "/") == 1 { gsub(/"/, "", $0); print $(idx[col]); exit }' "$1"
+}
+
+echo "== rules" >&2
+rules_csv="$build/bench_rules.csv"
+"$bin/bench_rules" --benchmark_format=csv >"$rules_csv" 2>/dev/null
+echo "== session (about 20 s)" >&2
+# One run per benchmark: the CSV output wants the same counters in every row.
+session_csv="$build/bench_session.csv"
+"$bin/bench_session" --benchmark_filter=Connect --benchmark_format=csv >"$session_csv" 2>/dev/null
+wait_csv="$build/bench_session_wait.csv"
+"$bin/bench_session" --benchmark_filter=Wait --benchmark_format=csv >"$wait_csv" 2>/dev/null
+
+# The programs measured: the bare window, the bare window with one label,
+# the program's window.
+programs=(bare text app)
+window() { # platform program -> "shown_ms=.. shown_ms_min=.. total_ms=.. rss_kb=.. rss_kb_max=.."
+    local command
+    case "$2" in
+    bare) command=("$bin/bare-window") ;;
+    text) command=("$bin/bare-window" --text) ;;
+    app) command=("$bin/app-window") ;;
+    esac
+    QT_QPA_PLATFORM="$1" "$bin/bench-launch" "$runs" 3 "${command[@]}" 2>/dev/null
+}
+value() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" <<<"$2"; }
+
+declare -A shown rss
+platforms=(offscreen)
+echo "== window start-up, offscreen ($runs runs each)" >&2
+for program in "${programs[@]}"; do
+    line=$(window offscreen "$program")
+    shown[offscreen,$program]=$(value shown_ms "$line")
+    rss[offscreen,$program]=$(value rss_kb "$line")
+done
+
+xvfb_pid=""
+cleanup() { if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+if command -v Xvfb >/dev/null; then
+    display=99
+    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
+        display=$((display + 1))
+    done
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+        [[ -e /tmp/.X11-unix/X$display ]] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$display"
+    echo "== window start-up, Xvfb ($runs runs each)" >&2
+    platforms+=(xcb)
+    for program in "${programs[@]}"; do
+        line=$(window xcb "$program")
+        shown[xcb,$program]=$(value shown_ms "$line")
+        rss[xcb,$program]=$(value rss_kb "$line")
+    done
+fi
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r <= g) ? "yes" : "no" }'; }
+
+printf '\n%-44s %14s %14s %8s %7s %5s\n' "Measure" "Figure" "Reference" "Ratio" "Goal" "Met"
+row() { printf '%-44s %14s %14s %8s %7s %5s\n' "$@"; }
+for p in "${platforms[@]}"; do
+    for ref in bare text; do
+        a=${shown[$p,app]} b=${shown[$p,$ref]}
+        r=$(ratio "$a" "$b")
+        row "window shown, median ms ($p)" "$a" "$b $ref" "$r" "<=1.15" "$(verdict "$r" 1.15)"
+    done
+    for ref in bare text; do
+        a=${rss[$p,app]} b=${rss[$p,$ref]}
+        r=$(ratio "$a" "$b")
+        row "window peak RSS, KiB ($p)" "$a" "$b $ref" "$r" "<=1.15" "$(verdict "$r" 1.15)"
+    done
+done
+
+connect=$(csv_field "$session_csv" BM_ConnectAnsweredIn10ms real_time)
+r=$(csv_field "$session_csv" BM_ConnectAnsweredIn10ms vs_floor)
+row "connect, detector answers in 10 ms, ms" "$connect" "200 floor" "$(printf %.3f "$r")" "<=1.05" \
+    "$(verdict "$r" 1.05)"
+cpu=$(csv_field "$wait_csv" BM_CpuDuringFiveSecondWait cpu_pct_of_core)
+row "CPU during a 5 s wait, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
+    "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
+
+builtin_us=$(csv_field "$rules_csv" BM_BuiltInText real_time)
+builtin_kb=$(awk -v m="$(csv_field "$rules_csv" BM_BuiltInText held_MB)" 'BEGIN { printf "%.1f", m * 1024 }')
+lines_ms=$(csv_field "$rules_csv" BM_File100kLines real_time)
+lines_mb=$(csv_field "$rules_csv" BM_File100kLines held_MB)
+lines_peak=$(csv_field "$rules_csv" BM_File100kLines peak_heap_MB)
+huge_us=$(csv_field "$rules_csv" BM_RuleOneToMaxInt real_time)
+huge_kb=$(awk -v m="$(csv_field "$rules_csv" BM_RuleOneToMaxInt held_MB)" 'BEGIN { printf "%.1f", m * 1024 }')
+row "rules: built-in text, load+parse us" "$(printf %.1f "$builtin_us")" "-" "-" "-" "-"
+row "rules: built-in text, heap held KiB" "$builtin_kb" "-" "-" "-" "-"
+row "rules: 100,000 lines, load+parse ms" "$(printf %.1f "$lines_ms")" "-" "-" "-" "-"
+row "rules: 100,000 lines, heap held/peak MiB" "$(printf '%.1f/%.1f' "$lines_mb" "$lines_peak")" "-" "-" "-" "-"
+row "rules: X=1..2147483647, load+parse us" "$(printf %.1f "$huge_us")" "$(printf %.1f "$builtin_us") built-in" \
+    "$(ratio "$huge_us" "$builtin_us")" "-" "-"
+row "rules: X=1..2147483647, heap held KiB" "$huge_kb" "$builtin_kb built-in" "$(ratio "$huge_kb" "$builtin_kb")" "-" "-"
+for b in BM_CheckBuiltIn BM_Check100kLines BM_CheckOneToMaxInt; do
+    row "rules: one check, ns (${b#BM_Check})" "$(printf %.0f "$(csv_field "$rules_csv" "$b" real_time)")" "-" "-" "-" "-"
+done
