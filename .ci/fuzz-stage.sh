@@ -19,10 +19,11 @@ if [[ "${1:-}" == "--update-corpus" ]]; then
     update=1
 fi
 
+mkdir -p "$build"
 CC="${CC:-clang-14}" CXX="${CXX:-clang++-14}" \
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDS_WERROR=ON -DDS_SANITIZE=ON -DDS_BUILD_FUZZ=ON -DDS_BUILD_APP=OFF -DDS_BUILD_TESTS=OFF \
-    >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+    >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$(nproc)" --target fuzz_rules fuzz_replies fuzz_exchange
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0}"
