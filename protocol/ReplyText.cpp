@@ -5,9 +5,15 @@
 
 namespace {
 
-char UpperAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
-bool IsControlOrBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+char UpperAscii(char C) {
+    return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+}
+char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+bool IsControlOrBlank(char C) {
+    return static_cast<unsigned char>(C) <= 32;
+}
 
 struct TModelCode {
     const char* Code;
@@ -64,7 +70,8 @@ std::string CleanFirmware(const std::string& Reply) {
     std::string NoOK;
     NoOK.reserve(Reply.size());
     for (std::size_t I = 0; I < Reply.size(); ++I) {
-        if (I + 1 < Reply.size() && UpperAscii(Reply[I]) == 'O' && UpperAscii(Reply[I + 1]) == 'K') {
+        if (I + 1 < Reply.size() && UpperAscii(Reply[I]) == 'O' &&
+            UpperAscii(Reply[I + 1]) == 'K') {
             ++I;
             continue;
         }

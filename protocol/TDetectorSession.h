@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr std::uint32_t ReplyTimeout = 5000;  // ms, every wait
-inline constexpr std::uint32_t PollSpacing = 100;    // ms between polls
-inline constexpr std::uint32_t PauseSlice = 50;      // ms, events pumped before each
+inline constexpr std::uint32_t ReplyTimeout = 5000; // ms, every wait
+inline constexpr std::uint32_t PollSpacing = 100;   // ms between polls
+inline constexpr std::uint32_t PauseSlice = 50;     // ms, events pumped before each
 inline constexpr int VersionAttempts = 5;
 inline constexpr std::uint32_t PortBaudRate = 19200;
 

@@ -24,4 +24,6 @@ std::string FormatTimeStamp(std::chrono::system_clock::time_point Moment) {
     return Text;
 }
 
-std::string GetTimeStamp() { return FormatTimeStamp(std::chrono::system_clock::now()); }
+std::string GetTimeStamp() {
+    return FormatTimeStamp(std::chrono::system_clock::now());
+}

@@ -225,7 +225,9 @@ int RunDevice(const TOptions& O) {
     return TTerminalFrontEnd::Interrupted ? ExitDevice : Status;
 }
 
-extern "C" void OnInterrupt(int) { TTerminalFrontEnd::Interrupted = true; }
+extern "C" void OnInterrupt(int) {
+    TTerminalFrontEnd::Interrupted = true;
+}
 
 } // namespace
 

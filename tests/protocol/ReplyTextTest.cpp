@@ -7,8 +7,14 @@ TEST(ReplyText, okIsFoundInAnyCaseAnywhere) {
         const char* Reply;
         bool Complete;
     } Cases[] = {
-        {"TQH3.001.007\r\nOK\r\n", true}, {"ok", true},  {"oK", true}, {"NOK", true},
-        {"O", false},                     {"O K", false}, {"", false},  {"00\r\n", false},
+        {"TQH3.001.007\r\nOK\r\n", true},
+        {"ok", true},
+        {"oK", true},
+        {"NOK", true},
+        {"O", false},
+        {"O K", false},
+        {"", false},
+        {"00\r\n", false},
     };
     for (const auto& C : Cases) {
         EXPECT_EQ(ReplyHasOK(C.Reply), C.Complete) << C.Reply;
@@ -21,12 +27,12 @@ TEST(ReplyText, modelCodesDependOnMode) {
         bool Normal;
         bool Admin;
     } Cases[] = {
-        {"TNX3.001.011\r\nOK", true, true},   {"TPB3.005.011\r\nOK", false, true},
-        {"TKC3.001.007\r\nOK", true, true},   {"TKC3.002.007\r\nOK", false, false},
-        {"TKC4.004.001\r\nOK", true, true},   {"TKC4.005.001\r\nOK", false, false},
-        {"TQH3.001.007\r\nOK", true, true},   {"TQH3.999.001\r\nOK", true, true},
-        {"TJF3.002.004\r\nOK", true, true},   {"TZWE3.002.006\r\nOK", true, true},
-        {"tqh3.001.007\r\nOK", false, false}, {"XYZ1.000.001\r\nOK", false, false},
+        {"TNX3.001.011\r\nOK", true, true},          {"TPB3.005.011\r\nOK", false, true},
+        {"TKC3.001.007\r\nOK", true, true},          {"TKC3.002.007\r\nOK", false, false},
+        {"TKC4.004.001\r\nOK", true, true},          {"TKC4.005.001\r\nOK", false, false},
+        {"TQH3.001.007\r\nOK", true, true},          {"TQH3.999.001\r\nOK", true, true},
+        {"TJF3.002.004\r\nOK", true, true},          {"TZWE3.002.006\r\nOK", true, true},
+        {"tqh3.001.007\r\nOK", false, false},        {"XYZ1.000.001\r\nOK", false, false},
         {"noise TQH3.001.007 noise OK", true, true},
     };
     for (const auto& C : Cases) {
