@@ -4,6 +4,7 @@
 #include "EConvertError.h"
 #include "FilterUnit.h"
 #include "ReplyText.h"
+#include "TAppImages.h"
 #include "TApplication.h"
 #include "TLogItemDelegate.h"
 #include "TimeFuncs.h"
@@ -89,9 +90,8 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Caption) 
 
 // The refresh glyph: drawn on white, white shows as transparent.
 QIcon RefreshGlyph() {
-    QPixmap Glyph(QStringLiteral(":/refresh.png"));
-    if (!Glyph.isNull())
-        Glyph.setMask(Glyph.createMaskFromColor(Qt::white));
+    QPixmap Glyph = QPixmap::fromImage(DrawRefresh());
+    Glyph.setMask(Glyph.createMaskFromColor(Qt::white));
     return QIcon(Glyph);
 }
 
@@ -114,7 +114,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateControls() {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Настройка датчика"));
-    setWindowIcon(QIcon(QStringLiteral(":/detector-setup.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(DrawIcon())));
     // Tahoma 11 px; where it is missing a narrow sans font keeps the captions
     // within their places.
     QFont Font;

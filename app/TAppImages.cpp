@@ -1,0 +1,106 @@
+#include "TAppImages.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace {
+constexpr double Pi = 3.14159265358979323846;
+} // namespace
+
+QImage DrawIcon() {
+    QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::transparent);
+    QPainter P(&Image);
+    P.setRenderHint(QPainter::Antialiasing);
+
+    const QPointF Top(64, 40); // the antenna's tip, centre of the waves
+
+    // Rings of waves on both sides of the tip, fading outwards.
+    for (int Ring = 0; Ring < 3; ++Ring) {
+        const double Radius = 16 + Ring * 14;
+        QColor Colour(0x1e, 0x6f, 0xd9);
+        Colour.setAlpha(255 - Ring * 55);
+        QPen Pen(Colour, 6 - Ring, Qt::SolidLine, Qt::RoundCap);
+        P.setPen(Pen);
+        const QRectF Box(Top.x() - Radius, Top.y() - Radius, 2 * Radius, 2 * Radius);
+        P.drawArc(Box, 16 * 135, 16 * 90); // left side
+        P.drawArc(Box, 16 * -45, 16 * 90); // right side
+    }
+
+    // Lattice mast: two legs from the tip to the ground, with cross braces.
+    const QPointF LeftFoot(40, 122);
+    const QPointF RightFoot(88, 122);
+    QPen Steel(QColor(0x4a, 0x4f, 0x57), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    P.setPen(Steel);
+    P.drawLine(Top, LeftFoot);
+    P.drawLine(Top, RightFoot);
+    QPen Brace(QColor(0x6b, 0x71, 0x7a), 3, Qt::SolidLine, Qt::RoundCap);
+    P.setPen(Brace);
+    const double Levels[] = {0.35, 0.6, 0.85};
+    QPointF Previous = Top;
+    bool LeftSide = true;
+    for (double T : Levels) {
+        const QPointF L = Top + (LeftFoot - Top) * T;
+        const QPointF R = Top + (RightFoot - Top) * T;
+        P.drawLine(L, R);
+        P.drawLine(Previous, LeftSide ? R : L);
+        Previous = LeftSide ? R : L;
+        LeftSide = !LeftSide;
+    }
+    P.setPen(QPen(QColor(0x4a, 0x4f, 0x57), 5, Qt::SolidLine, Qt::RoundCap));
+    P.drawLine(QPointF(30, 122), QPointF(98, 122));
+
+    // The radiating tip.
+    QRadialGradient Glow(Top, 11);
+    Glow.setColorAt(0, QColor(0xff, 0x6a, 0x3d));
+    Glow.setColorAt(1, QColor(0xc8, 0x1e, 0x12));
+    P.setPen(QPen(QColor(0x80, 0x10, 0x08), 1.5));
+    P.setBrush(Glow);
+    P.drawEllipse(Top, 9, 9);
+    P.end();
+    return Image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The refresh glyph, pixel by pixel: a ring of two-pixel width broken by two
+// gaps, each arc ending in an arrow head that points clockwise. Hard edges:
+// white is the transparent colour, so nothing may blend into it.
+QImage DrawRefresh() {
+    QImage Image(16, 16, QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    const QColor Blue(0x1c, 0x5c, 0xd6);
+    const double Cx = 8.0, Cy = 8.0; // between the middle pixels
+    // Angles in degrees, counter-clockwise from the right, y upwards.
+    auto InGap = [](double Deg) { return (Deg > 15 && Deg < 75) || (Deg > 195 && Deg < 255); };
+    for (int Y = 0; Y < 16; ++Y)
+        for (int X = 0; X < 16; ++X) {
+            const double Dx = X + 0.5 - Cx, Dy = Cy - (Y + 0.5);
+            const double Dist = std::hypot(Dx, Dy);
+            double Deg = std::atan2(Dy, Dx) * 180.0 / Pi;
+            if (Deg < 0)
+                Deg += 360;
+            if (Dist >= 4.0 && Dist <= 6.1 && !InGap(Deg))
+                Image.setPixelColor(X, Y, Blue);
+        }
+    // Heads at the clockwise ends of the arcs (75 and 255 degrees), each a
+    // triangle across the ring with its point ahead in the direction of travel.
+    QPainter P(&Image);
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.setPen(Qt::NoPen);
+    P.setBrush(Blue);
+    for (double EndDeg : {75.0, 255.0}) {
+        const double A = EndDeg * Pi / 180.0;
+        const QPointF Out(std::cos(A), -std::sin(A));  // away from the centre
+        const QPointF Along(std::sin(A), std::cos(A)); // clockwise on screen
+        const QPointF Base(Cx + 5.0 * Out.x(), Cy + 5.0 * Out.y());
+        QPolygonF Head;
+        Head << Base + Out * 3.5 << Base - Out * 3.5 << Base + Along * 3.5;
+        P.drawPolygon(Head);
+    }
+    P.end();
+    return Image;
+}

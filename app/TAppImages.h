@@ -1,0 +1,11 @@
+// The window icon and the refresh glyph, drawn by the program itself: the
+// window needs no image decoding at start-up, and draw-images writes the same
+// pictures to files for the desktop entry and the Windows resources.
+#pragma once
+
+#include <QImage>
+
+// 128x128, 32-bit colour: a radio antenna with rings of waves.
+QImage DrawIcon();
+// 16x16: two blue arrows forming a circle, on white.
+QImage DrawRefresh();
