@@ -1,7 +1,9 @@
 // Loading the rules text: "settings.ini" from a file, else the built-in text.
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "TTempDir.h"
 #include "TextCodec.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +21,12 @@ const std::string Cp1251Rules = "* \xCA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9\
 
 class FilterLoad : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device Random;
-        Dir = fs::temp_directory_path() / ("rules-test-" + std::to_string(Random()));
-        fs::create_directories(Dir);
-    }
     void TearDown() override {
         std::error_code Ignored;
         fs::permissions(Dir / "settings.ini", fs::perms::owner_all, Ignored);
-        fs::remove_all(Dir, Ignored);
     }
     std::string Write(const std::string& Name, const std::string& Bytes) {
-        const fs::path Path = Dir / Name;
-        std::ofstream(Path, std::ios::binary) << Bytes;
-        return Path.string();
+        return Temp.Write(Name, Bytes);
     }
     // Loads a good file, so the failures below can show that it stays.
     void LoadGood(TFilter& F) {
@@ -47,19 +41,9 @@ protected:
         ASSERT_FALSE(F.Lines().empty());
         EXPECT_EQ(F.Lines()[0], "* Комментарий");
     }
-    fs::path Dir;
+    TTempDir Temp{"rules-test"};
+    const fs::path& Dir = Temp.Path();
 };
-
-std::string Utf16Bytes(const std::u16string& Text, bool BigEndian) {
-    std::string Bytes = BigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t Unit : Text) {
-        const char High = static_cast<char>(Unit >> 8);
-        const char Low = static_cast<char>(Unit & 0xFF);
-        Bytes += BigEndian ? High : Low;
-        Bytes += BigEndian ? Low : High;
-    }
-    return Bytes;
-}
 
 } // namespace
 
@@ -68,8 +52,8 @@ TEST_F(FilterLoad, readsTheNamedFileInEveryEncoding) {
     const std::string Utf8 = "[loop]\r\nТест=1\r\n[TAMPER]\r\nЁж=$A";
     const std::pair<const char*, std::string> Files[] = {
         {"utf8.ini", "\xEF\xBB\xBF" + Utf8},
-        {"utf16le.ini", Utf16Bytes(Text, false)},
-        {"utf16be.ini", Utf16Bytes(Text, true)},
+        {"utf16le.ini", Utf16Bytes(Text, false, true)},
+        {"utf16be.ini", Utf16Bytes(Text, true, true)},
         {"ansi.ini", Utf8ToAnsi(Utf8)},
     };
     for (const auto& [Name, Bytes] : Files) {

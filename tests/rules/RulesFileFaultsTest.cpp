@@ -3,7 +3,9 @@
 // file error leaves the lists as they were; nothing else.
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "TTempDir.h"
 #include "TextCodec.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +22,13 @@ using Strings = std::vector<std::string>;
 using namespace std::string_literals;
 
 std::string Utf16Le(const std::string& Ascii) {
-    std::string Bytes = "\xFF\xFE";
-    for (const char C : Ascii) {
-        Bytes += C;
-        Bytes += '\0';
-    }
-    return Bytes;
+    return Utf16Bytes(std::u16string(Ascii.begin(), Ascii.end()), false, true);
 }
 
 class RulesFileFaults : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device Random;
-        Dir = fs::temp_directory_path() / ("rules-faults-" + std::to_string(Random()));
-        fs::create_directories(Dir);
-    }
-    void TearDown() override {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
-    }
     std::string Write(const std::string& Name, const std::string& Bytes) {
-        const fs::path Path = Dir / Name;
-        std::ofstream(Path, std::ios::binary) << Bytes;
-        return Path.string();
+        return Temp.Write(Name, Bytes);
     }
     // Rules to be kept when a later load fails.
     void LoadGood(TFilter& F) {
@@ -50,7 +36,8 @@ protected:
         F.UpdateFilter();
         ASSERT_TRUE(F.CheckLoop("G.001"));
     }
-    fs::path Dir;
+    TTempDir Temp{"rules-faults"};
+    const fs::path& Dir = Temp.Path();
 };
 
 // Texts that load: odd but valid, or with nothing in them.

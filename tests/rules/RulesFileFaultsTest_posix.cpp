@@ -3,6 +3,7 @@
 // user may not read. None may block or fill memory; each raises the file
 // error and keeps the rules, except a link to nothing, which is no file.
 #include "FilterUnit.h"
+#include "TTempDir.h"
 #include "TextCodec.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,6 @@ namespace {
 
 class RulesFileFaultsPosix : public testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device Random;
-        Dir = fs::temp_directory_path() / ("rules-faults-posix-" + std::to_string(Random()));
-        fs::create_directories(Dir);
-        Good = (Dir / "good.ini").string();
-        std::ofstream(Good, std::ios::binary) << "[LOOP]\r\nG=1\r\n[TAMPER]\r\nG=2";
-    }
-    void TearDown() override {
-        std::error_code Ignored;
-        fs::remove_all(Dir, Ignored);
-    }
     // Loads the good rules, then `Path`: the file error must come and the
     // good rules stay.
     void ExpectFileErrorKeepingTheRules(const std::string& Path, bool Required) {
@@ -52,8 +42,9 @@ protected:
         EXPECT_TRUE(F.CheckTamper("G.002"));
         EXPECT_EQ(F.Lines().size(), 4u);
     }
-    fs::path Dir;
-    std::string Good;
+    TTempDir Temp{"rules-faults-posix"};
+    const fs::path& Dir = Temp.Path();
+    const std::string Good = Temp.Write("good.ini", "[LOOP]\r\nG=1\r\n[TAMPER]\r\nG=2");
 };
 
 TEST_F(RulesFileFaultsPosix, specialFilesRaiseFileErrorWithoutBlocking) {

@@ -1,4 +1,5 @@
 #include "TextCodec.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,6 @@
 namespace {
 
 const std::string Fffd = "\xEF\xBF\xBD";
-
-// UTF-16 bytes of a UTF-16 string, in either byte order.
-std::string Utf16Bytes(const std::u16string& Text, bool BigEndian) {
-    std::string Bytes;
-    for (const char16_t Unit : Text) {
-        const char High = static_cast<char>(Unit >> 8);
-        const char Low = static_cast<char>(Unit & 0xFF);
-        Bytes += BigEndian ? High : Low;
-        Bytes += BigEndian ? Low : High;
-    }
-    return Bytes;
-}
 
 } // namespace
 
