@@ -1,9 +1,5 @@
 // The detector session against the simulated detector on a real pty.
-#include "FilterUnit.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSimulatedDetector.h"
+#include "TSessionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +11,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class DetectorSession : public ::testing::Test {
+class DetectorSession : public TSessionFixture {
 protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
-    // Starts a simulator and a session on its port.
-    void Start(TSimOptions Options, bool Admin = false) {
-        Sim = std::make_unique<TSimulatedDetector>(Options);
-        ASSERT_TRUE(Sim->Start());
-        FrontEnd.Port = Sim->PortPath();
-        Session = std::make_unique<TDetectorSession>(FrontEnd, *Clock, Admin);
-    }
-
     static TSimOptions Firmware(const std::string& F, int Loop = 1, int Tamper = 1) {
         TSimOptions O;
         O.Firmware = F;
@@ -34,12 +20,6 @@ protected:
         O.TamperMode = Tamper;
         return O;
     }
-
-    std::unique_ptr<TClock> Clock = std::make_unique<TFakeClock>();
-    TFakeClock& Fake() { return static_cast<TFakeClock&>(*Clock); }
-    TRecordingFrontEnd FrontEnd;
-    std::unique_ptr<TSimulatedDetector> Sim;
-    std::unique_ptr<TDetectorSession> Session;
 };
 
 TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
@@ -129,24 +109,25 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
     EXPECT_EQ(Session->Port(), NoCOMPort);
-    EXPECT_GE(Fake().Slept(), 5u * 5000u);
-    EXPECT_LT(Fake().Slept(), 5u * 5200u);
+    EXPECT_GE(Clock.Slept(), 5u * 5000u);
+    EXPECT_LT(Clock.Slept(), 5u * 5200u);
 }
 
 TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
-    Clock = std::make_unique<TFakeClock>(0xFFFFFFFFu - 2000u);
+    TFakeClock Wrapping(0xFFFFFFFFu - 2000u);
     TSimOptions O;
     O.Fault = TSimFault::Silent;
     Start(O);
-    ASSERT_TRUE(Session->OpenPort());
+    TDetectorSession Near(FrontEnd, Wrapping, false);
+    ASSERT_TRUE(Near.OpenPort());
     std::string Reply;
-    EXPECT_FALSE(Session->WaitReply(Reply, 5000));
-    EXPECT_GE(Fake().Slept(), 5000u);
-    EXPECT_LE(Fake().Slept(), 5100u);
+    EXPECT_FALSE(Near.WaitReply(Reply, 5000));
+    EXPECT_GE(Wrapping.Slept(), 5000u);
+    EXPECT_LE(Wrapping.Slept(), 5100u);
 }
 
 TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
-    Session = std::make_unique<TDetectorSession>(FrontEnd, *Clock, false);
+    Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
     Session->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт .");
@@ -156,7 +137,7 @@ TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
 
 TEST_F(DetectorSession, openFailureNamesTheReason) {
     FrontEnd.Port = "/dev/no-such-serial-port";
-    Session = std::make_unique<TDetectorSession>(FrontEnd, *Clock, false);
+    Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
     Session->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт /dev/no-such-serial-port.");
@@ -196,12 +177,12 @@ TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
     Session->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     Sim->SetFault(TSimFault::NoWrites);
-    const auto Slept = Fake().Slept();
+    const auto Slept = Clock.Slept();
 
     Session->SCRadioClick(0);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Ошибка записи в прибор.");
-    EXPECT_GE(Fake().Slept() - Slept, 5000u);
+    EXPECT_GE(Clock.Slept() - Slept, 5000u);
     EXPECT_TRUE(Session->Connected());
 }
 
@@ -265,7 +246,7 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
     Session->ConnectButtonClick();
     EXPECT_TRUE(Sim->WaitForCommands(1, 2000));
     EXPECT_EQ(Sim->Commands().size(), 1u);
-    EXPECT_LE(Fake().Slept(), 100u);
+    EXPECT_LE(Clock.Slept(), 100u);
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_FALSE(Session->Connected());
 }

@@ -10,6 +10,7 @@
 #include "TDetectorSession.h"
 #include "TFakeClock.h"
 #include "TRecordingFrontEnd.h"
+#include "TSessionFixture.h"
 #include "TSimulatedDetector.h"
 
 #include <gtest/gtest.h>
@@ -107,20 +108,8 @@ private:
     int FPump = 0;
 };
 
-class HostileDetector : public ::testing::Test {
+class HostileDetector : public TSessionFixture {
 protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
-    void Start(TSimOptions Options, bool Admin = false) {
-        Sim = std::make_unique<TSimulatedDetector>(Options);
-        ASSERT_TRUE(Sim->Start());
-        FrontEnd.Port = Sim->PortPath();
-        MakeSession(Admin);
-    }
-    void MakeSession(bool Admin = false) {
-        Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, Admin);
-    }
-
     static TSimOptions Fault(TSimFault Kind, int Loop = 1) {
         TSimOptions O;
         O.Fault = Kind;
@@ -158,11 +147,6 @@ protected:
         Session->ConnectButtonClick();
         EXPECT_FALSE(Session->Connected());
     }
-
-    TFakeClock Clock;
-    TRecordingFrontEnd FrontEnd;
-    std::unique_ptr<TSimulatedDetector> Sim;
-    std::unique_ptr<TDetectorSession> Session;
 };
 
 // 1 MiB without "OK" for every "+v": five full waits, the version message,
