@@ -1,6 +1,7 @@
 // The POSIX serial backend on real pseudo-terminals.
 #include "COMUtils.h"
 #include "PtyPair.h"
+#include "ReceiveCOM.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,6 @@
 namespace {
 
 constexpr std::uint32_t Baud = 19200;
-
-// Polls ReadCOM until `Count` bytes have come or `TimeoutMs` has passed.
-std::string ReadSome(TCOMHandle Port, std::size_t Count, int TimeoutMs = 2000) {
-    std::string Got;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    std::uint8_t Buffer[COMReadBufferSize];
-    while (Got.size() < Count && std::chrono::steady_clock::now() < Deadline) {
-        const int Size = ReadCOM(Port, Buffer, sizeof(Buffer));
-        if (Size > 0) {
-            Got.append(reinterpret_cast<const char*>(Buffer), static_cast<std::size_t>(Size));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    return Got;
-}
 
 std::string AllByteValues() {
     std::string Bytes;
@@ -105,7 +90,7 @@ TEST_F(COMUtilsTest, everyByteValuePassesUntranslatedBothWays) {
     const std::string Bytes = AllByteValues();
 
     ASSERT_TRUE(Pty.Write(Bytes));
-    EXPECT_EQ(ReadSome(Port, Bytes.size()), Bytes);
+    EXPECT_EQ(ReceiveCOM(Port, Bytes.size()), Bytes);
 
     EXPECT_EQ(WriteCOM(Port, Bytes.data(), Bytes.size()), Bytes.size());
     EXPECT_EQ(Pty.Read(Bytes.size()), Bytes);
@@ -119,7 +104,7 @@ TEST_F(COMUtilsTest, zeroBytesBecomeBlanksOnlyInText) {
     const std::string Sent("\0A\r\n\0OK\r\n\xFF", 10);
 
     ASSERT_TRUE(Pty.Write(Sent));
-    EXPECT_EQ(ReadSome(Port, Sent.size()), Sent);
+    EXPECT_EQ(ReceiveCOM(Port, Sent.size()), Sent);
 
     ASSERT_TRUE(Pty.Write(Sent));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -145,7 +130,7 @@ TEST_F(COMUtilsTest, readTakesNoMoreThanTheBuffer) {
 
     std::uint8_t Buffer[16];
     EXPECT_EQ(ReadCOM(Port, Buffer, sizeof(Buffer)), 16);
-    EXPECT_EQ(ReadSome(Port, 84).size(), 84u);
+    EXPECT_EQ(ReceiveCOM(Port, 84).size(), 84u);
 }
 
 TEST_F(COMUtilsTest, openPurgesWhatWasWaiting) {

@@ -5,6 +5,7 @@
 // pseudo-terminals themselves (tests/wine/with-pty-pair.sh sets both up).
 #include "COMUtils.h"
 #include "PortPairPlatform.h"
+#include "ReceiveCOM.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +21,6 @@ constexpr std::uint32_t Baud = 19200;
 std::string PortFromEnvironment(const char* Variable) {
     const char* Value = std::getenv(Variable);
     return Value != nullptr ? Value : "";
-}
-
-// Polls ReadCOM until `Count` bytes have come or two seconds have passed.
-std::string Receive(TCOMHandle Port, std::size_t Count) {
-    std::string Got;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::uint8_t Buffer[COMReadBufferSize];
-    while (Got.size() < Count && std::chrono::steady_clock::now() < Deadline) {
-        const int Size = ReadCOM(Port, Buffer, sizeof(Buffer));
-        if (Size > 0) {
-            Got.append(reinterpret_cast<const char*>(Buffer), static_cast<std::size_t>(Size));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    return Got;
 }
 
 class COMPortPairTest : public ::testing::Test {
@@ -77,7 +62,7 @@ TEST_F(COMPortPairTest, everyByteValueCrossesUntranslatedBothWays) {
     }
     for (const auto& [From, To] : {std::pair{A, B}, std::pair{B, A}}) {
         EXPECT_EQ(WriteCOM(From, Bytes.data(), Bytes.size()), Bytes.size());
-        EXPECT_EQ(Receive(To, Bytes.size()), Bytes);
+        EXPECT_EQ(ReceiveCOM(To, Bytes.size()), Bytes);
     }
 }
 
@@ -110,7 +95,7 @@ TEST_F(COMPortPairTest, closedPortCanBeOpenedAgainAndClosingTwiceIsHarmless) {
 
     ASSERT_TRUE(OpenCOMPort(NameA, Baud, A));
     EXPECT_EQ(WriteCOMString(A, "+v\r"), 3u);
-    EXPECT_EQ(Receive(B, 3), "+v\r");
+    EXPECT_EQ(ReceiveCOM(B, 3), "+v\r");
 }
 
 TEST_F(COMPortPairTest, openOfAMissingPortFailsAndLeavesNoHandle) {
