@@ -310,8 +310,21 @@ int TMainForm::Tag(const QObject* Control) {
 }
 
 void TMainForm::AddLog(const std::string& Text) {
-    for (const std::string& Message : LogMessages(Text))
-        Log->addItem(QString::fromStdString(GetTimeStamp() + ": " + Message));
+    for (const std::string& Message : LogMessages(Text)) {
+        const QString Entry = QString::fromStdString(GetTimeStamp() + ": " + Message);
+        // Drawing a line of a megabyte (a detector flooding the wire) takes a
+        // second at every repaint: such an entry is shown cut short, and
+        // copying it still gives the whole entry.
+        if (Entry.size() <= LogShownLength) {
+            Log->addItem(Entry);
+            continue;
+        }
+        auto* Item = new QListWidgetItem(
+            Entry.left(LogShownLength) +
+            QStringLiteral("… (ещё %1 знаков)").arg(Entry.size() - LogShownLength));
+        Item->setData(Qt::UserRole, Entry);
+        Log->addItem(Item);
+    }
     if (FAutoScroll && Log->count() > 0)
         Log->scrollToBottom();
 }
@@ -340,11 +353,17 @@ void TMainForm::AddLogFmt(const std::string& Pattern, const std::vector<std::str
     AddLog(Text);
 }
 
+QString TMainForm::LogEntry(int Index) const {
+    const QListWidgetItem* Item = Log->item(Index);
+    const QVariant Whole = Item->data(Qt::UserRole);
+    return Whole.isValid() ? Whole.toString() : Item->text();
+}
+
 void TMainForm::CopyLogSelection() {
     QStringList Lines;
     for (int I = 0; I < Log->count(); ++I)
         if (Log->item(I)->isSelected())
-            Lines << Log->item(I)->text();
+            Lines << LogEntry(I);
     if (!Lines.isEmpty())
         QGuiApplication::clipboard()->setText(Lines.join(u'\n'));
 }

@@ -62,6 +62,10 @@ public:
 
     // The selected log lines, in list order, one a line, to the clipboard.
     void CopyLogSelection();
+    // The whole text of a log entry (a very long one is shown cut short).
+    QString LogEntry(int Index) const;
+    // Longest entry the log shows whole, in characters.
+    static constexpr int LogShownLength = 2000;
 
     // TFrontEnd
     void AddLog(const std::string& Text) override;

@@ -81,4 +81,20 @@ TEST_F(MainFormLog, selectedLinesAreCopiedInListOrder) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Expected);
 }
 
+// A flood of bytes makes one huge entry: shown cut short so the log stays
+// quick to draw, copied whole.
+TEST_F(MainFormLog, hugeEntryIsShownShortAndCopiedWhole) {
+    TMainForm& F = Open();
+    const std::string Flood(1 << 20, 'z');
+    F.AddLog(Flood);
+    ASSERT_EQ(F.Log->count(), 1);
+    EXPECT_LT(F.Log->item(0)->text().size(), TMainForm::LogShownLength + 40);
+    EXPECT_TRUE(F.Log->item(0)->text().contains(QStringLiteral("знаков")));
+    EXPECT_EQ(F.LogEntry(0).size(), TimestampLength + 2 + static_cast<int>(Flood.size()));
+
+    F.Log->item(0)->setSelected(true);
+    F.CopyLogSelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), F.LogEntry(0));
+}
+
 } // namespace
