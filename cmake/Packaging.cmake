@@ -57,5 +57,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # Dependencies come from the linked libraries (dpkg-shlibdeps), not a list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Russian texts for Qt's own buttons in the message boxes; the tool works without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)
