@@ -69,7 +69,7 @@ void TDetectorSession::Connect() {
 
 void TDetectorSession::Disconnect() {
     if (Busy()) {
-        Defer(TPendingKind::ConnectButton, 0);
+        Defer(TPendingKind::Disconnect, 0);
         return;
     }
     {
@@ -126,6 +126,11 @@ void TDetectorSession::RunPending() {
                 DoDisconnect();
             } else {
                 DoConnect();
+            }
+            break;
+        case TPendingKind::Disconnect:
+            if (FConnected) {
+                DoDisconnect();
             }
             break;
         case TPendingKind::Loop:

@@ -71,7 +71,7 @@ public:
     const TCOMOpenError& LastOpenError() const { return FOpenError; }
 
 private:
-    enum class TPendingKind { Loop, Tamper, ConnectButton };
+    enum class TPendingKind { Loop, Tamper, ConnectButton, Disconnect };
     struct TPending {
         TPendingKind Kind;
         int Tag;

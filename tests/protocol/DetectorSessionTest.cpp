@@ -214,28 +214,52 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
     EXPECT_TRUE(FrontEnd.Errors.empty());
 }
 
+// The connect button (or a plain disconnect) pressed inside a write's wait:
+// the write finishes, then the session disconnects, and nothing reconnects.
 TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
-    TSimOptions O = Firmware("TQH3.001.007", 1);
-    O.DelayMs = 30;
+    for (const bool Button : {true, false}) {
+        SCOPED_TRACE(Button ? "connect button" : "disconnect");
+        FrontEnd = TRecordingFrontEnd{};
+        TSimOptions O = Firmware("TQH3.001.007", 1);
+        O.DelayMs = 30;
+        Start(O);
+        Session->ConnectButtonClick();
+        ASSERT_TRUE(Session->Connected());
+
+        bool Clicked = false;
+        FrontEnd.OnPump = [&] {
+            if (!Clicked) {
+                Clicked = true;
+                Button ? Session->ConnectButtonClick() : Session->Disconnect();
+            }
+        };
+        Session->SCRadioClick(0);
+        FrontEnd.OnPump = nullptr;
+
+        EXPECT_TRUE(FrontEnd.Errors.empty());
+        EXPECT_EQ(Sim->LoopMode(), 0);
+        EXPECT_FALSE(Session->Connected());
+        EXPECT_EQ(Session->Port(), NoCOMPort);
+        EXPECT_FALSE(FrontEnd.LoopEnabled);
+        EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00"}));
+    }
+}
+
+// A disconnect asked for inside a connect that then fails does not start a
+// second connect.
+TEST_F(DetectorSession, disconnectDuringFailingConnectDoesNotReconnect) {
+    TSimOptions O;
+    O.Fault = TSimFault::Silent;
     Start(O);
-    Session->ConnectButtonClick();
-    ASSERT_TRUE(Session->Connected());
-
-    bool Clicked = false;
     FrontEnd.OnPump = [&] {
-        if (!Clicked) {
-            Clicked = true;
-            Session->ConnectButtonClick();
-        }
+        FrontEnd.OnPump = nullptr;
+        Session->Disconnect();
     };
-    Session->SCRadioClick(0);
-    FrontEnd.OnPump = nullptr;
-
-    EXPECT_TRUE(FrontEnd.Errors.empty());
-    EXPECT_EQ(Sim->LoopMode(), 0);
+    Session->Connect();
+    EXPECT_TRUE(Sim->WaitForCommands(5, 2000));
+    EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
     EXPECT_FALSE(Session->Connected());
-    EXPECT_EQ(Session->Port(), NoCOMPort);
-    EXPECT_FALSE(FrontEnd.LoopEnabled);
+    EXPECT_EQ(FrontEnd.Errors.size(), 1u);
 }
 
 TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
