@@ -461,8 +461,10 @@ void TMainForm::ShowErrorBox(QWidget* Parent, const QString& Caption, const QStr
         return;
     }
     QMessageBox Box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, Parent);
+    // The reason goes under the fixed text, so the box keeps its single OK
+    // button (a details section would add a second one).
     if (!Detail.isEmpty())
-        Box.setDetailedText(Detail);
+        Box.setInformativeText(Detail);
     Box.exec();
 }
 
