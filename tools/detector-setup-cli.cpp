@@ -91,10 +91,10 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             O.Verbose = true;
         } else if (A == "--help" || A == "-h") {
             O.Command = "help";
-        } else if (!A.empty() && A[0] == '-') {
-            throw TUsageError("Неизвестный параметр: " + A);
         } else if (IsAdminArgument(A, DS_ADMIN_WORD)) {
             // the administrator switch itself
+        } else if (!A.empty() && A[0] == '-') {
+            throw TUsageError("Неизвестный параметр: " + A);
         } else if (O.Command.empty()) {
             O.Command = A;
         } else {
