@@ -128,6 +128,9 @@ for mapping in "COM7=$sim_pty" "COM3=$pair_a" "COM12=$pair_b"; do
 done
 wineserver -k
 wineserver -w
+# One server for the whole stage: a server that shuts down after its idle
+# time while the next program connects fails that program.
+wineserver -p
 echo "wine-stage: COM7=$sim_pty (detector-sim), COM3=$pair_a, COM12=$pair_b (joined pair)"
 
 # --- tests ---------------------------------------------------------------------
