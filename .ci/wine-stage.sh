@@ -130,7 +130,7 @@ wineserver -k
 wineserver -w
 # One server for the whole stage: a server that shuts down after its idle
 # time while the next program connects fails that program.
-wineserver -p
+wineserver -p >"$work/wineserver.log" 2>&1
 echo "wine-stage: COM7=$sim_pty (detector-sim), COM3=$pair_a, COM12=$pair_b (joined pair)"
 
 # --- tests ---------------------------------------------------------------------
