@@ -133,25 +133,21 @@ void TDetectorSession::RunPending() {
                 DoDisconnect();
             }
             break;
+        // A mode the detector already holds is not written again; either way
+        // the buttons end on the chosen mode.
         case TPendingKind::Loop:
-            if (!FConnected || !FLoop) {
-                break;
-            }
-            if (FLoopMode == Next.Tag) {
-                FFrontEnd.ShowLoopMode(Next.Tag);
-            } else {
-                DoLoopWrite(Next.Tag);
+            if (FConnected && FLoop) {
+                if (FLoopMode != Next.Tag) {
+                    DoLoopWrite(Next.Tag);
+                }
                 FFrontEnd.ShowLoopMode(Next.Tag);
             }
             break;
         case TPendingKind::Tamper:
-            if (!FConnected || !FTamper) {
-                break;
-            }
-            if (FTamperMode == Next.Tag) {
-                FFrontEnd.ShowTamperMode(Next.Tag);
-            } else {
-                DoTamperWrite(Next.Tag);
+            if (FConnected && FTamper) {
+                if (FTamperMode != Next.Tag) {
+                    DoTamperWrite(Next.Tag);
+                }
                 FFrontEnd.ShowTamperMode(Next.Tag);
             }
             break;
