@@ -4,7 +4,7 @@
 // poll: 2 x 100 ms), and how much processor time a 5-second wait costs.
 #include "FilterUnit.h"
 #include "TDetectorSession.h"
-#include "TFrontEnd.h"
+#include "TRecordingFrontEnd.h"
 #include "TSimulatedDetector.h"
 
 #include <benchmark/benchmark.h>
@@ -15,26 +15,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Shows nothing: the session's own cost only.
-class TQuietFrontEnd : public TFrontEnd {
-public:
-    void AddLog(const std::string&) override {}
-    void LockPortControls(bool) override {}
-    void ShowConnected() override {}
-    void LockLoopControls(bool) override {}
-    void LockTamperControls(bool) override {}
-    void LockSettingControls(bool) override {}
-    void ShowLoopMode(int) override {}
-    void ShowTamperMode(int) override {}
-    std::string SelectedPort() override { return Port; }
-    void ShowError(const std::string& Text, const std::string&) override { Errors += Text; }
-    void ProcessMessages() override {}
-    bool Terminated() override { return false; }
-
-    std::string Port;
-    std::string Errors;
-};
 
 constexpr double FloorSeconds = 2 * PollSpacing / 1000.0;
 
@@ -47,7 +27,7 @@ void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
         State.SkipWithError("no pty");
         return;
     }
-    TQuietFrontEnd FrontEnd;
+    TRecordingFrontEnd FrontEnd;
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TDetectorSession Session(FrontEnd, Clock, false);
@@ -59,7 +39,10 @@ void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
         State.SetIterationTime(Took.count());
         Total += Took.count();
         if (!Session.Connected()) {
-            State.SkipWithError(("not connected: " + FrontEnd.Errors).c_str());
+            State.SkipWithError(
+                ("not connected: " +
+                 (FrontEnd.Errors.empty() ? std::string() : FrontEnd.Errors[0].Text))
+                    .c_str());
             return;
         }
         Session.Disconnect();
@@ -85,7 +68,7 @@ void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
         State.SkipWithError("no pty");
         return;
     }
-    TQuietFrontEnd FrontEnd;
+    TRecordingFrontEnd FrontEnd;
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TDetectorSession Session(FrontEnd, Clock, false);

@@ -15,7 +15,7 @@
 #include "ReplyText.h"
 #include "TDetectorSession.h"
 #include "TFakeClock.h"
-#include "TFrontEnd.h"
+#include "TRecordingFrontEnd.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -42,31 +42,6 @@ constexpr std::size_t MaxQueued = 3000;
 struct TPiece {
     int Pump;
     std::string Bytes;
-};
-
-// Records every AddLog text as it was passed, and delivers the pieces.
-class TScriptFrontEnd : public TFrontEnd {
-public:
-    void AddLog(const std::string& Text) override { Logged.push_back(Text); }
-    void LockPortControls(bool) override {}
-    void ShowConnected() override {}
-    void LockLoopControls(bool) override {}
-    void LockTamperControls(bool) override {}
-    void LockSettingControls(bool) override {}
-    void ShowLoopMode(int) override {}
-    void ShowTamperMode(int) override {}
-    std::string SelectedPort() override { return Port; }
-    void ShowError(const std::string&, const std::string&) override {}
-    void ProcessMessages() override {
-        if (OnPump) {
-            OnPump();
-        }
-    }
-    bool Terminated() override { return false; }
-
-    std::string Port;
-    std::vector<std::string> Logged;
-    std::function<void()> OnPump;
 };
 
 int Queued(int Fd) {
@@ -98,7 +73,7 @@ std::string AsRead(std::string Bytes) {
 
 struct THarness {
     TPtyPair Pty;
-    TScriptFrontEnd FrontEnd;
+    TRecordingFrontEnd FrontEnd;
     TFakeClock Clock{0, 0};
     std::unique_ptr<TDetectorSession> Session;
 
@@ -123,8 +98,7 @@ struct THarness {
         } while (!Rest.empty());
         while (!Pty.Read(4096, 0).empty()) {
         }
-        FrontEnd.Logged.clear();
-        FrontEnd.OnPump = nullptr;
+        FrontEnd.ClearRecords();
     }
 };
 
@@ -213,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     Log.push_back("<< +v");
     Log.push_back(AnsiToUtf8(Received));
-    DS_FUZZ_CHECK(H.FrontEnd.Logged == Log);
+    DS_FUZZ_CHECK(H.FrontEnd.Texts == Log);
     if (Got) {
         DS_FUZZ_CHECK(Reply == AnsiToUtf8(Received));
     } else {

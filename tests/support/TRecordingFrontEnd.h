@@ -18,6 +18,7 @@ public:
     };
 
     void AddLog(const std::string& Text) override {
+        Texts.push_back(Text);
         for (const std::string& M : LogMessages(Text)) {
             Log.push_back(M);
         }
@@ -66,8 +67,17 @@ public:
         return Sent;
     }
 
+    // Empties what was recorded, for the next run on the same front end.
+    void ClearRecords() {
+        Texts.clear();
+        Log.clear();
+        Errors.clear();
+        OnPump = nullptr;
+    }
+
     std::string Port;
-    std::vector<std::string> Log;
+    std::vector<std::string> Texts; // every AddLog text, as passed
+    std::vector<std::string> Log;   // the log messages those texts give
     std::vector<TError> Errors;
     bool PortLocked = false;
     bool ConnectEnabled = true;
