@@ -136,7 +136,9 @@ void TMainForm::CreateControls() {
     RefreshPortsSpeedBut = new QToolButton(GroupBox1);
     RefreshPortsSpeedBut->setObjectName(QStringLiteral("RefreshPortsSpeedBut"));
     RefreshPortsSpeedBut->setAutoRaise(true);
-    RefreshPortsSpeedBut->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, as every control is for someone without a mouse; a
+    // click leaves the focus where it was, as a speed button does.
+    RefreshPortsSpeedBut->setFocusPolicy(Qt::TabFocus);
     RefreshPortsSpeedBut->setIcon(RefreshGlyph());
     RefreshPortsSpeedBut->setIconSize(QSize(16, 16));
     RefreshPortsSpeedBut->setGeometry(143, 28, 23, 22);
@@ -188,15 +190,17 @@ void TMainForm::CreateControls() {
     Log->addAction(SelectAllAction);
     Log->installEventFilter(this);
 
-    // Tab order: selector, connect button, the tamper pair, then the loop
-    // panel (normally open first), then the log.
-    setTabOrder(PortsComboBox, ConnectButton);
+    // Tab order: selector, refresh button, connect button, the tamper pair,
+    // then the loop panel (normally open first), then the log.
+    setTabOrder(PortsComboBox, RefreshPortsSpeedBut);
+    setTabOrder(RefreshPortsSpeedBut, ConnectButton);
     setTabOrder(ConnectButton, TamperSC);
     setTabOrder(TamperSC, TamperNotSc);
     setTabOrder(TamperNotSc, NotSCRadio);
     setTabOrder(NotSCRadio, SCRadio);
     setTabOrder(SCRadio, Log);
 
+    NameControls();
     SetLoopEnabled(false);
     SetTamperEnabled(false);
 
@@ -215,6 +219,37 @@ void TMainForm::CreateControls() {
             if (Checked)
                 TamperSCClick(Radio);
         });
+}
+
+void TMainForm::NameControls() {
+    // A screen reader names a control after the label whose buddy it is, as
+    // a sighted user reads the label beside it; the radio buttons carry no
+    // text of their own. Their description says which pair they belong to,
+    // as both pairs read the same.
+    Label2->setBuddy(PortsComboBox);
+    Label1->setBuddy(SCRadio);
+    Label3->setBuddy(NotSCRadio);
+    Label5->setBuddy(TamperSC);
+    Label6->setBuddy(TamperNotSc);
+    for (QRadioButton* Radio : {SCRadio, NotSCRadio})
+        Radio->setAccessibleDescription(LoopLabel->text());
+    for (QRadioButton* Radio : {TamperSC, TamperNotSc})
+        Radio->setAccessibleDescription(Label4->text());
+    const QString Refresh = QStringLiteral("Обновить список портов");
+    RefreshPortsSpeedBut->setAccessibleName(Refresh);
+    RefreshPortsSpeedBut->setToolTip(Refresh);
+    Log->setAccessibleName(GroupBox3->title());
+    DescribeConnection();
+}
+
+void TMainForm::DescribeConnection() {
+    if (!FSession || !FSession->Connected()) {
+        ConnectButton->setAccessibleDescription(QStringLiteral("Прибор не подключён"));
+        return;
+    }
+    ConnectButton->setAccessibleDescription(
+        QStringLiteral("Подключён прибор %1, порт %2")
+            .arg(QString::fromStdString(FSession->Firmware()), PortsComboBox->currentText()));
 }
 
 void TMainForm::FormCreate(const QStringList& Arguments) {
@@ -369,11 +404,21 @@ void TMainForm::CopyLogSelection() {
 }
 
 void TMainForm::LockPortControls(bool Lock) {
+    const QWidget* Had = focusWidget();
+    const bool PortFocus =
+        Had == PortsComboBox || Had == RefreshPortsSpeedBut || Had == ConnectButton;
     PortsComboBox->setEnabled(!Lock);
     RefreshPortsSpeedBut->setEnabled(!Lock);
     ConnectButton->setEnabled(!Lock);
-    if (!Lock)
+    if (Lock && PortFocus) {
+        FFocusParked = true;
+        FFocusParkedOn = focusWidget();
+    }
+    if (!Lock) {
         ConnectButton->setText(QStringLiteral("Подключить"));
+        RestorePortFocus();
+    }
+    DescribeConnection();
 }
 
 void TMainForm::ShowConnected() {
@@ -381,6 +426,17 @@ void TMainForm::ShowConnected() {
     RefreshPortsSpeedBut->setEnabled(false);
     ConnectButton->setEnabled(true);
     ConnectButton->setText(QStringLiteral("Отключить"));
+    RestorePortFocus();
+    DescribeConnection();
+}
+
+void TMainForm::RestorePortFocus() {
+    // Disabling the focused button sent the focus on to the log; once the
+    // button is back, so is the focus, unless the user has moved it since.
+    if (FFocusParked && focusWidget() == FFocusParkedOn)
+        ConnectButton->setFocus(Qt::OtherFocusReason);
+    FFocusParked = false;
+    FFocusParkedOn = nullptr;
 }
 
 void TMainForm::SetLoopEnabled(bool Enabled) {

@@ -8,6 +8,7 @@
 #include "TDetectorSession.h"
 #include "TFrontEnd.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -121,6 +122,12 @@ protected:
 
 private:
     void CreateControls();
+    // Names and descriptions for assistive technology.
+    void NameControls();
+    // The connect button's description: whether a detector is connected.
+    void DescribeConnection();
+    // The focus back on the connect button after a lock moved it away.
+    void RestorePortFocus();
     void AlignGroups();
     void SetLoopEnabled(bool Enabled);
     void SetTamperEnabled(bool Enabled);
@@ -134,6 +141,8 @@ private:
     bool FAutoScroll = false;
     bool FTerminated = false;
     bool FShown = false;
+    bool FFocusParked = false;
+    QPointer<QWidget> FFocusParkedOn;
     std::vector<std::string> FExtraPorts;
     TSystemClock FSystemClock;
     TClock& FClock;

@@ -72,11 +72,11 @@ TEST_F(MainFormStart, controlsSitWhereLaidOut) {
     EXPECT_EQ(F.SettingsGroupBox->title(), QStringLiteral("Настройка"));
     EXPECT_EQ(F.GroupBox3->title(), QStringLiteral("Обмен данными"));
 
-    // Tab order: selector, button, the tamper pair, the loop pair (normally
-    // open first), the log.
+    // Tab order: selector, refresh and connect buttons, the tamper pair, the
+    // loop pair (normally open first), the log.
     const std::vector<const QWidget*> Expected = {
-        F.PortsComboBox, F.ConnectButton, F.TamperSC, F.TamperNotSc,
-        F.NotSCRadio,    F.SCRadio,       F.Log};
+        F.PortsComboBox, F.RefreshPortsSpeedBut, F.ConnectButton, F.TamperSC,
+        F.TamperNotSc,   F.NotSCRadio,           F.SCRadio,       F.Log};
     std::vector<const QWidget*> Chain;
     const QWidget* W = F.PortsComboBox;
     for (int Step = 0; Step < 200 && Chain.size() < Expected.size(); ++Step) {
