@@ -15,6 +15,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -28,8 +31,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <algorithm>
@@ -42,6 +47,7 @@
 TMainForm* MainForm = nullptr;
 
 std::function<void(const QString&, const QString&, const QString&)> TMainForm::MessageBoxHook;
+std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
 
 namespace {
 
@@ -188,6 +194,9 @@ void TMainForm::CreateControls() {
     SelectAllAction->setShortcutContext(Qt::WidgetShortcut);
     connect(SelectAllAction, &QAction::triggered, Log, &QListWidget::selectAll);
     Log->addAction(SelectAllAction);
+    auto* SaveAction = new QAction(QStringLiteral("Сохранить в файл…"), Log);
+    connect(SaveAction, &QAction::triggered, this, [this] { SaveLogAs(); });
+    Log->addAction(SaveAction);
     Log->installEventFilter(this);
 
     // Tab order: selector, refresh button, connect button, the tamper pair,
@@ -401,6 +410,50 @@ void TMainForm::CopyLogSelection() {
             Lines << LogEntry(I);
     if (!Lines.isEmpty())
         QGuiApplication::clipboard()->setText(Lines.join(u'\n'));
+}
+
+QString TMainForm::DefaultLogFileName(const QDateTime& Moment) {
+    return QStringLiteral("detector-setup-log-%1.txt")
+        .arg(Moment.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+}
+
+void TMainForm::SaveLogAs() {
+    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Folder.isEmpty() || !QDir(Folder).exists())
+        Folder = QDir::homePath();
+    const QString Suggested =
+        QDir(Folder).filePath(DefaultLogFileName(QDateTime::currentDateTime()));
+    const QString Caption = QStringLiteral("Сохранить журнал обмена");
+    const QString Path = SaveFileHook
+                             ? SaveFileHook(Caption, Suggested)
+                             : QFileDialog::getSaveFileName(
+                                   this, Caption, Suggested,
+                                   QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+    if (Path.isEmpty())
+        return;
+    QString Reason;
+    if (!SaveLog(Path, &Reason))
+        ShowErrorBox(this, QStringLiteral("Ошибка"),
+                     QStringLiteral("Не удалось сохранить журнал в файл %1.")
+                         .arg(QDir::toNativeSeparators(Path)),
+                     Reason);
+}
+
+bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
+    // Written beside the target and renamed over it when complete, so a full
+    // disk never leaves half a log in place of an older one.
+    QSaveFile File(Path);
+    if (File.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        for (int I = 0; I < Log->count(); ++I) {
+            File.write(LogEntry(I).toUtf8());
+            File.write("\n");
+        }
+        if (File.commit())
+            return true;
+    }
+    if (Reason)
+        *Reason = File.errorString();
+    return false;
 }
 
 void TMainForm::LockPortControls(bool Lock) {

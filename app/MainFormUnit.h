@@ -21,6 +21,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDateTime;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -65,6 +66,16 @@ public:
     void CopyLogSelection();
     // The whole text of a log entry (a very long one is shown cut short).
     QString LogEntry(int Index) const;
+    // The whole log, one entry a line, to a UTF-8 text file chosen in a
+    // file dialog; a failure is shown in an error box.
+    void SaveLogAs();
+    // The whole log to `Path`; false with the system's reason on failure.
+    bool SaveLog(const QString& Path, QString* Reason = nullptr) const;
+    // The file name the dialog suggests: the date and time of `Moment`.
+    static QString DefaultLogFileName(const QDateTime& Moment);
+    // When set it is asked for the file instead of the dialog (`Suggested`
+    // is the dialog's starting path); an empty answer cancels.
+    static std::function<QString(const QString& Caption, const QString& Suggested)> SaveFileHook;
     // Longest entry the log shows whole, in characters.
     static constexpr int LogShownLength = 2000;
 
