@@ -3,10 +3,12 @@
 #include "COMUtils.h"
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "PortDescription.h"
 #include "ReplyText.h"
 #include "TAppImages.h"
 #include "TApplication.h"
 #include "TLogItemDelegate.h"
+#include "TPortItemDelegate.h"
 #include "TimeFuncs.h"
 
 #include <QAbstractItemView>
@@ -138,7 +140,9 @@ void TMainForm::CreateControls() {
     PortsComboBox->setObjectName(QStringLiteral("PortsComboBox"));
     PortsComboBox->setEditable(false);
     PortsComboBox->setGeometry(51, 29, 86, 21);
-    connect(PortsComboBox, &QComboBox::currentTextChanged, PortsComboBox, &QWidget::setToolTip);
+    PortsComboBox->setItemDelegate(new TPortItemDelegate(PortsComboBox));
+    connect(PortsComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { DescribeSelectedPort(); });
     RefreshPortsSpeedBut = new QToolButton(GroupBox1);
     RefreshPortsSpeedBut->setObjectName(QStringLiteral("RefreshPortsSpeedBut"));
     RefreshPortsSpeedBut->setAutoRaise(true);
@@ -303,26 +307,55 @@ void TMainForm::FormShow() {
 
 void TMainForm::RefreshPorts() {
     PortsComboBox->clear();
-    std::vector<std::string> Ports;
-    GetCOMPortList(Ports);
-    for (const std::string& Name : FExtraPorts)
-        PortsComboBox->addItem(QString::fromStdString(Name));
-    for (const std::string& Name : Ports)
-        if (std::find(FExtraPorts.begin(), FExtraPorts.end(), Name) == FExtraPorts.end())
-            PortsComboBox->addItem(QString::fromStdString(Name));
-    if (PortsComboBox->count() > 0)
-        PortsComboBox->setCurrentIndex(0);
+    std::vector<std::string> SystemPorts;
+    GetCOMPortList(SystemPorts);
+    // The ports named with --port first; a port named twice is listed once,
+    // however it was written (/dev/ttyUSB0, ttyUSB0).
+    std::vector<std::string> Paths;
+    for (const auto* List : {&FExtraPorts, &SystemPorts})
+        for (const std::string& Path : *List)
+            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
+                    return ShownPortName(Listed) == ShownPortName(Path);
+                }))
+                Paths.push_back(Path);
 
-    // Device paths such as /dev/ttyUSB0 are wider than the selector: the open
-    // list grows to show them whole, and the selector's tip names the port.
+    // A device under /dev shows by its own name (ttyUSB0), which opening
+    // accepts as it is: the selector is too narrow for /dev/ttyUSB and a
+    // digit. The open list adds what each port is; the tip names both.
+    const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Paths);
     int Widest = 0;
-    for (int I = 0; I < PortsComboBox->count(); ++I) {
-        const QString Name = PortsComboBox->itemText(I);
-        PortsComboBox->setItemData(I, Name, Qt::ToolTipRole);
-        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(Name));
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        const QString Name = QString::fromStdString(ShownPortName(Paths[I]));
+        const QString Path = QString::fromStdString(Paths[I]);
+        const QString Description = QString::fromStdString(Descriptions[I].Text);
+        const int Index = PortsComboBox->count();
+        PortsComboBox->addItem(Name, Path);
+        PortsComboBox->setItemData(Index, Description, TPortItemDelegate::DescriptionRole);
+        PortsComboBox->setItemData(Index, TPortItemDelegate::ListText(Path, Description),
+                                   Qt::ToolTipRole);
+        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(
+                                      TPortItemDelegate::ListText(Name, Description)));
     }
     PortsComboBox->view()->setMinimumWidth(std::max(PortsComboBox->width(), Widest + 24));
-    PortsComboBox->setToolTip(PortsComboBox->currentText());
+    if (PortsComboBox->count() > 0)
+        PortsComboBox->setCurrentIndex(0);
+    DescribeSelectedPort();
+}
+
+std::string TMainForm::ShownPortName(const std::string& Path) {
+    const std::string Dev = "/dev/";
+    if (Path.size() > Dev.size() && Path.compare(0, Dev.size(), Dev) == 0 &&
+        Path.find('/', Dev.size()) == std::string::npos)
+        return Path.substr(Dev.size());
+    return Path;
+}
+
+void TMainForm::DescribeSelectedPort() {
+    const int Index = PortsComboBox->currentIndex();
+    const QString Tip =
+        Index < 0 ? QString() : PortsComboBox->itemData(Index, Qt::ToolTipRole).toString();
+    PortsComboBox->setToolTip(Tip);
+    PortsComboBox->setAccessibleDescription(Tip);
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {

@@ -57,6 +57,9 @@ public:
     // Rebuilds the port list: the ports named with --port first, then the
     // system's ports; the first item is selected.
     void RefreshPorts();
+    // The name the selector shows and opens for a port: a device directly
+    // under /dev by its own name (ttyUSB0), any other path whole.
+    static std::string ShownPortName(const std::string& Path);
 
     // Replaces each "%s" of `Pattern` with the next of `Args` ("%%" is a
     // percent sign) and logs the result.
@@ -137,6 +140,9 @@ private:
     void NameControls();
     // The connect button's description: whether a detector is connected.
     void DescribeConnection();
+    // The selector's tip and description: the selected port's path and what
+    // it is.
+    void DescribeSelectedPort();
     // The focus back on the connect button after a lock moved it away.
     void RestorePortFocus();
     void AlignGroups();
