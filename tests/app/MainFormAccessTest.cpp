@@ -6,8 +6,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace {
@@ -52,13 +53,25 @@ protected:
     TMainForm& OpenActive(const QStringList& Arguments, TClock* WaitClock = nullptr) {
         TMainForm& F = Open(Arguments, WaitClock);
         F.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&F));
+        QElapsedTimer Waited;
+        Waited.start();
+        while (!F.isActiveWindow() && Waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(F.isActiveWindow());
         return F;
     }
 
     static QWidget* Focused() { return QApplication::focusWidget(); }
+    // A key pressed and released on the focused control, as typed.
     static void Key(Qt::Key Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
-        QTest::keyClick(Focused(), Code, Modifiers);
+        const QString Text = Code == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QKeyEvent Press(QEvent::KeyPress, Code, Modifiers, Text);
+        QCoreApplication::sendEvent(Focused(), &Press);
+        if (QWidget* Target = Focused()) {
+            QKeyEvent Release(QEvent::KeyRelease, Code, Modifiers, Text);
+            QCoreApplication::sendEvent(Target, &Release);
+        }
+        QCoreApplication::processEvents();
     }
 
     TFakeClock Clock{0, 40};
