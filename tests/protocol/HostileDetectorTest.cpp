@@ -523,8 +523,8 @@ TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
 }
 
 // A detector that floods the mode read with "OK" lines and never names a
-// mode: the read waits out its time polling as any wait does, keeps at most
-// ReplyKeepLimit bytes, and the log says how many it let go.
+// mode, as fast as the line takes them: the read waits out its time polling
+// as any wait does, and keeps at most ReplyKeepLimit bytes.
 TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
     TSimOptions O = Fault(TSimFault::OkFlood);
     O.FloodBytes = std::size_t{8} << 20;
@@ -544,12 +544,35 @@ TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
     }
     EXPECT_LE(Largest, ReplyKeepLimit);
     EXPECT_LE(Total, 2 * ReplyKeepLimit);
-    const auto Note = std::find_if(FrontEnd.Log.begin(), FrontEnd.Log.end(), [](const auto& M) {
-        return M.rfind("Отброшено байт: ", 0) == 0;
-    });
-    ASSERT_NE(Note, FrontEnd.Log.end());
-    EXPECT_GT(std::stoull(Note->substr(std::string("Отброшено байт: ").size())), 0u);
     ExpectUsableAfterwards();
+}
+
+// More than a wait keeps: the log shows the latest ReplyKeepLimit bytes and
+// says how many came before them.
+TEST_F(HostileDetector, logSaysHowMuchAWaitLetGo) {
+    using TPiece = TScriptedDetector::TPiece;
+    TScriptedDetector Line(FrontEnd);
+    ASSERT_TRUE(Line.Valid());
+    Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+    std::string Lines;
+    for (int I = 0; I < 500; ++I) {
+        Lines += "OK\r\n";
+    }
+    constexpr int Pieces = 90; // two a poll, all within the wait
+    Line.Answers["+ms"] = std::vector<TPiece>(Pieces, TPiece{1, Lines});
+    MakeSession();
+    Session->ConnectButtonClick();
+
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_EQ(Session->LoopMode(), 1);
+    std::string Came;
+    for (int I = 0; I < Pieces; ++I) {
+        Came += Lines;
+    }
+    ASSERT_GE(FrontEnd.Texts.size(), 2u);
+    EXPECT_EQ(FrontEnd.Texts[FrontEnd.Texts.size() - 2],
+              "Отброшено байт: " + std::to_string(Came.size() - ReplyKeepLimit));
+    EXPECT_EQ(FrontEnd.Texts.back(), Came.substr(Came.size() - ReplyKeepLimit));
 }
 
 } // namespace
