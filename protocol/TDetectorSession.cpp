@@ -6,7 +6,7 @@
 #include "TextCodec.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 // Marks an operation as running for as long as it lives.
 class TDetectorSession::TBusy {
@@ -292,10 +292,7 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
 // was kept. `Always`: an entry even when nothing came (a wait's time-out).
 void TDetectorSession::LogReceived(const TReplyBuffer& Received, bool Always) {
     if (Received.Dropped() > 0) {
-        char Note[64];
-        std::snprintf(Note, sizeof Note, "Отброшено байт: %llu",
-                      static_cast<unsigned long long>(Received.Dropped()));
-        FFrontEnd.AddLog(Note);
+        FFrontEnd.AddLog("Отброшено байт: " + std::to_string(Received.Dropped()));
     }
     if (Always || !Received.Empty()) {
         FFrontEnd.AddLog(AnsiToUtf8(Received.Text()));
