@@ -115,6 +115,9 @@ row "connect, detector answers in 10 ms, ms" "$connect" "200 floor" "$(printf %.
 cpu=$(csv_field "$wait_csv" BM_CpuDuringFiveSecondWait cpu_pct_of_core)
 row "CPU during a 5 s wait, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
     "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
+cpu=$(csv_field "$wait_csv" BM_CpuDuringOkFloodWait cpu_pct_of_core)
+row "CPU during a 5 s wait flooded with OK, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
+    "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
 
 builtin_us=$(csv_field "$rules_csv" BM_BuiltInText real_time)
 builtin_kb=$(awk -v m="$(csv_field "$rules_csv" BM_BuiltInText held_MB)" 'BEGIN { printf "%.1f", m * 1024 }')
