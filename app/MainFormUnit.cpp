@@ -9,6 +9,7 @@
 #include "TApplication.h"
 #include "TLogItemDelegate.h"
 #include "TPortItemDelegate.h"
+#include "TRefreshIconEngine.h"
 #include "TimeFuncs.h"
 
 #include <QAbstractItemView>
@@ -96,11 +97,9 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Caption) 
     return Group;
 }
 
-// The refresh glyph: drawn on white, white shows as transparent.
+// The refresh glyph, drawn at the screen's own pixel size.
 QIcon RefreshGlyph() {
-    QPixmap Glyph = QPixmap::fromImage(DrawRefresh());
-    Glyph.setMask(Glyph.createMaskFromColor(Qt::white));
-    return QIcon(Glyph);
+    return QIcon(new TRefreshIconEngine);
 }
 
 } // namespace
