@@ -32,12 +32,14 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
     bool ReportFailed = false;
     Series.Run(
         [&](const TSetupRecord& Record) {
-            Out << SeriesLine(Record) << '\n';
-            Out.flush();
+            // The report first: a line on the screen is already on record.
             if (Report.IsOpen() && !Report.Append(Record)) {
                 Err << "Не удалось записать отчёт.\n";
+                Err.flush();
                 ReportFailed = true;
             }
+            Out << SeriesLine(Record) << '\n';
+            Out.flush();
         },
         [&](const std::string& Notice) {
             Err << Notice << '\n';
