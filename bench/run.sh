@@ -117,6 +117,9 @@ row "connect, detector answers in 10 ms, ms" "$connect" "200 floor" "$(printf %.
 cpu=$(csv_field "$wait_csv" BM_CpuDuringFiveSecondWait cpu_pct_of_core)
 row "CPU during a 5 s wait, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
     "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
+cpu=$(csv_field "$wait_csv" BM_CpuDuringOkFloodWait cpu_pct_of_core)
+row "CPU during a 5 s wait flooded with OK, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
+    "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
 
 for b in BM_ScanAllSilent BM_ScanHalfAnswering; do
     ms=$(csv_field "$scan_csv" "$b" real_time)

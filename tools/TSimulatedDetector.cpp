@@ -63,6 +63,16 @@ std::string FloodText(std::size_t Size) {
     return Text;
 }
 
+// "OK" lines, about `Size` bytes of them.
+std::string OkLines(std::size_t Size) {
+    std::string Text;
+    Text.reserve(Size + 4);
+    while (Text.size() < Size) {
+        Text += "OK\r\n";
+    }
+    return Text;
+}
+
 bool ParseMode(const std::string& Value, int& Mode) {
     if (Value == "00") {
         Mode = 0;
@@ -299,6 +309,9 @@ void TSimulatedDetector::Answer(const std::string& Command) {
             break;
         case TSimFault::Flood:
             Send(Command == "+v" ? FloodText(FOptions.FloodBytes) : Reply);
+            break;
+        case TSimFault::OkFlood:
+            Send(Command == "+ms" || Command == "+mt" ? OkLines(FOptions.FloodBytes) : Reply);
             break;
         case TSimFault::ZeroBytes: {
             // Zeros ahead of the text and one just before its last line end.

@@ -28,6 +28,7 @@ enum class TSimFault {
     Garbage,     // garbage around each reply, "OK" inside it
     NoWrites,    // answers reads, stays silent on "+ms=" and "+mt="
     Unsolicited, // sends an extra "OK" line after each reply
+    OkFlood,     // answers "+ms" and "+mt" with FloodBytes of "OK" lines and no mode
 };
 
 struct TSimOptions {

@@ -32,7 +32,7 @@ const char Usage[] = "Usage: detector-sim [options]\n"
                      "  --tamper nc|no   tamper mode, the same; default nc\n"
                      "  --delay MS       milliseconds before each reply (default 0)\n"
                      "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
-                     "                   unsolicited (default none)\n"
+                     "                   unsolicited|okflood (default none)\n"
                      "  --swap LIST      detectors plugged in after the first, by firmware,\n"
                      "                   comma-separated: each answers N \"+v\", is pulled\n"
                      "                   off (one \"+v\" unanswered), then the next is there;\n"
@@ -75,6 +75,7 @@ bool ParseFault(const std::string& Text, TSimFault& Fault) {
         {"garbage", TSimFault::Garbage},
         {"nowrites", TSimFault::NoWrites},
         {"unsolicited", TSimFault::Unsolicited},
+        {"okflood", TSimFault::OkFlood},
     };
     for (const auto& Entry : Faults) {
         if (Text == Entry.Name) {
