@@ -41,6 +41,9 @@ session_csv="$build/bench_session.csv"
 "$bin/bench_session" --benchmark_filter=Connect --benchmark_format=csv >"$session_csv" 2>/dev/null
 wait_csv="$build/bench_session_wait.csv"
 "$bin/bench_session" --benchmark_filter=Wait --benchmark_format=csv >"$wait_csv" 2>/dev/null
+echo "== scan of 32 ports (about 30 s)" >&2
+scan_csv="$build/bench_scan.csv"
+"$bin/bench_scan" --benchmark_format=csv >"$scan_csv" 2>/dev/null
 
 # The programs measured, side by side (one run of each in every round): the
 # bare window, the bare window with one label, a bare window with the
@@ -118,6 +121,13 @@ row "CPU during a 5 s wait, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
 cpu=$(csv_field "$wait_csv" BM_CpuDuringOkFloodWait cpu_pct_of_core)
 row "CPU during a 5 s wait flooded with OK, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
     "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
+
+for b in BM_ScanAllSilent BM_ScanHalfAnswering; do
+    ms=$(csv_field "$scan_csv" "$b" real_time)
+    r=$(csv_field "$scan_csv" "$b" vs_timeout)
+    row "scan, 32 ports (${b#BM_Scan}), ms" "$(printf %.0f "$ms")" "5000 time-out" \
+        "$(printf %.3f "$r")" "about 1" "-"
+done
 
 builtin_us=$(csv_field "$rules_csv" BM_BuiltInText real_time)
 builtin_kb=$(awk -v m="$(csv_field "$rules_csv" BM_BuiltInText held_MB)" 'BEGIN { printf "%.1f", m * 1024 }')
