@@ -1,10 +1,13 @@
 // Saving the exchange log to a file from its context menu.
 #include "TFormFixture.h"
+#include "TSimulatedDetector.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -87,6 +90,38 @@ TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
     EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Не удалось сохранить журнал")));
     EXPECT_FALSE(Boxes[0].Detail.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(Missing));
+}
+
+// On the real clock: asked for while a write waits for its slow reply, the
+// dialog opens only once the write is over, so the exchange keeps its time.
+TEST_F(MainFormLogFile, saveAskedInsideAWaitOpensAfterIt) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TMainForm& F = Open({QString::fromStdString("--port=" + Sim.PortPath())});
+    F.ConnectButton->click();
+    ASSERT_TRUE(F.SCRadio->isChecked());
+
+    bool BusyWhenAsked = true;
+    std::size_t CommandsWhenAsked = 0;
+    TMainForm::SaveFileHook = [&](const QString&, const QString&) {
+        BusyWhenAsked = F.Session().Busy();
+        CommandsWhenAsked = Sim.Commands().size();
+        return QString();
+    };
+    Sim.SetDelay(400);
+    QTimer::singleShot(100, &F, [&F] { SaveAction(F)->trigger(); });
+    F.NotSCRadio->click();
+    Sim.SetDelay(0);
+    for (int I = 0; I < 50 && CommandsWhenAsked == 0; ++I) {
+        QEventLoop Pause;
+        QTimer::singleShot(20, &Pause, &QEventLoop::quit);
+        Pause.exec();
+    }
+
+    EXPECT_EQ(CommandsWhenAsked, 3u); // "+v", "+ms", "+ms=00": the write was over
+    EXPECT_FALSE(BusyWhenAsked);
+    EXPECT_TRUE(F.NotSCRadio->isChecked());
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
 }
 
 } // namespace
