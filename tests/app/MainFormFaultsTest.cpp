@@ -2,7 +2,6 @@
 // inside a wait, and a port that another program holds.
 #include "COMUtils.h"
 #include "TFormFixture.h"
-#include "TSimulatedDetector.h"
 
 #include <QTimer>
 
@@ -10,16 +9,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class MainFormFaults : public TFormFixture {
-protected:
-    void TearDown() override {
-        TFormFixture::TearDown();
-        Sim.reset();
-    }
-    QString PortOption() const { return QString::fromStdString("--port=" + Sim->PortPath()); }
-
-    std::unique_ptr<TSimulatedDetector> Sim;
-};
+using MainFormFaults = TDetectorFormFixture;
 
 // On the real clock: while the write of "normally open" waits for its slow
 // reply, the user clicks on. Nothing interleaves on the wire, and the window
@@ -40,7 +30,6 @@ TEST_F(MainFormFaults, clicksDuringAWriteAreCarriedOutAfterIt) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Boxes.clear();
-        Sim = std::make_unique<TSimulatedDetector>();
         ASSERT_TRUE(Sim->Start());
         TMainForm& F = Open({PortOption()});
         F.ConnectButton->click();
@@ -77,7 +66,9 @@ TEST_F(MainFormFaults, clicksDuringAWriteAreCarriedOutAfterIt) {
 
 // A second program on the same port: the open fails, and the box says why.
 TEST_F(MainFormFaults, portHeldElsewhereIsReportedAsBusy) {
-    Sim = std::make_unique<TSimulatedDetector>();
+    std::string Reason;
+    if (!SecondOpenRefused(Reason))
+        GTEST_SKIP() << Reason;
     ASSERT_TRUE(Sim->Start());
     TCOMHandle Other = NoCOMPort;
     ASSERT_TRUE(OpenCOMPort(Sim->PortPath(), 19200, Other));
