@@ -3,10 +3,13 @@
 #include "COMUtils.h"
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "PortDescription.h"
 #include "ReplyText.h"
 #include "TAppImages.h"
 #include "TApplication.h"
 #include "TLogItemDelegate.h"
+#include "TPortItemDelegate.h"
+#include "TRefreshIconEngine.h"
 #include "TimeFuncs.h"
 
 #include <QAbstractItemView>
@@ -15,6 +18,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -28,8 +34,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <algorithm>
@@ -42,6 +50,7 @@
 TMainForm* MainForm = nullptr;
 
 std::function<void(const QString&, const QString&, const QString&)> TMainForm::MessageBoxHook;
+std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
 
 namespace {
 
@@ -88,11 +97,9 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Caption) 
     return Group;
 }
 
-// The refresh glyph: drawn on white, white shows as transparent.
+// The refresh glyph, drawn at the screen's own pixel size.
 QIcon RefreshGlyph() {
-    QPixmap Glyph = QPixmap::fromImage(DrawRefresh());
-    Glyph.setMask(Glyph.createMaskFromColor(Qt::white));
-    return QIcon(Glyph);
+    return QIcon(new TRefreshIconEngine);
 }
 
 } // namespace
@@ -132,11 +139,15 @@ void TMainForm::CreateControls() {
     PortsComboBox->setObjectName(QStringLiteral("PortsComboBox"));
     PortsComboBox->setEditable(false);
     PortsComboBox->setGeometry(51, 29, 86, 21);
-    connect(PortsComboBox, &QComboBox::currentTextChanged, PortsComboBox, &QWidget::setToolTip);
+    PortsComboBox->setItemDelegate(new TPortItemDelegate(PortsComboBox));
+    connect(PortsComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { DescribeSelectedPort(); });
     RefreshPortsSpeedBut = new QToolButton(GroupBox1);
     RefreshPortsSpeedBut->setObjectName(QStringLiteral("RefreshPortsSpeedBut"));
     RefreshPortsSpeedBut->setAutoRaise(true);
-    RefreshPortsSpeedBut->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, as every control is for someone without a mouse; a
+    // click leaves the focus where it was, as a speed button does.
+    RefreshPortsSpeedBut->setFocusPolicy(Qt::TabFocus);
     RefreshPortsSpeedBut->setIcon(RefreshGlyph());
     RefreshPortsSpeedBut->setIconSize(QSize(16, 16));
     RefreshPortsSpeedBut->setGeometry(143, 28, 23, 22);
@@ -186,17 +197,22 @@ void TMainForm::CreateControls() {
     SelectAllAction->setShortcutContext(Qt::WidgetShortcut);
     connect(SelectAllAction, &QAction::triggered, Log, &QListWidget::selectAll);
     Log->addAction(SelectAllAction);
+    auto* SaveAction = new QAction(QStringLiteral("Сохранить в файл…"), Log);
+    connect(SaveAction, &QAction::triggered, this, [this] { SaveLogAs(); });
+    Log->addAction(SaveAction);
     Log->installEventFilter(this);
 
-    // Tab order: selector, connect button, the tamper pair, then the loop
-    // panel (normally open first), then the log.
-    setTabOrder(PortsComboBox, ConnectButton);
+    // Tab order: selector, refresh button, connect button, the tamper pair,
+    // then the loop panel (normally open first), then the log.
+    setTabOrder(PortsComboBox, RefreshPortsSpeedBut);
+    setTabOrder(RefreshPortsSpeedBut, ConnectButton);
     setTabOrder(ConnectButton, TamperSC);
     setTabOrder(TamperSC, TamperNotSc);
     setTabOrder(TamperNotSc, NotSCRadio);
     setTabOrder(NotSCRadio, SCRadio);
     setTabOrder(SCRadio, Log);
 
+    NameControls();
     SetLoopEnabled(false);
     SetTamperEnabled(false);
 
@@ -215,6 +231,37 @@ void TMainForm::CreateControls() {
             if (Checked)
                 TamperSCClick(Radio);
         });
+}
+
+void TMainForm::NameControls() {
+    // A screen reader names a control after the label whose buddy it is, as
+    // a sighted user reads the label beside it; the radio buttons carry no
+    // text of their own. Their description says which pair they belong to,
+    // as both pairs read the same.
+    Label2->setBuddy(PortsComboBox);
+    Label1->setBuddy(SCRadio);
+    Label3->setBuddy(NotSCRadio);
+    Label5->setBuddy(TamperSC);
+    Label6->setBuddy(TamperNotSc);
+    for (QRadioButton* Radio : {SCRadio, NotSCRadio})
+        Radio->setAccessibleDescription(LoopLabel->text());
+    for (QRadioButton* Radio : {TamperSC, TamperNotSc})
+        Radio->setAccessibleDescription(Label4->text());
+    const QString Refresh = QStringLiteral("Обновить список портов");
+    RefreshPortsSpeedBut->setAccessibleName(Refresh);
+    RefreshPortsSpeedBut->setToolTip(Refresh);
+    Log->setAccessibleName(GroupBox3->title());
+    DescribeConnection();
+}
+
+void TMainForm::DescribeConnection() {
+    if (!FSession || !FSession->Connected()) {
+        ConnectButton->setAccessibleDescription(QStringLiteral("Прибор не подключён"));
+        return;
+    }
+    ConnectButton->setAccessibleDescription(
+        QStringLiteral("Подключён прибор %1, порт %2")
+            .arg(QString::fromStdString(FSession->Firmware()), PortsComboBox->currentText()));
 }
 
 void TMainForm::FormCreate(const QStringList& Arguments) {
@@ -259,26 +306,55 @@ void TMainForm::FormShow() {
 
 void TMainForm::RefreshPorts() {
     PortsComboBox->clear();
-    std::vector<std::string> Ports;
-    GetCOMPortList(Ports);
-    for (const std::string& Name : FExtraPorts)
-        PortsComboBox->addItem(QString::fromStdString(Name));
-    for (const std::string& Name : Ports)
-        if (std::find(FExtraPorts.begin(), FExtraPorts.end(), Name) == FExtraPorts.end())
-            PortsComboBox->addItem(QString::fromStdString(Name));
-    if (PortsComboBox->count() > 0)
-        PortsComboBox->setCurrentIndex(0);
+    std::vector<std::string> SystemPorts;
+    GetCOMPortList(SystemPorts);
+    // The ports named with --port first; a port named twice is listed once,
+    // however it was written (/dev/ttyUSB0, ttyUSB0).
+    std::vector<std::string> Paths;
+    for (const auto* List : {&FExtraPorts, &SystemPorts})
+        for (const std::string& Path : *List)
+            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
+                    return ShownPortName(Listed) == ShownPortName(Path);
+                }))
+                Paths.push_back(Path);
 
-    // Device paths such as /dev/ttyUSB0 are wider than the selector: the open
-    // list grows to show them whole, and the selector's tip names the port.
+    // A device under /dev shows by its own name (ttyUSB0), which opening
+    // accepts as it is: the selector is too narrow for /dev/ttyUSB and a
+    // digit. The open list adds what each port is; the tip names both.
+    const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Paths);
     int Widest = 0;
-    for (int I = 0; I < PortsComboBox->count(); ++I) {
-        const QString Name = PortsComboBox->itemText(I);
-        PortsComboBox->setItemData(I, Name, Qt::ToolTipRole);
-        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(Name));
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        const QString Name = QString::fromStdString(ShownPortName(Paths[I]));
+        const QString Path = QString::fromStdString(Paths[I]);
+        const QString Description = QString::fromStdString(Descriptions[I].Text);
+        const int Index = PortsComboBox->count();
+        PortsComboBox->addItem(Name, Path);
+        PortsComboBox->setItemData(Index, Description, TPortItemDelegate::DescriptionRole);
+        PortsComboBox->setItemData(Index, TPortItemDelegate::ListText(Path, Description),
+                                   Qt::ToolTipRole);
+        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(
+                                      TPortItemDelegate::ListText(Name, Description)));
     }
     PortsComboBox->view()->setMinimumWidth(std::max(PortsComboBox->width(), Widest + 24));
-    PortsComboBox->setToolTip(PortsComboBox->currentText());
+    if (PortsComboBox->count() > 0)
+        PortsComboBox->setCurrentIndex(0);
+    DescribeSelectedPort();
+}
+
+std::string TMainForm::ShownPortName(const std::string& Path) {
+    const std::string Dev = "/dev/";
+    if (Path.size() > Dev.size() && Path.compare(0, Dev.size(), Dev) == 0 &&
+        Path.find('/', Dev.size()) == std::string::npos)
+        return Path.substr(Dev.size());
+    return Path;
+}
+
+void TMainForm::DescribeSelectedPort() {
+    const int Index = PortsComboBox->currentIndex();
+    const QString Tip =
+        Index < 0 ? QString() : PortsComboBox->itemData(Index, Qt::ToolTipRole).toString();
+    PortsComboBox->setToolTip(Tip);
+    PortsComboBox->setAccessibleDescription(Tip);
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
@@ -368,12 +444,66 @@ void TMainForm::CopyLogSelection() {
         QGuiApplication::clipboard()->setText(Lines.join(u'\n'));
 }
 
+QString TMainForm::DefaultLogFileName(const QDateTime& Moment) {
+    return QStringLiteral("detector-setup-log-%1.txt")
+        .arg(Moment.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+}
+
+void TMainForm::SaveLogAs() {
+    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Folder.isEmpty() || !QDir(Folder).exists())
+        Folder = QDir::homePath();
+    const QString Suggested =
+        QDir(Folder).filePath(DefaultLogFileName(QDateTime::currentDateTime()));
+    const QString Caption = QStringLiteral("Сохранить журнал обмена");
+    const QString Path = SaveFileHook
+                             ? SaveFileHook(Caption, Suggested)
+                             : QFileDialog::getSaveFileName(
+                                   this, Caption, Suggested,
+                                   QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+    if (Path.isEmpty())
+        return;
+    QString Reason;
+    if (!SaveLog(Path, &Reason))
+        ShowErrorBox(this, QStringLiteral("Ошибка"),
+                     QStringLiteral("Не удалось сохранить журнал в файл %1.")
+                         .arg(QDir::toNativeSeparators(Path)),
+                     Reason);
+}
+
+bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
+    // Written beside the target and renamed over it when complete, so a full
+    // disk never leaves half a log in place of an older one.
+    QSaveFile File(Path);
+    if (File.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        for (int I = 0; I < Log->count(); ++I) {
+            File.write(LogEntry(I).toUtf8());
+            File.write("\n");
+        }
+        if (File.commit())
+            return true;
+    }
+    if (Reason)
+        *Reason = File.errorString();
+    return false;
+}
+
 void TMainForm::LockPortControls(bool Lock) {
+    const QWidget* Had = focusWidget();
+    const bool PortFocus =
+        Had == PortsComboBox || Had == RefreshPortsSpeedBut || Had == ConnectButton;
     PortsComboBox->setEnabled(!Lock);
     RefreshPortsSpeedBut->setEnabled(!Lock);
     ConnectButton->setEnabled(!Lock);
-    if (!Lock)
+    if (Lock && PortFocus) {
+        FFocusParked = true;
+        FFocusParkedOn = focusWidget();
+    }
+    if (!Lock) {
         ConnectButton->setText(QStringLiteral("Подключить"));
+        RestorePortFocus();
+    }
+    DescribeConnection();
 }
 
 void TMainForm::ShowConnected() {
@@ -381,6 +511,17 @@ void TMainForm::ShowConnected() {
     RefreshPortsSpeedBut->setEnabled(false);
     ConnectButton->setEnabled(true);
     ConnectButton->setText(QStringLiteral("Отключить"));
+    RestorePortFocus();
+    DescribeConnection();
+}
+
+void TMainForm::RestorePortFocus() {
+    // Disabling the focused button sent the focus on to the log; once the
+    // button is back, so is the focus, unless the user has moved it since.
+    if (FFocusParked && focusWidget() == FFocusParkedOn)
+        ConnectButton->setFocus(Qt::OtherFocusReason);
+    FFocusParked = false;
+    FFocusParkedOn = nullptr;
 }
 
 void TMainForm::SetLoopEnabled(bool Enabled) {

@@ -8,6 +8,7 @@
 #include "TDetectorSession.h"
 #include "TFrontEnd.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -20,6 +21,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDateTime;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -55,6 +57,9 @@ public:
     // Rebuilds the port list: the ports named with --port first, then the
     // system's ports; the first item is selected.
     void RefreshPorts();
+    // The name the selector shows and opens for a port: a device directly
+    // under /dev by its own name (ttyUSB0), any other path whole.
+    static std::string ShownPortName(const std::string& Path);
 
     // Replaces each "%s" of `Pattern` with the next of `Args` ("%%" is a
     // percent sign) and logs the result.
@@ -64,6 +69,16 @@ public:
     void CopyLogSelection();
     // The whole text of a log entry (a very long one is shown cut short).
     QString LogEntry(int Index) const;
+    // The whole log, one entry a line, to a UTF-8 text file chosen in a
+    // file dialog; a failure is shown in an error box.
+    void SaveLogAs();
+    // The whole log to `Path`; false with the system's reason on failure.
+    bool SaveLog(const QString& Path, QString* Reason = nullptr) const;
+    // The file name the dialog suggests: the date and time of `Moment`.
+    static QString DefaultLogFileName(const QDateTime& Moment);
+    // When set it is asked for the file instead of the dialog (`Suggested`
+    // is the dialog's starting path); an empty answer cancels.
+    static std::function<QString(const QString& Caption, const QString& Suggested)> SaveFileHook;
     // Longest entry the log shows whole, in characters.
     static constexpr int LogShownLength = 2000;
 
@@ -121,6 +136,15 @@ protected:
 
 private:
     void CreateControls();
+    // Names and descriptions for assistive technology.
+    void NameControls();
+    // The connect button's description: whether a detector is connected.
+    void DescribeConnection();
+    // The selector's tip and description: the selected port's path and what
+    // it is.
+    void DescribeSelectedPort();
+    // The focus back on the connect button after a lock moved it away.
+    void RestorePortFocus();
     void AlignGroups();
     void SetLoopEnabled(bool Enabled);
     void SetTamperEnabled(bool Enabled);
@@ -134,6 +158,8 @@ private:
     bool FAutoScroll = false;
     bool FTerminated = false;
     bool FShown = false;
+    bool FFocusParked = false;
+    QPointer<QWidget> FFocusParkedOn;
     std::vector<std::string> FExtraPorts;
     TSystemClock FSystemClock;
     TClock& FClock;

@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,17 +69,19 @@ QImage DrawIcon() {
 
 // The refresh glyph, pixel by pixel: a ring of two-pixel width broken by two
 // gaps, each arc ending in an arrow head that points clockwise. Hard edges:
-// white is the transparent colour, so nothing may blend into it.
-QImage DrawRefresh() {
-    QImage Image(16, 16, QImage::Format_RGB32);
+// white is the transparent colour, so nothing may blend into it. At a scale
+// above 1 the same shapes are drawn on the finer grid of device pixels.
+QImage DrawRefresh(double Scale) {
+    const int Size = std::max(1, static_cast<int>(std::lround(16 * Scale)));
+    QImage Image(Size, Size, QImage::Format_RGB32);
     Image.fill(Qt::white);
     const QColor Blue(0x1c, 0x5c, 0xd6);
     const double Cx = 8.0, Cy = 8.0; // between the middle pixels
     // Angles in degrees, counter-clockwise from the right, y upwards.
     auto InGap = [](double Deg) { return (Deg > 15 && Deg < 75) || (Deg > 195 && Deg < 255); };
-    for (int Y = 0; Y < 16; ++Y)
-        for (int X = 0; X < 16; ++X) {
-            const double Dx = X + 0.5 - Cx, Dy = Cy - (Y + 0.5);
+    for (int Y = 0; Y < Size; ++Y)
+        for (int X = 0; X < Size; ++X) {
+            const double Dx = (X + 0.5) / Scale - Cx, Dy = Cy - (Y + 0.5) / Scale;
             const double Dist = std::hypot(Dx, Dy);
             double Deg = std::atan2(Dy, Dx) * 180.0 / Pi;
             if (Deg < 0)
@@ -90,6 +93,7 @@ QImage DrawRefresh() {
     // triangle across the ring with its point ahead in the direction of travel.
     QPainter P(&Image);
     P.setRenderHint(QPainter::Antialiasing, false);
+    P.scale(Scale, Scale);
     P.setPen(Qt::NoPen);
     P.setBrush(Blue);
     for (double EndDeg : {75.0, 255.0}) {

@@ -7,5 +7,6 @@
 
 // 128x128, 32-bit colour: a radio antenna with rings of waves.
 QImage DrawIcon();
-// 16x16: two blue arrows forming a circle, on white.
-QImage DrawRefresh();
+// 16x16 times `Scale` (the screen's device pixel ratio): two blue arrows
+// forming a circle, on white.
+QImage DrawRefresh(double Scale = 1.0);

@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "AppFonts.h"
 #include "MainFormUnit.h"
 
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
+    LoadApplicationFonts();
     if (FQtTexts.load(QStringLiteral("qtbase_ru"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         FQtTexts.load(QStringLiteral("qtbase_ru"),

@@ -5,6 +5,7 @@
 #
 #   bench/run.sh              window runs: 41 per program (after 3 warm-ups)
 #   RUNS=101 bench/run.sh     more runs, steadier medians
+#   BENCH_DISPLAY=120 ...     the first X display number tried for Xvfb
 #
 # Window figures are taken on Qt's offscreen platform and, when Xvfb is
 # installed, on an X server of its own (xcb) as well.
@@ -17,7 +18,9 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDS_BUILD_TESTS=OFF \
     -DDS_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+jobs=$(nproc)
+[[ $jobs -gt 8 ]] && jobs=8
+cmake --build "$build" -j"$jobs" >/dev/null
 bin="$build/bin"
 
 # name,iterations,real_time,cpu_time,time_unit,...,counters: prints
@@ -66,7 +69,7 @@ xvfb_pid=""
 cleanup() { if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
 if command -v Xvfb >/dev/null; then
-    display=99
+    display=${BENCH_DISPLAY:-99}
     while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
         display=$((display + 1))
     done

@@ -57,7 +57,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # Dependencies come from the linked libraries (dpkg-shlibdeps), not a list.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Russian texts for Qt's own buttons in the message boxes; the tool works without them.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Russian texts for Qt's own buttons in the message boxes, and Wine's Tahoma, the
+# font the window is laid out in; the tool works without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-wine")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)

@@ -1,14 +1,17 @@
 // Serial port access on POSIX systems (Linux): a port is a terminal device
 // opened non-blocking, locked against a second user and switched to a raw
-// 8-bit line. Reads take only what the driver already holds; writes and the
-// close give up after a short bounded wait, so no call can hang on a stalled
-// or unplugged line.
+// 8-bit line; closing it gives the line back the settings it had before.
+// Reads take only what the driver already holds; writes and the close give
+// up after a short bounded wait, so no call can hang on a stalled or
+// unplugged line.
 #include "COMUtils.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -119,6 +122,37 @@ void DrainOutput(int Fd) {
     }
 }
 
+// The line settings each open port had before it was opened, given back
+// when it is closed: a terminal used as a port (such as /dev/tty) is not
+// left raw, and a real port keeps what other programs set up.
+class TSavedLines {
+public:
+    void Keep(int Fd, const termios& Line) {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        FLines[Fd] = Line;
+    }
+    void Restore(int Fd) {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        const auto Found = FLines.find(Fd);
+        if (Found != FLines.end()) {
+            (void)tcsetattr(Fd, TCSANOW, &Found->second);
+        }
+    }
+    void Forget(int Fd) {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        FLines.erase(Fd);
+    }
+
+private:
+    std::mutex FMutex;
+    std::map<int, termios> FLines;
+};
+
+TSavedLines& SavedLines() {
+    static TSavedLines Lines;
+    return Lines;
+}
+
 int MillisecondsLeft(std::chrono::steady_clock::time_point Deadline) {
     const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
         Deadline - std::chrono::steady_clock::now());
@@ -159,6 +193,10 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
         return false;
     }
 
+    termios Original{};
+    if (tcgetattr(Fd, &Original) == 0) {
+        SavedLines().Keep(Fd, Original);
+    }
     if (!SetCOMParams(Fd, Baud)) {
         const int Code = errno;
         AbandonExclusive(Fd);
@@ -225,6 +263,7 @@ bool CloseCOMPort(TCOMHandle& Handle) {
         return true;
     }
     DrainOutput(Handle);
+    SavedLines().Restore(Handle);
     // The exclusive mode belongs to the terminal, not to this descriptor:
     // give it up so that the next open is not refused.
     (void)ioctl(Handle, TIOCNXCL);
@@ -232,6 +271,7 @@ bool CloseCOMPort(TCOMHandle& Handle) {
     if (close(Handle) != 0 && errno != EINTR) {
         return false;
     }
+    SavedLines().Forget(Handle);
     Handle = NoCOMPort;
     return true;
 }

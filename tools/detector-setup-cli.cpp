@@ -8,18 +8,20 @@
 //
 // --verbose prints the exchange log on stderr. An argument containing the
 // administrator word switches administrator mode on, as in the window.
-// Exit status: 0 success, 1 device failure, 2 usage or rules error.
+// Exit status: 0 success, 1 device failure, 2 usage or rules error. SIGINT,
+// SIGTERM and SIGHUP end it at once; while a port is open they first close
+// the port (see InterruptSignals.h).
 
 #include "COMUtils.h"
 #include "ConsoleSetup.h"
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "InterruptSignals.h"
 #include "ReplyText.h"
 #include "TClock.h"
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
 
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -83,8 +85,15 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
     }
     for (std::size_t I = 0; I < Args.size(); ++I) {
         const std::string& A = Args[I];
-        if (TakeValue(Args, I, "--port", O.Port) || TakeValue(Args, I, "--rules", O.RulesFile) ||
-            TakeValue(Args, I, "--loop", O.Loop) || TakeValue(Args, I, "--tamper", O.Tamper)) {
+        if (TakeValue(Args, I, "--rules", O.RulesFile)) {
+            // An empty name would quietly mean the default rules.
+            if (O.RulesFile->empty()) {
+                throw TUsageError("Не указано значение для --rules");
+            }
+            continue;
+        }
+        if (TakeValue(Args, I, "--port", O.Port) || TakeValue(Args, I, "--loop", O.Loop) ||
+            TakeValue(Args, I, "--tamper", O.Tamper)) {
             continue;
         }
         if (A == "--verbose" || A == "-v") {
@@ -168,6 +177,35 @@ int RunCheck(const TOptions& O) {
     return ExitOk;
 }
 
+// Writes the asked modes. Every one is checked against what the firmware
+// allows first: when one is not allowed, nothing is written, so the detector
+// is never left half changed by a refusal.
+int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::optional<int> Loop,
+                  std::optional<int> Tamper, bool Admin) {
+    bool Refused = false;
+    if (Loop && !Session.LoopAllowed()) {
+        std::cerr << "Эта прошивка не позволяет настраивать внешний шлейф.\n";
+        Refused = true;
+    }
+    if (Tamper && !Session.TamperAllowed()) {
+        std::cerr << "Эта прошивка не позволяет настраивать тампер"
+                  << (Admin ? "" : " (нужен режим администратора)") << ".\n";
+        Refused = true;
+    }
+    if (Refused) {
+        std::cerr << "Настройки не изменены.\n";
+        return ExitDevice;
+    }
+    const int Before = FrontEnd.Errors();
+    if (Loop) {
+        Session.SCRadioClick(*Loop);
+    }
+    if (Tamper && FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted) {
+        Session.TamperSCClick(*Tamper);
+    }
+    return FrontEnd.Errors() == Before ? ExitOk : ExitDevice;
+}
+
 int RunDevice(const TOptions& O) {
     if (!O.Port) {
         throw TUsageError("Укажите порт: --port NAME");
@@ -178,6 +216,8 @@ int RunDevice(const TOptions& O) {
         throw TUsageError("--loop и --tamper относятся к команде set");
     }
 
+    // Signals now close the port before they end the program.
+    TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(*O.Port, O.Verbose, std::cerr);
     TSystemClock Clock;
     TDetectorSession Session(FrontEnd, Clock, O.Admin);
@@ -189,54 +229,21 @@ int RunDevice(const TOptions& O) {
 
     int Status = ExitOk;
     if (O.Command == "set") {
-        if (Loop) {
-            if (!Session.LoopAllowed()) {
-                std::cerr << "Эта прошивка не позволяет настраивать внешний шлейф.\n";
-                Status = ExitDevice;
-            } else {
-                const int Before = FrontEnd.Errors();
-                Session.SCRadioClick(*Loop);
-                if (FrontEnd.Errors() != Before) {
-                    Status = ExitDevice;
-                }
-            }
-        }
-        if (Tamper && Status == ExitOk) {
-            if (!Session.TamperAllowed()) {
-                std::cerr << "Эта прошивка не позволяет настраивать тампер"
-                          << (O.Admin ? "" : " (нужен режим администратора)") << ".\n";
-                Status = ExitDevice;
-            } else {
-                const int Before = FrontEnd.Errors();
-                Session.TamperSCClick(*Tamper);
-                if (FrontEnd.Errors() != Before) {
-                    Status = ExitDevice;
-                }
-            }
-        }
+        Status = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin);
     }
 
-    std::cout << "firmware: " << Session.Firmware() << '\n';
-    std::cout << "loop: " << ModeText(Session.LoopAllowed(), Session.LoopMode()) << '\n';
-    std::cout << "tamper: " << ModeText(Session.TamperAllowed(), Session.TamperMode()) << '\n';
-    std::cout.flush();
+    if (!TTerminalFrontEnd::Interrupted) {
+        std::cout << "firmware: " << Session.Firmware() << '\n';
+        std::cout << "loop: " << ModeText(Session.LoopAllowed(), Session.LoopMode()) << '\n';
+        std::cout << "tamper: " << ModeText(Session.TamperAllowed(), Session.TamperMode()) << '\n';
+        std::cout.flush();
+    }
 
     Session.Disconnect();
     return TTerminalFrontEnd::Interrupted ? ExitDevice : Status;
 }
 
-extern "C" void OnInterrupt(int) {
-    TTerminalFrontEnd::Interrupted = true;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    PrepareConsole();
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-
-    std::vector<std::string> Args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& Args) {
     try {
         const TOptions O = ParseArguments(Args);
         if (O.Command.empty() || O.Command == "help") {
@@ -271,4 +278,15 @@ int main(int argc, char** argv) {
         std::cerr << E.what() << '\n';
         return ExitDevice;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrepareConsole();
+    const int Status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    // A signal that came while the port was open ends the program now that
+    // the port is closed.
+    EndIfInterrupted();
+    return Status;
 }

@@ -4,6 +4,8 @@
 #   connected.png  the same after pressing the connect button (needs xdotool)
 #   admin.png      administrator mode, connected (needs xdotool)
 # Usage: tools/screenshot-window.sh [BUILD_DIR] [OUT_DIR]
+#   DISPLAY_NUMBER=N    the virtual display's number (97)
+#   QT_SCALE_FACTOR=2   the window at 200 %
 # Needs Xvfb and ImageMagick's import; xdotool for the connected pictures.
 set -eu
 
@@ -23,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 >/dev/null 2>&1 &
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1200x24 >/dev/null 2>&1 &
 PIDS="$PIDS $!"
 export DISPLAY=":$DISPLAY_NUMBER"
 sleep 1
@@ -45,11 +47,15 @@ shoot() {
     fi
 }
 
-# Presses the connect button: 16,56 in the connection group at 3,3, 150x25.
+# Presses the connect button: 16,56 in the connection group at 3,3, 150x25,
+# times Qt's scale factor when one is set (QT_SCALE_FACTOR=1.5 for 150 %).
 connect() {
     WIN=$(xdotool search --name 'Настройка датчика' | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "$WIN")"
-    xdotool mousemove $((X + 3 + 16 + 75)) $((Y + 3 + 56 + 12)) click 1
+    SCALE=${QT_SCALE_FACTOR:-1}
+    CX=$(awk -v s="$SCALE" 'BEGIN { printf "%d", (3 + 16 + 75) * s }')
+    CY=$(awk -v s="$SCALE" 'BEGIN { printf "%d", (3 + 56 + 12) * s }')
+    xdotool mousemove $((X + CX)) $((Y + CY)) click 1
     sleep 1.5
 }
 

@@ -72,11 +72,11 @@ TEST_F(MainFormStart, controlsSitWhereLaidOut) {
     EXPECT_EQ(F.SettingsGroupBox->title(), QStringLiteral("Настройка"));
     EXPECT_EQ(F.GroupBox3->title(), QStringLiteral("Обмен данными"));
 
-    // Tab order: selector, button, the tamper pair, the loop pair (normally
-    // open first), the log.
+    // Tab order: selector, refresh and connect buttons, the tamper pair, the
+    // loop pair (normally open first), the log.
     const std::vector<const QWidget*> Expected = {
-        F.PortsComboBox, F.ConnectButton, F.TamperSC, F.TamperNotSc,
-        F.NotSCRadio,    F.SCRadio,       F.Log};
+        F.PortsComboBox, F.RefreshPortsSpeedBut, F.ConnectButton, F.TamperSC,
+        F.TamperNotSc,   F.NotSCRadio,           F.SCRadio,       F.Log};
     std::vector<const QWidget*> Chain;
     const QWidget* W = F.PortsComboBox;
     for (int Step = 0; Step < 200 && Chain.size() < Expected.size(); ++Step) {
@@ -119,17 +119,17 @@ TEST_F(MainFormStart, modeSetsWidthAndGroupsFollow) {
 TEST_F(MainFormStart, portOptionsComeFirstAndSurviveRefresh) {
     TMainForm& F = Open({"--port=/dev/sim-a", "--port=/dev/sim-b"});
     ASSERT_GE(F.PortsComboBox->count(), 2);
-    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("/dev/sim-a"));
-    EXPECT_EQ(F.PortsComboBox->itemText(1), QStringLiteral("/dev/sim-b"));
+    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("sim-a"));
+    EXPECT_EQ(F.PortsComboBox->itemText(1), QStringLiteral("sim-b"));
     EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
 
     const int Count = F.PortsComboBox->count();
     F.PortsComboBox->setCurrentIndex(1);
     F.RefreshPortsSpeedBut->click();
     EXPECT_EQ(F.PortsComboBox->count(), Count);
-    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("/dev/sim-a"));
+    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("sim-a"));
     EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
-    EXPECT_EQ(F.SelectedPort(), "/dev/sim-a");
+    EXPECT_EQ(F.SelectedPort(), "sim-a");
     EXPECT_TRUE(Boxes.empty());
 }
 
@@ -148,7 +148,7 @@ TEST_F(MainFormStart, rulesErrorIsShownAndWindowStillSetUp) {
     EXPECT_EQ(Boxes[0].Text, QStringLiteral("'abc' is not a valid integer value."));
     EXPECT_TRUE(Boxes[0].Detail.isEmpty());
     EXPECT_EQ(F.frameGeometry().width(), 390);
-    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("/dev/sim-a"));
+    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("sim-a"));
     EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
 }
 

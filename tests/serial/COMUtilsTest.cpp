@@ -51,7 +51,9 @@ protected:
     TCOMHandle Port = NoCOMPort;
 };
 
-TEST_F(COMUtilsTest, openSetsRawEightBitLine) {
+// The line is raw while the port is open; closing it gives back what the
+// line had before, so a terminal used as a port is not left raw.
+TEST_F(COMUtilsTest, openSetsRawEightBitLineAndCloseGivesItBack) {
     termios Before{};
     ASSERT_EQ(tcgetattr(Pty.Slave(), &Before), 0);
     ASSERT_NE(Before.c_lflag & ICANON, 0u) << "a fresh pty should start cooked";
@@ -71,6 +73,16 @@ TEST_F(COMUtilsTest, openSetsRawEightBitLine) {
     EXPECT_EQ(Line.c_cc[VTIME], 0);
     EXPECT_EQ(cfgetispeed(&Line), static_cast<speed_t>(B19200));
     EXPECT_EQ(cfgetospeed(&Line), static_cast<speed_t>(B19200));
+
+    ASSERT_TRUE(CloseCOMPort(Port));
+    termios After{};
+    ASSERT_EQ(tcgetattr(Pty.Slave(), &After), 0);
+    EXPECT_EQ(After.c_iflag, Before.c_iflag);
+    EXPECT_EQ(After.c_oflag, Before.c_oflag);
+    EXPECT_EQ(After.c_cflag, Before.c_cflag);
+    EXPECT_EQ(After.c_lflag, Before.c_lflag);
+    EXPECT_EQ(std::memcmp(After.c_cc, Before.c_cc, sizeof After.c_cc), 0);
+    EXPECT_EQ(cfgetospeed(&After), cfgetospeed(&Before));
 }
 
 TEST_F(COMUtilsTest, unsupportedBaudIsRefused) {

@@ -1,6 +1,7 @@
 // The Linux port list over a made-up sysfs tree shaped like the real one.
 #include "SystemPorts.h"
 #include "PtyPair.h"
+#include "TFakeSysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,9 @@ namespace {
 
 class SysfsPortsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Root = fs::path(::testing::TempDir()) /
-               ("sysfs-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Root);
-        fs::create_directories(Root / "class/tty");
-        fs::create_directories(Root / "dev");
-    }
-    void TearDown() override { fs::remove_all(Root); }
-
-    // A tty device under devices/`DevicePath`/tty/`Name`, listed in the
-    // class directory by a link, as the kernel does. `Device` is where its
-    // "device" link points (none when empty), `Driver` where that one's
-    // "driver" link points.
     void AddTty(const std::string& Name, const std::string& Parent, const std::string& Device,
                 const std::string& Driver = "") {
-        const fs::path Node = Root / "devices" / Parent / "tty" / Name;
-        fs::create_directories(Node);
-        fs::create_directory_symlink(Node, Root / "class/tty" / Name);
-        if (!Device.empty()) {
-            const fs::path Target = Root / "devices" / Device;
-            fs::create_directories(Target);
-            fs::create_directory_symlink(Target, Node / "device");
-            if (!Driver.empty()) {
-                fs::create_directories(Root / Driver);
-                fs::create_directory_symlink(Root / Driver, Target / "driver");
-            }
-        }
+        Sysfs.AddTty(Name, Parent, Device, Driver);
     }
 
     std::vector<std::string> List() {
@@ -50,9 +26,10 @@ protected:
         return Ports;
     }
 
-    std::string Dev(const std::string& Name) { return (Root / "dev" / Name).string(); }
+    std::string Dev(const std::string& Name) { return Sysfs.Dev(Name); }
 
-    fs::path Root;
+    TFakeSysfs Sysfs;
+    const fs::path Root = Sysfs.Root();
 };
 
 TEST_F(SysfsPortsTest, keepsRealPortsAndSkipsVirtualOnes) {

@@ -1,0 +1,4 @@
+// Tahoma on Windows: part of every installation.
+#include "AppFonts.h"
+
+void LoadApplicationFonts() {}

@@ -1,0 +1,63 @@
+// The parts of the port description that every backend shares: the one-line
+// text and the cleaning of what a device reports.
+#include "PortDescription.h"
+
+#include "TextCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+char LowerAscii(char Char) {
+    return Char >= 'A' && Char <= 'Z' ? static_cast<char>(Char - 'A' + 'a') : Char;
+}
+
+bool ContainsIgnoringCase(const std::string& Text, const std::string& Part) {
+    const auto Found = std::search(Text.begin(), Text.end(), Part.begin(), Part.end(),
+                                   [](char A, char B) { return LowerAscii(A) == LowerAscii(B); });
+    return Found != Text.end();
+}
+
+} // namespace
+
+std::string CleanDeviceText(const std::string& Text, std::size_t Limit) {
+    std::string Clean = SanitizeUtf8(Text);
+    for (char& Char : Clean) {
+        const auto Byte = static_cast<unsigned char>(Char);
+        if (Byte < 0x20 || Byte == 0x7f) {
+            Char = ' ';
+        }
+    }
+    const std::size_t First = Clean.find_first_not_of(' ');
+    if (First == std::string::npos) {
+        return {};
+    }
+    Clean = Clean.substr(First, Clean.find_last_not_of(' ') - First + 1);
+    if (Clean.size() > Limit) {
+        // Back to the first byte of a character.
+        std::size_t Cut = Limit;
+        while (Cut > 0 && (static_cast<unsigned char>(Clean[Cut]) & 0xc0) == 0x80) {
+            --Cut;
+        }
+        Clean.resize(Cut);
+        Clean.erase(Clean.find_last_not_of(' ') + 1);
+    }
+    return Clean;
+}
+
+std::string PortDescriptionText(const TPortDescription& Description) {
+    std::string Text = Description.Product;
+    if (!Description.Manufacturer.empty() &&
+        !ContainsIgnoringCase(Description.Product, Description.Manufacturer)) {
+        Text = Text.empty() ? Description.Manufacturer : Description.Manufacturer + " " + Text;
+    }
+    if (!Description.VendorId.empty() && !Description.ProductId.empty()) {
+        const std::string Ids = Description.VendorId + ":" + Description.ProductId;
+        return Text.empty() ? "USB " + Ids : Text + " (" + Ids + ")";
+    }
+    return Text.empty() ? Description.Driver : Text;
+}
+
+TPortDescription DescribeCOMPort(const std::string& Name) {
+    return DescribeCOMPorts({Name}).front();
+}

@@ -1,0 +1,92 @@
+// Saving the exchange log to a file from its context menu.
+#include "TFormFixture.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+class MainFormLogFile : public TFormFixture {
+protected:
+    void TearDown() override {
+        TMainForm::SaveFileHook = nullptr;
+        TFormFixture::TearDown();
+    }
+
+    // Answers the file dialog with `Answer` and notes what it suggested.
+    void AnswerDialog(const QString& Answer) {
+        TMainForm::SaveFileHook = [this, Answer](const QString&, const QString& Start) {
+            Suggested = Start;
+            return Answer;
+        };
+    }
+
+    static QAction* SaveAction(const TMainForm& F) {
+        for (QAction* Action : F.Log->actions())
+            if (Action->text() == QStringLiteral("Сохранить в файл…"))
+                return Action;
+        return nullptr;
+    }
+
+    static QByteArray Contents(const std::filesystem::path& Path) {
+        QFile File(QString::fromStdString(Path.string()));
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<unreadable>");
+    }
+
+    QString Suggested;
+};
+
+// Every entry whole (a flood's too), in UTF-8, one a line; an older file of
+// the same name is replaced.
+TEST_F(MainFormLogFile, contextMenuSavesTheWholeLog) {
+    TMainForm& F = Open();
+    F.AddLog("<< +v");
+    F.AddLog("ТQH3.001.007\r\nOK\r\n");
+    F.AddLog(std::string(5000, 'z'));
+    ASSERT_EQ(F.Log->count(), 4);
+    const auto Path = TempDir() / "журнал.txt";
+    std::ofstream(Path) << "an older and much longer file that is replaced as a whole\n";
+
+    AnswerDialog(QString::fromStdString(Path.string()));
+    QAction* Save = SaveAction(F);
+    ASSERT_NE(Save, nullptr);
+    Save->trigger();
+
+    QByteArray Expected;
+    for (int I = 0; I < F.Log->count(); ++I)
+        Expected += F.LogEntry(I).toUtf8() + '\n';
+    EXPECT_EQ(Contents(Path), Expected);
+    EXPECT_TRUE(Contents(Path).contains("\xD0\xA2QH3.001.007\n")); // a Cyrillic Т in UTF-8
+    EXPECT_TRUE(Contents(Path).contains(QByteArray(5000, 'z')));
+    EXPECT_TRUE(Boxes.empty());
+
+    // The dialog starts on a name with the date and time.
+    const QRegularExpression Name(
+        QStringLiteral(R"(/detector-setup-log-\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.txt$)"));
+    EXPECT_TRUE(Name.match(Suggested).hasMatch()) << Suggested.toStdString();
+    EXPECT_EQ(
+        TMainForm::DefaultLogFileName(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime)),
+        QStringLiteral("detector-setup-log-2026-03-04_05-06-07.txt"));
+}
+
+TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
+    TMainForm& F = Open();
+    F.AddLog("<< +v");
+
+    AnswerDialog({});
+    SaveAction(F)->trigger();
+    EXPECT_TRUE(Boxes.empty());
+
+    const auto Missing = TempDir() / "no-such-folder" / "log.txt";
+    AnswerDialog(QString::fromStdString(Missing.string()));
+    SaveAction(F)->trigger();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Не удалось сохранить журнал")));
+    EXPECT_FALSE(Boxes[0].Detail.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(Missing));
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// detector-setup-cli run as a child, the way a script runs it: against the
+// simulated detector or a bare pseudo-terminal, stopped by signals, its
+// output cut off.
+#include "PtyPair.h"
+#include "TChildProcess.h"
+#include "TSimulatedDetector.h"
+#include "TTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+class TCli : public TChildProcess {
+public:
+    explicit TCli(std::vector<std::string> Arguments, TOutput Out = TOutput::Pipe)
+        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), Out, TOutput::Pipe) {}
+};
+
+// Whether the terminal at `Path` refuses further opens. Root is let in all
+// the same, so the flag itself is asked for too.
+bool HeldExclusive(const std::string& Path) {
+    const int Fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        return errno == EBUSY;
+    }
+    int Flag = 0;
+    const bool Held = ioctl(Fd, TIOCGEXCL, &Flag) == 0 && Flag != 0;
+    close(Fd);
+    return Held;
+}
+
+// Normal mode never offers the tamper setting, and each firmware allows
+// what the built-in rules say: a `set` that asks for anything not allowed
+// writes nothing at all and names what was refused.
+TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
+    const struct {
+        const char* Name;
+        const char* Firmware;
+        bool Admin;
+        int Status;
+        Strings Commands;
+        const char* Refused; // part of the message on stderr; empty: none
+    } Cases[] = {
+        {"tamper in normal mode", "TQH3.001.007", false, 1, {"+v", "+ms"}, "тампер"},
+        {"tamper not in the rules", "TQH3.001.006", true, 1, {"+v", "+ms"}, "тампер"},
+        {"loop not in the rules", "TNX3.001.011", true, 1, {"+v", "+mt"}, "шлейф"},
+        {"both allowed", "TQH3.001.007", true, 0, {"+v", "+ms", "+mt", "+ms=00", "+mt=00"}, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSimOptions O;
+        O.Firmware = C.Firmware;
+        TSimulatedDetector Sim(O);
+        ASSERT_TRUE(Sim.Start());
+        Strings Arguments{"set", "--port", Sim.PortPath(), "--loop", "no", "--tamper", "no"};
+        if (C.Admin) {
+            Arguments.push_back(DS_ADMIN_WORD);
+        }
+        TCli Cli(Arguments);
+        EXPECT_EQ(Cli.WaitExit(10s), C.Status) << Cli.Errors();
+        EXPECT_EQ(Sim.Commands(), C.Commands);
+        if (*C.Refused != '\0') {
+            EXPECT_NE(Cli.Errors().find(C.Refused), std::string::npos) << Cli.Errors();
+            EXPECT_EQ(Sim.LoopMode(), 1);
+            EXPECT_EQ(Sim.TamperMode(), 1);
+        } else {
+            EXPECT_EQ(Sim.LoopMode(), 0);
+            EXPECT_EQ(Sim.TamperMode(), 0);
+        }
+    }
+}
+
+TEST(CommandLine, emptyRulesFileNameIsAUsageError) {
+    for (const Strings& Arguments : {Strings{"rules", "--rules", ""}, Strings{"rules", "--rules="},
+                                     Strings{"check", "TQH3.001.007", "--rules="}}) {
+        TCli Cli(Arguments);
+        EXPECT_EQ(Cli.WaitExit(), 2);
+        EXPECT_EQ(Cli.Output(), "");
+        EXPECT_NE(Cli.Errors().find("--rules"), std::string::npos) << Cli.Errors();
+    }
+}
+
+// Listing two thousand million entries stops at once when asked to, or when
+// the reader of the list has gone.
+TEST(CommandLine, signalsAndABrokenPipeEndALongListing) {
+    TTempDir Temp("cli-rules");
+    const std::string Rules = Temp.Write("huge.ini", "[LOOP]\r\nX=1..2147483647\r\n[TAMPER]\r\n");
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(Signal));
+        TCli Cli({"rules", "--rules", Rules});
+        ASSERT_EQ(Cli.FirstLine(), "[LOOP]");
+        Cli.Signal(Signal);
+        EXPECT_EQ(Cli.WaitExit(2s), 128 + Signal);
+        EXPECT_EQ(Cli.KilledBy(), Signal);
+    }
+    TCli Cut({"rules", "--rules", Rules}, TChildProcess::TOutput::Broken);
+    EXPECT_NE(Cut.WaitExit(2s), -1);
+    EXPECT_NE(Cut.WaitExit(), 0);
+    EXPECT_EQ(Cut.Errors(), "");
+}
+
+// A signal while a wait is in progress: the wait ends, the port is closed,
+// its exclusive mode cleared and its line settings given back, and then the
+// program ends as the signal ends it, without a message.
+TEST(CommandLine, signalDuringAWaitClosesThePortFirst) {
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(Signal));
+        TPtyPair Pty;
+        ASSERT_TRUE(Pty.Valid());
+        termios Before{};
+        ASSERT_EQ(tcgetattr(Pty.Slave(), &Before), 0);
+
+        TCli Cli({"info", "--port", Pty.SlavePath()});
+        ASSERT_EQ(Pty.Read(3, 5000), "+v\r");
+        EXPECT_TRUE(HeldExclusive(Pty.SlavePath()));
+        Cli.Signal(Signal);
+        EXPECT_EQ(Cli.WaitExit(2s), 128 + Signal);
+        EXPECT_EQ(Cli.KilledBy(), Signal);
+        EXPECT_EQ(Cli.Output(), "");
+        EXPECT_EQ(Cli.Errors(), "");
+
+        EXPECT_FALSE(HeldExclusive(Pty.SlavePath()));
+        termios After{};
+        ASSERT_EQ(tcgetattr(Pty.Slave(), &After), 0);
+        EXPECT_EQ(After.c_lflag, Before.c_lflag);
+        EXPECT_EQ(After.c_iflag, Before.c_iflag);
+        EXPECT_EQ(After.c_oflag, Before.c_oflag);
+        EXPECT_EQ(After.c_cflag, Before.c_cflag);
+    }
+}
+
+// The reader of the output goes away while the port is open: the port is
+// still closed properly, and nothing is said about it.
+TEST(CommandLine, brokenPipeWhileConnectedClosesThePortQuietly) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TCli Cli({"info", "--port", Sim.PortPath()}, TChildProcess::TOutput::Broken);
+    EXPECT_EQ(Cli.WaitExit(10s), 128 + SIGPIPE);
+    EXPECT_EQ(Cli.Errors(), "");
+    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
+    EXPECT_FALSE(HeldExclusive(Sim.PortPath()));
+}
+
+} // namespace

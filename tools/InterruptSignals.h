@@ -1,0 +1,29 @@
+// The signals that ask the command line to stop: SIGINT (Ctrl+C), SIGTERM,
+// SIGHUP, and SIGPIPE when the reader of its output has gone (on Windows:
+// Ctrl+C, Ctrl+Break and SIGTERM).
+//
+// Outside a TInterruptScope they end the program at once, as they do any
+// program. While a scope lives (a port is open) they are caught instead:
+// TTerminalFrontEnd::Interrupted is set, so every wait ends and the port is
+// closed, and afterwards EndIfInterrupted ends the program the way the
+// signal would have. A signal that was ignored when the scope began (as
+// nohup ignores SIGHUP) stays ignored.
+#pragma once
+
+class TInterruptScope {
+public:
+    TInterruptScope();
+    // Gives the signals back what they did before.
+    ~TInterruptScope();
+    TInterruptScope(const TInterruptScope&) = delete;
+    TInterruptScope& operator=(const TInterruptScope&) = delete;
+};
+
+// The first signal caught inside a scope; 0 when none was.
+int CaughtSignal();
+
+// When a signal was caught: flushes the output and ends the program as that
+// signal ends it by default (a shell then sees 128 + its number). Otherwise
+// returns at once. Call it when the port has been closed and the scope is
+// gone.
+void EndIfInterrupted();

@@ -1,0 +1,73 @@
+#include "InterruptSignals.h"
+
+#include "TTerminalFrontEnd.h"
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int Caught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int CaughtCount = sizeof(Caught) / sizeof(Caught[0]);
+
+std::atomic<int> GSignal{0};
+struct sigaction GBefore[CaughtCount];
+bool GInstalled[CaughtCount] = {};
+
+extern "C" void OnInterrupt(int Number) {
+    int None = 0;
+    GSignal.compare_exchange_strong(None, Number);
+    TTerminalFrontEnd::Interrupted = true;
+}
+
+} // namespace
+
+TInterruptScope::TInterruptScope() {
+    for (int I = 0; I < CaughtCount; ++I) {
+        GInstalled[I] = false;
+        if (sigaction(Caught[I], nullptr, &GBefore[I]) != 0 ||
+            ((GBefore[I].sa_flags & SA_SIGINFO) == 0 && GBefore[I].sa_handler == SIG_IGN)) {
+            continue;
+        }
+        struct sigaction Action {};
+        Action.sa_handler = OnInterrupt;
+        sigemptyset(&Action.sa_mask);
+        Action.sa_flags = SA_RESTART;
+        GInstalled[I] = sigaction(Caught[I], &Action, nullptr) == 0;
+    }
+}
+
+TInterruptScope::~TInterruptScope() {
+    for (int I = 0; I < CaughtCount; ++I) {
+        if (GInstalled[I]) {
+            sigaction(Caught[I], &GBefore[I], nullptr);
+            GInstalled[I] = false;
+        }
+    }
+}
+
+int CaughtSignal() {
+    return GSignal.load();
+}
+
+void EndIfInterrupted() {
+    const int Number = GSignal.load();
+    if (Number == 0) {
+        return;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    sigaction(Number, &Default, nullptr);
+    sigset_t Only;
+    sigemptyset(&Only);
+    sigaddset(&Only, Number);
+    sigprocmask(SIG_UNBLOCK, &Only, nullptr);
+    raise(Number);
+    _exit(128 + Number);
+}
