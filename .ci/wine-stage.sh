@@ -127,10 +127,21 @@ export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
 # Wine takes its locale, and so the ANSI code page, from LANG: a Russian
 # Windows (code page 1251), as the detectors' users have. Only Wine's own
-# processes get it; glibc need not have that locale.
-wine() { env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine "$@"; }
-wineboot() { env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wineboot "$@"; }
-wineserver() { env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wineserver "$@"; }
+# processes get it. The same glibc locale lets Wine give Cyrillic file names
+# to the Linux side; where the system lacks it, a private copy is made.
+wine_locale=(LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8)
+if [[ "$(env "${wine_locale[@]}" locale charmap 2>/dev/null)" != UTF-8 ]]; then
+    if [[ ! -d "$mingw_build/locale/ru_RU.UTF-8" ]]; then
+        mkdir -p "$mingw_build/locale"
+        localedef -i ru_RU -f UTF-8 "$mingw_build/locale/ru_RU.UTF-8" \
+            >"$mingw_build/localedef.log" 2>&1 ||
+            { cat "$mingw_build/localedef.log"; die "localedef ru_RU.UTF-8 (package locales)"; }
+    fi
+    wine_locale+=(LOCPATH="$mingw_build/locale")
+fi
+wine() { env "${wine_locale[@]}" wine "$@"; }
+wineboot() { env "${wine_locale[@]}" wineboot "$@"; }
+wineserver() { env "${wine_locale[@]}" wineserver "$@"; }
 work=$(mktemp -d)
 # Processes this stage started, ended on the way out.
 pids=()
@@ -170,6 +181,12 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; die "wineboot -i"; }
     wineserver -w
 fi
+# Tahoma is a system font on Windows; Wine's likeness (fonts-wine) goes
+# where Windows keeps it, so that the windows platform finds it by name.
+tahoma=/usr/share/wine/fonts/tahoma.ttf
+[[ -f "$tahoma" ]] || die "no $tahoma (package fonts-wine)"
+cp "$tahoma" /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/" ||
+    die "copying Tahoma into the Wine prefix"
 wine cmd /c echo ready >"$work/ready.out" 2>&1 && grep -q ready "$work/ready.out" ||
     { cat "$work/ready.out"; die "Wine does not start a program"; }
 pass "Wine prefix ready ($((SECONDS - started)) s)"
@@ -290,10 +307,11 @@ check_cli "info in administrator mode" $'loop: no\ntamper: nc' info --port COM7 
 
 # --- the window's tests, offscreen ----------------------------------------------
 # Wine hands a WINEQT_* variable in as QT_* (it drops the host's QT_*).
-# Offscreen, Qt finds no system fonts on Windows: it is given DejaVu's.
-fontdir='Z:\usr\share\fonts\truetype\dejavu'
+# Offscreen, Qt finds no system fonts on Windows: it is given Wine's (Tahoma).
+fontdir='Z:\usr\share\wine\fonts'
 # Cases that cannot run under Wine; each says why when it skips.
 wine_skips="MainFormFaults.portHeldElsewhereIsReportedAsBusy"
+wine_skips+=" MainFormFont.labelsMeasureTheirLaidOutWidthInTahoma"
 # Runs app_tests.exe with ARGS; passes when every test passed or is a known
 # skip, and shows the skip reasons.
 check_app_tests() {
@@ -307,7 +325,8 @@ check_app_tests() {
     skipped=$(sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' "$out" | paste -sd' ')
     reasons=$(grep -A1 ': Skipped$' "$out" | grep -vE ': Skipped$|^--$' | sort -u | paste -sd';')
     if [[ $status -eq 0 ]] && grep -qE '^\[  PASSED  \]' "$out" &&
-       { [[ -z "$skipped" ]] || [[ " $wine_skips " == *" $skipped "* ]]; }; then
+       [[ -z "$(comm -23 <(tr ' ' '\n' <<<"$skipped" | sort) <(tr ' ' '\n' <<<"$wine_skips" | sort) |
+                grep .)" ]]; then
         pass "$title: $(grep -E '^\[  PASSED  \]' "$out") in $((SECONDS - started_at)) s" \
              "${skipped:+(skipped under Wine: $skipped: $reasons)}"
     else
@@ -319,7 +338,7 @@ check_app_tests "app_tests.exe offscreen, detector on COM5"
 
 # --- the window on Xvfb, Qt's windows platform ------------------------------------
 check_app_tests "layout tests on Xvfb (windows platform, Wine's Tahoma)" \
-    --gtest_filter='MainFormStart.*' -platform windows
+    --gtest_filter='MainFormStart.*:MainFormFont.*:MainFormScale.*' -platform windows
 
 shots=$mingw_build/screenshots
 rm -rf "$shots"
@@ -357,7 +376,7 @@ wait_commands() {
 }
 # Starts the window with ARGS; sets win_pid and win_id (its X window).
 start_window() {
-    env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine "$bin/detector-setup.exe" "$@" \
+    env "${wine_locale[@]}" wine "$bin/detector-setup.exe" "$@" \
         >"$work/window.out" 2>&1 &
     win_pid=$!
     pids+=($win_pid)

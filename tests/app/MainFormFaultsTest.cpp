@@ -2,6 +2,7 @@
 // inside a wait, and a port that another program holds.
 #include "COMUtils.h"
 #include "TFormFixture.h"
+#include "TestPlatform.h"
 
 #include <QTimer>
 
@@ -66,9 +67,9 @@ TEST_F(MainFormFaults, clicksDuringAWriteAreCarriedOutAfterIt) {
 
 // A second program on the same port: the open fails, and the box says why.
 TEST_F(MainFormFaults, portHeldElsewhereIsReportedAsBusy) {
-    std::string Reason;
-    if (!SecondOpenRefused(Reason))
-        GTEST_SKIP() << Reason;
+    if (UnderWine())
+        GTEST_SKIP() << "Wine opens a COM port again while it is open: it does not enforce "
+                        "the no-sharing open";
     ASSERT_TRUE(Sim->Start());
     TCOMHandle Other = NoCOMPort;
     ASSERT_TRUE(OpenCOMPort(Sim->PortPath(), 19200, Other));

@@ -10,7 +10,3 @@ std::unique_ptr<TTestDetector> MakeTestDetector(std::string&) {
         return std::make_unique<TRemoteTestDetector>(Port, Control);
     return std::make_unique<TLocalTestDetector>();
 }
-
-bool SecondOpenRefused(std::string&) {
-    return true;
-}

@@ -33,7 +33,3 @@ public:
 // one in this process where the platform allows it. Null when there is
 // none, and `Reason` says why.
 std::unique_ptr<TTestDetector> MakeTestDetector(std::string& Reason);
-
-// Whether this system refuses to open a port a second time while it is open
-// (Windows does; Wine does not). When not, `Reason` says so.
-bool SecondOpenRefused(std::string& Reason);
