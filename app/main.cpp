@@ -1,11 +1,13 @@
 // Program entry: the application object, the main window, the event loop.
 #include "MainFormUnit.h"
 #include "TApplication.h"
+#include "TCloseSignals.h"
 
 int main(int argc, char** argv) {
     TApplication Application(argc, argv);
     Application.setQuitOnLastWindowClosed(true);
     TMainForm Form(TApplication::arguments());
+    const TCloseSignals Signals(Form);
     Form.show();
     return TApplication::exec();
 }

@@ -1,7 +1,8 @@
 // The detector session on the real clock against the simulated detector:
 // how long a connect takes when the detector answers in 10 ms, against the
 // floor the poll schedule sets (two exchanges, each answered at the second
-// poll: 2 x 100 ms), and how much processor time a 5-second wait costs.
+// poll: 2 x 100 ms), and how much processor time a 5-second wait costs, on a
+// quiet line and on one that never stops sending "OK".
 #include "FilterUnit.h"
 #include "TDetectorSession.h"
 #include "TRecordingFrontEnd.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -90,6 +92,43 @@ void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
     State.counters["cpu_pct_of_core"] = 100.0 * Cpu / Wall;
 }
 BENCHMARK(BM_CpuDuringFiveSecondWait)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A detector that answers the mode read with an endless stream of "OK"
+// lines: the read waits out its 5 seconds. Processor time of the connect and
+// the most bytes one logged text held.
+void BM_CpuDuringOkFloodWait(benchmark::State& State) {
+    UpdateFilter();
+    TSimOptions Options;
+    Options.Fault = TSimFault::OkFlood;
+    Options.FloodBytes = std::size_t{32} << 20;
+    TSimulatedDetector Sim(Options);
+    if (!Sim.Start()) {
+        State.SkipWithError("no pty");
+        return;
+    }
+    TRecordingFrontEnd FrontEnd;
+    FrontEnd.Port = Sim.PortPath();
+    TSystemClock Clock;
+    TDetectorSession Session(FrontEnd, Clock, false);
+    double Cpu = 0;
+    double Wall = 0;
+    std::size_t Largest = 0;
+    for (auto _ : State) {
+        const double CpuStart = ThreadCpuSeconds();
+        const auto Start = std::chrono::steady_clock::now();
+        Session.Connect();
+        Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        Cpu += ThreadCpuSeconds() - CpuStart;
+        for (const std::string& Text : FrontEnd.Texts) {
+            Largest = std::max(Largest, Text.size());
+        }
+        FrontEnd.ClearRecords();
+        Session.Disconnect();
+    }
+    State.counters["cpu_pct_of_core"] = 100.0 * Cpu / Wall;
+    State.counters["largest_text_KiB"] = static_cast<double>(Largest) / 1024.0;
+}
+BENCHMARK(BM_CpuDuringOkFloodWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

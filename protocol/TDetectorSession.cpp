@@ -6,6 +6,7 @@
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <string>
 
 // Marks an operation as running for as long as it lives.
 class TDetectorSession::TBusy {
@@ -24,10 +25,34 @@ namespace {
 // Stale input drained before a command: at most this many reads.
 constexpr int MaxDrainReads = 32;
 
-// True when a reply to "+ms" or "+mt" holds a mode value.
-bool NamesMode(const std::string& Reply) {
-    return Reply.find("00") != std::string::npos || Reply.find("01") != std::string::npos;
-}
+// Follows a mode reply as it comes in: whether all of it so far is nothing
+// but "OK" (any case), CR, LF and blanks, an "OK" that names nothing. It is
+// told every piece as it is read, so an "OK" cut between two reads still
+// counts as one, and bytes a flood let go still count.
+class TBareOKWatch {
+public:
+    void Add(const std::string& Part) {
+        for (const char C : Part) {
+            if (FHalf) {
+                FHalf = false;
+                if (C == 'K' || C == 'k') {
+                    continue;
+                }
+                FOther = true;
+            }
+            if (C == 'O' || C == 'o') {
+                FHalf = true;
+            } else if (C != '\r' && C != '\n' && C != ' ') {
+                FOther = true;
+            }
+        }
+    }
+    bool Bare() const { return !FOther; }
+
+private:
+    bool FHalf = false;
+    bool FOther = false;
+};
 
 } // namespace
 
@@ -167,18 +192,19 @@ void TDetectorSession::Fail(const std::string& Text, const std::string& Detail) 
 bool TDetectorSession::SendCommand(const std::string& Command) {
     // A reply belongs to the command just sent: whatever arrived before it is
     // shown in the log and dropped, so it cannot pass for this reply.
-    std::string Stale;
+    TReplyBuffer Stale(ReplyKeepLimit);
+    if (FUnsettledSince) {
+        Settle(Stale);
+    }
     for (int I = 0; I < MaxDrainReads; ++I) {
         std::string Part;
         ReadCOMString(FHPort, Part);
         if (Part.empty()) {
             break;
         }
-        Stale += Part;
+        Stale.Append(Part);
     }
-    if (!Stale.empty()) {
-        FFrontEnd.AddLog(AnsiToUtf8(Stale));
-    }
+    LogReceived(Stale, false);
 
     const std::string Wire = Utf8ToAnsi(Command) + "\r";
     const std::size_t Written = WriteCOMString(FHPort, Wire);
@@ -186,10 +212,42 @@ bool TDetectorSession::SendCommand(const std::string& Command) {
     return Written != 0;
 }
 
+// The line after a wait that went without its reply: polled as a wait polls,
+// until SettleTime has passed since that wait and SettleQuiet since the last
+// byte, or SettleLimit in all. A user who comes back later waits for nothing.
+void TDetectorSession::Settle(TReplyBuffer& Stale) {
+    const std::uint32_t Since = *FUnsettledSince;
+    FUnsettledSince.reset();
+    std::uint32_t Heard = Since;
+    while (!FFrontEnd.Terminated()) {
+        std::string Part;
+        ReadCOMString(FHPort, Part);
+        const std::uint32_t Now = FClock.GetTickCount();
+        if (!Part.empty()) {
+            Stale.Append(Part);
+            Heard = Now;
+        }
+        const std::uint32_t Spent = Now - Since;
+        if (Spent >= SettleLimit ||
+            (Spent >= SettleTime && static_cast<std::uint32_t>(Now - Heard) >= SettleQuiet)) {
+            break;
+        }
+        Pause(PollSpacing);
+    }
+}
+
 bool TDetectorSession::WaitReply(std::string& Reply, std::uint32_t Timeout) {
+    return AwaitReply(Reply, Timeout, TReplyKind::Any);
+}
+
+bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TReplyKind Kind) {
     // The reply is everything received since the command went out: a reply
-    // that arrives in several pieces is kept whole.
-    std::string Received;
+    // that arrives in several pieces is kept whole. Each poll takes what the
+    // driver holds and then pauses, whatever came, so a line that never
+    // stops sending costs no more than a quiet one.
+    TReplyBuffer Received(ReplyKeepLimit);
+    TBareOKWatch Bare;
+    bool HasOK = false;
     bool Accepted = false;
     const std::uint32_t Start = FClock.GetTickCount();
     while (static_cast<std::uint32_t>(FClock.GetTickCount() - Start) < Timeout) {
@@ -198,21 +256,47 @@ bool TDetectorSession::WaitReply(std::string& Reply, std::uint32_t Timeout) {
         }
         std::string Part;
         ReadCOMString(FHPort, Part);
-        // "OK" may straddle two reads: look at the new bytes and the one before.
-        const std::size_t From = Received.empty() ? 0 : Received.size() - 1;
-        Received += Part;
-        if (!Part.empty() && ReplyHasOK(Received.substr(From))) {
-            Accepted = true;
-            break;
+        if (!Part.empty()) {
+            // "OK" may straddle two reads: look at the new bytes and the one
+            // before.
+            std::string Seam = Received.Empty()
+                                   ? std::string()
+                                   : Received.Text().substr(Received.Text().size() - 1);
+            Seam += Part;
+            Received.Append(Part);
+            Bare.Add(Part);
+            HasOK = HasOK || ReplyHasOK(Seam);
+            if (HasOK && (Kind == TReplyKind::Any || !Bare.Bare())) {
+                Accepted = true;
+                break;
+            }
         }
         Pause(PollSpacing);
     }
-    const std::string Text = AnsiToUtf8(Received);
-    FFrontEnd.AddLog(Text);
+    // A lone "OK" with nothing after it for the rest of the wait stands as
+    // the reply.
+    if (!Accepted && Kind == TReplyKind::Mode && HasOK) {
+        Accepted = true;
+    }
+    if (!Accepted && !FFrontEnd.Terminated()) {
+        FUnsettledSince = FClock.GetTickCount();
+    }
+    LogReceived(Received, true);
     if (Accepted) {
-        Reply = Text;
+        Reply = AnsiToUtf8(Received.Text());
     }
     return Accepted;
+}
+
+// Shows what came in the log: how many bytes were let go, if any, then what
+// was kept. `Always`: an entry even when nothing came (a wait's time-out).
+void TDetectorSession::LogReceived(const TReplyBuffer& Received, bool Always) {
+    if (Received.Dropped() > 0) {
+        FFrontEnd.AddLog("Отброшено байт: " + std::to_string(Received.Dropped()));
+    }
+    if (Always || !Received.Empty()) {
+        FFrontEnd.AddLog(AnsiToUtf8(Received.Text()));
+    }
 }
 
 void TDetectorSession::Pause(std::uint32_t Milliseconds) {
@@ -228,10 +312,11 @@ void TDetectorSession::Pause(std::uint32_t Milliseconds) {
 
 // ---- identification and capabilities -------------------------------------
 
-bool TDetectorSession::ReadVersion() {
+bool TDetectorSession::ReadVersion(int Attempts) {
     std::string Reply;
     bool Answered = false;
-    for (int Attempt = 0; Attempt < VersionAttempts && !FFrontEnd.Terminated(); ++Attempt) {
+    FVersionReply.clear();
+    for (int Attempt = 0; Attempt < Attempts && !FFrontEnd.Terminated(); ++Attempt) {
         if (!SendCommand("+v")) {
             continue;
         }
@@ -239,6 +324,9 @@ bool TDetectorSession::ReadVersion() {
             Answered = true;
             break;
         }
+    }
+    if (Answered) {
+        FVersionReply = Reply;
     }
     if (!Answered || !RecognizeModel(Reply, FAdminMode)) {
         return false;
@@ -267,25 +355,14 @@ bool TDetectorSession::CheckFirmware() {
 }
 
 bool TDetectorSession::ReadSettings() {
-    // A mode reply names the mode ("00" or "01") before its "OK". An "OK"
-    // alone is a late or unasked one, and taken as the reply it would show
-    // normally closed whatever the detector holds: the wait goes on for the
-    // rest of its time and the reply is all that came in it. Only when
-    // nothing more comes does the "OK" stand as the reply.
+    // A mode reply names the mode ("00" or "01") before its "OK". A reply of
+    // nothing but "OK" is a late or unasked one, and taken as the reply it
+    // would show normally closed whatever the detector holds: the wait goes
+    // on for the rest of its time and the reply is all that came in it. Only
+    // when nothing more comes does the "OK" stand as the reply. Any other
+    // reply is decided at once.
     auto ReadMode = [this](const std::string& Command, std::string& Reply) {
-        const std::uint32_t Start = FClock.GetTickCount();
-        if (!SendCommand(Command) || !WaitReply(Reply, ReplyTimeout)) {
-            return false;
-        }
-        std::string More;
-        while (!NamesMode(Reply) && !FFrontEnd.Terminated()) {
-            const std::uint32_t Spent = FClock.GetTickCount() - Start;
-            if (Spent >= ReplyTimeout || !WaitReply(More, ReplyTimeout - Spent)) {
-                break;
-            }
-            Reply += More;
-        }
-        return true;
+        return SendCommand(Command) && AwaitReply(Reply, ReplyTimeout, TReplyKind::Mode);
     };
 
     bool Result = false;
@@ -334,12 +411,16 @@ bool TDetectorSession::OpenPort() {
     if (FHPort != NoCOMPort) {
         ClosePort();
     }
+    FUnsettledSince.reset();
     FOpenError = {};
     return OpenCOMPort(FFrontEnd.SelectedPort(), PortBaudRate, FHPort, &FOpenError);
 }
 
 bool TDetectorSession::ClosePort() {
     const bool Closed = CloseCOMPort(FHPort);
+    if (Closed) {
+        FUnsettledSince.reset();
+    }
     FConnected = !Closed;
     return Closed;
 }

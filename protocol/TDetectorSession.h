@@ -12,7 +12,9 @@
 #include "COMUtils.h"
 #include "TClock.h"
 #include "TFrontEnd.h"
+#include "TReplyBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +24,17 @@ inline constexpr std::uint32_t ReplyTimeout = 5000; // ms, every wait
 inline constexpr std::uint32_t PollSpacing = 100;   // ms between polls
 inline constexpr std::uint32_t PauseSlice = 50;     // ms, events pumped before each
 inline constexpr int VersionAttempts = 5;
+// After a wait that ended without its reply, the next command first lets the
+// line settle: it waits until SettleTime has passed since that wait ended and
+// the line has then been quiet for SettleQuiet, at most SettleLimit in all.
+// A reply up to a second late is then taken in and dropped there, and never
+// passes for the next command's reply. Waits that got their reply add
+// nothing.
+inline constexpr std::uint32_t SettleTime = 1200;  // ms
+inline constexpr std::uint32_t SettleQuiet = 200;  // ms
+inline constexpr std::uint32_t SettleLimit = 3000; // ms
+// Most bytes one wait keeps (the latest); the log says how many more came.
+inline constexpr std::size_t ReplyKeepLimit = 64 * 1024;
 inline constexpr std::uint32_t PortBaudRate = 19200;
 
 class TDetectorSession {
@@ -47,7 +60,9 @@ public:
     void Pause(std::uint32_t Milliseconds);
 
     // Identification, capability check, settings.
-    bool ReadVersion();
+    // Identification with up to `Attempts` "+v" commands (the connect
+    // sequence makes VersionAttempts; a port scan makes one).
+    bool ReadVersion(int Attempts = VersionAttempts);
     bool CheckFirmware();
     bool ReadSettings();
     // Sends Prefix + the Tag as two hex digits and waits for "OK".
@@ -59,6 +74,9 @@ public:
     bool AdminMode() const { return FAdminMode; }
     bool Connected() const { return FConnected; }
     const std::string& Firmware() const { return FFIrmware; }
+    // The last reply to "+v" (UTF-8), empty when the last ReadVersion got
+    // none: tells a silent line from a device that is not served.
+    const std::string& VersionReply() const { return FVersionReply; }
     bool LoopAllowed() const { return FLoop; }
     bool TamperAllowed() const { return FTamper; }
     TCOMHandle Port() const { return FHPort; }
@@ -77,6 +95,10 @@ private:
         int Tag;
     };
     class TBusy;
+    enum class TReplyKind {
+        Any,  // complete with the first "OK"
+        Mode, // a lone "OK" waits for the rest (see ReadSettings)
+    };
 
     void Defer(TPendingKind Kind, int Tag);
     void RunPending();
@@ -85,6 +107,9 @@ private:
     void DoLoopWrite(int Tag);
     void DoTamperWrite(int Tag);
     void Fail(const std::string& Text, const std::string& Detail = {});
+    bool AwaitReply(std::string& Reply, std::uint32_t Timeout, TReplyKind Kind);
+    void Settle(TReplyBuffer& Stale);
+    void LogReceived(const TReplyBuffer& Received, bool Always);
 
     TFrontEnd& FFrontEnd;
     TClock& FClock;
@@ -92,11 +117,15 @@ private:
     TCOMHandle FHPort = NoCOMPort;
     bool FConnected = false;
     std::string FFIrmware;
+    std::string FVersionReply;
     bool FLoop = false;
     bool FTamper = false;
     std::optional<int> FLoopMode;
     std::optional<int> FTamperMode;
     TCOMOpenError FOpenError;
+    // When the last wait that went without its reply ended; empty when the
+    // line has settled since.
+    std::optional<std::uint32_t> FUnsettledSince;
     int FDepth = 0;
     std::vector<TPending> FPending;
 };

@@ -70,10 +70,7 @@ void TSimControl::TakeInput() {
         }
         for (ssize_t Index = 0; Index < Got; ++Index) {
             const char Char = Buffer[Index];
-            if (Char == '\r') {
-                continue;
-            }
-            if (Char != '\n') {
+            if (Char != '\n' && Char != '\r') {
                 FInput += Char;
                 continue;
             }

@@ -1,8 +1,9 @@
 // The simulated detector's control line: a second pseudo-terminal through
 // which a test that cannot hold the detector in its own process (a Windows
 // build under Wine, which sees both pseudo-terminals as COM ports) sets the
-// detector up and asks what it received. One request a line (LF ends it, CR
-// is ignored), one reply each:
+// detector up and asks what it received. One request a line (LF or CR ends
+// it, so a program probing the port with a detector's command just gets an
+// error back), one reply each:
 //   reset [OPTION VALUE]...  -> "ok"  a fresh detector on the same port,
 //                                     with detector-sim's options
 //   fault MODE               -> "ok"  as detector-sim's --fault

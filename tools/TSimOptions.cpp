@@ -15,6 +15,7 @@ const struct {
     {"garbage", TSimFault::Garbage},
     {"nowrites", TSimFault::NoWrites},
     {"unsolicited", TSimFault::Unsolicited},
+    {"okflood", TSimFault::OkFlood},
 };
 
 bool ParseMode(const std::string& Text, int& Mode) {
@@ -38,13 +39,29 @@ bool ParseFault(const std::string& Text, TSimFault& Fault) {
     return false;
 }
 
-bool ParseDelay(const std::string& Text, unsigned& DelayMs) {
+bool ParseNumber(const std::string& Text, unsigned& Value) {
     if (Text.empty() || Text.size() > 7 ||
         Text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    DelayMs = static_cast<unsigned>(std::stoul(Text));
+    Value = static_cast<unsigned>(std::stoul(Text));
     return true;
+}
+
+bool ParseList(const std::string& Text, std::vector<std::string>& Items) {
+    Items.clear();
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t Comma = Text.find(',', Start);
+        Items.push_back(Text.substr(Start, Comma - Start));
+        if (Items.back().empty()) {
+            return false;
+        }
+        if (Comma == std::string::npos) {
+            return true;
+        }
+        Start = Comma + 1;
+    }
 }
 
 } // namespace
@@ -59,9 +76,13 @@ std::string ApplySimOption(const std::string& Option, const std::string& Value,
     } else if (Option == "--tamper") {
         Valid = ParseMode(Value, Options.TamperMode);
     } else if (Option == "--delay") {
-        Valid = ParseDelay(Value, Options.DelayMs);
+        Valid = ParseNumber(Value, Options.DelayMs);
     } else if (Option == "--fault") {
         Valid = ParseFault(Value, Options.Fault);
+    } else if (Option == "--swap") {
+        Valid = ParseList(Value, Options.SwapFirmwares);
+    } else if (Option == "--swap-after") {
+        Valid = ParseNumber(Value, Options.SwapAfterVersions) && Options.SwapAfterVersions > 0;
     } else {
         return "unknown option: " + Option;
     }
@@ -69,11 +90,20 @@ std::string ApplySimOption(const std::string& Option, const std::string& Value,
 }
 
 std::vector<std::string> SimOptionArguments(const TSimOptions& Options) {
-    return {"--firmware", Options.Firmware,
-            "--loop",     Options.LoopMode != 0 ? "nc" : "no",
-            "--tamper",   Options.TamperMode != 0 ? "nc" : "no",
-            "--delay",    std::to_string(Options.DelayMs),
-            "--fault",    SimFaultName(Options.Fault)};
+    std::vector<std::string> Arguments = {"--firmware", Options.Firmware,
+                                          "--loop",     Options.LoopMode != 0 ? "nc" : "no",
+                                          "--tamper",   Options.TamperMode != 0 ? "nc" : "no",
+                                          "--delay",    std::to_string(Options.DelayMs),
+                                          "--fault",    SimFaultName(Options.Fault)};
+    if (!Options.SwapFirmwares.empty()) {
+        std::string List;
+        for (const std::string& Firmware : Options.SwapFirmwares) {
+            List += (List.empty() ? "" : ",") + Firmware;
+        }
+        Arguments.insert(Arguments.end(), {"--swap", List, "--swap-after",
+                                           std::to_string(Options.SwapAfterVersions)});
+    }
+    return Arguments;
 }
 
 std::string SimFaultName(TSimFault Fault) {

@@ -19,6 +19,7 @@ enum class TSimFault {
     Garbage,     // garbage around each reply, "OK" inside it
     NoWrites,    // answers reads, stays silent on "+ms=" and "+mt="
     Unsolicited, // sends an extra "OK" line after each reply
+    OkFlood,     // answers "+ms" and "+mt" with FloodBytes of "OK" lines and no mode
 };
 
 struct TSimOptions {
@@ -30,10 +31,17 @@ struct TSimOptions {
     unsigned SplitGapMs = 150;
     unsigned ByteGapMs = 30;
     std::size_t FloodBytes = 1 << 20;
+    // Detectors plugged in turn after the first: each one answers
+    // SwapAfterVersions "+v" commands and is then pulled off, so the next
+    // "+v" goes unanswered; the one after that finds the next detector of the
+    // list, fresh (LoopMode and TamperMode again). After the last one the
+    // line stays silent. Empty: one detector that stays.
+    std::vector<std::string> SwapFirmwares;
+    unsigned SwapAfterVersions = 2;
 };
 
 // Applies one option ("--firmware", "--loop", "--tamper", "--delay",
-// "--fault") with its value. Empty on success, otherwise what is wrong.
+// "--fault", "--swap", "--swap-after") with its value. Empty on success, otherwise what is wrong.
 std::string ApplySimOption(const std::string& Option, const std::string& Value,
                            TSimOptions& Options);
 

@@ -63,6 +63,16 @@ std::string FloodText(std::size_t Size) {
     return Text;
 }
 
+// "OK" lines, about `Size` bytes of them.
+std::string OkLines(std::size_t Size) {
+    std::string Text;
+    Text.reserve(Size + 4);
+    while (Text.size() < Size) {
+        Text += "OK\r\n";
+    }
+    return Text;
+}
+
 bool ParseMode(const std::string& Value, int& Mode) {
     if (Value == "00") {
         Mode = 0;
@@ -111,6 +121,9 @@ bool TSimulatedDetector::Start() {
     FInput.clear();
     FQueue.clear();
     FReplying = false;
+    FVersionsAnswered = 0;
+    FSwapNext = 0;
+    FEmpty = false;
     FStop = false;
     FThread = std::thread([this] { Run(); });
     return true;
@@ -245,6 +258,26 @@ bool TSimulatedDetector::Pause(unsigned Ms) {
     return false;
 }
 
+bool TSimulatedDetector::SwapOnVersion(const std::string& Command) {
+    if (Command != "+v" || FOptions.SwapFirmwares.empty()) {
+        return true;
+    }
+    if (FVersionsAnswered < FOptions.SwapAfterVersions) {
+        ++FVersionsAnswered;
+        return true;
+    }
+    // Pulled off: this "+v" finds nobody; the next one finds the next detector.
+    FVersionsAnswered = 0;
+    if (FSwapNext < FOptions.SwapFirmwares.size()) {
+        FOptions.Firmware = FOptions.SwapFirmwares[FSwapNext++];
+        FLoopMode = FOptions.LoopMode;
+        FTamperMode = FOptions.TamperMode;
+    } else {
+        FEmpty = true;
+    }
+    return false;
+}
+
 void TSimulatedDetector::Answer(const std::string& Command) {
     TSimFault Fault;
     unsigned DelayMs;
@@ -253,7 +286,7 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         Fault = FOptions.Fault;
         DelayMs = FOptions.DelayMs;
     }
-    if (Fault == TSimFault::Silent) {
+    if (Fault == TSimFault::Silent || FEmpty || !SwapOnVersion(Command)) {
         return;
     }
 
@@ -302,6 +335,9 @@ void TSimulatedDetector::Answer(const std::string& Command) {
             break;
         case TSimFault::Flood:
             Send(Command == "+v" ? FloodText(FOptions.FloodBytes) : Reply);
+            break;
+        case TSimFault::OkFlood:
+            Send(Command == "+ms" || Command == "+mt" ? OkLines(FOptions.FloodBytes) : Reply);
             break;
         case TSimFault::ZeroBytes: {
             // Zeros ahead of the text and one just before its last line end.

@@ -4,7 +4,8 @@
 //   "+ms=XX"  -> stores XX, "OK", CR LF             (same for "+mt=XX")
 //   anything else -> "ERROR", CR LF
 // Commands end with CR (a LF is ignored). Fault modes make it misbehave the
-// ways a broken device or cable does. Used by the tests in-process and by the
+// ways a broken device or cable does. With a swap list it stands for a box of
+// detectors plugged onto the cable one after another. Used by the tests in-process and by the
 // detector-sim program. POSIX only.
 #pragma once
 
@@ -57,6 +58,9 @@ public:
 private:
     void Run();
     void Answer(const std::string& Command);
+    // Counts a "+v" against the swap list; false when it goes unanswered
+    // because the detector has just been pulled off.
+    bool SwapOnVersion(const std::string& Command);
     void Send(const std::string& Bytes);
     // Reads what has arrived and records the commands it completes.
     void TakeInput();
@@ -79,4 +83,7 @@ private:
     std::string FInput;             // bytes of the command being received
     std::deque<std::string> FQueue; // commands received, not yet answered
     bool FReplying = false;         // a reply is pending or going out
+    unsigned FVersionsAnswered = 0; // by the detector now plugged
+    std::size_t FSwapNext = 0;      // the next detector of the swap list
+    bool FEmpty = false;            // the last one has been pulled off
 };

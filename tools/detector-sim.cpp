@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <pthread.h>
@@ -32,7 +33,12 @@ const char Usage[] = "Usage: detector-sim [options]\n"
                      "  --tamper nc|no   tamper mode, the same; default nc\n"
                      "  --delay MS       milliseconds before each reply (default 0)\n"
                      "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
-                     "                   unsolicited (default none)\n"
+                     "                   unsolicited|okflood (default none)\n"
+                     "  --swap LIST      detectors plugged in after the first, by firmware,\n"
+                     "                   comma-separated: each answers N \"+v\", is pulled\n"
+                     "                   off (one \"+v\" unanswered), then the next is there;\n"
+                     "                   after the last the line stays silent\n"
+                     "  --swap-after N   the N of --swap (default 2)\n"
                      "  --control        also open a control line, a second pseudo-terminal on\n"
                      "                   which a test sets the detector up and asks what it\n"
                      "                   received; its path is the second line printed\n"

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ public:
     void SendNow(const std::string& Bytes) { Deliver(Bytes); }
 
     std::map<std::string, std::vector<TPiece>> Answers;
+    // The answer to a command's first occurrence, when it differs.
+    std::map<std::string, std::vector<TPiece>> First;
     Strings Commands;
 
 private:
@@ -75,9 +78,13 @@ private:
         for (std::size_t End; (End = FInput.find('\r')) != std::string::npos;) {
             const std::string Command = FInput.substr(0, End);
             FInput.erase(0, End + 1);
+            const bool Again =
+                std::find(Commands.begin(), Commands.end(), Command) != Commands.end();
             Commands.push_back(Command);
             int At = FPump;
-            for (const TPiece& Piece : Answers[Command]) {
+            const auto Once = First.find(Command);
+            for (const TPiece& Piece :
+                 !Again && Once != First.end() ? Once->second : Answers[Command]) {
                 At += Piece.Pumps;
                 FDue.emplace(At, Piece.Bytes);
             }
@@ -149,9 +156,9 @@ protected:
     }
 };
 
-// 1 MiB without "OK" for every "+v": five full waits, the version message,
-// and a log that holds at most what arrived (nothing kept twice, nothing
-// growing past the waits).
+// 1 MiB without "OK" for every "+v": five full waits with the line let
+// settle between them, the version message, and a log that holds at most
+// what arrived (nothing kept twice, nothing growing past the waits).
 TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     TSimOptions O = Fault(TSimFault::Flood);
     O.FloodBytes = std::size_t{1} << 20;
@@ -162,7 +169,8 @@ TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
     EXPECT_EQ(Session->Port(), NoCOMPort);
     EXPECT_GE(Clock.Slept(), VersionAttempts * ReplyTimeout);
-    EXPECT_LT(Clock.Slept(), VersionAttempts * (ReplyTimeout + 2 * PollSpacing));
+    EXPECT_LT(Clock.Slept(), VersionAttempts * (ReplyTimeout + 2 * PollSpacing) +
+                                 (VersionAttempts - 1) * SettleLimit);
     const std::size_t Commands = VersionAttempts * std::string("<< +v").size();
     EXPECT_LE(TotalSize(FrontEnd.Log), VersionAttempts * O.FloodBytes + Commands);
     for (const std::string& M : FrontEnd.Log) {
@@ -331,7 +339,8 @@ TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {
 }
 
 // The cable is pulled while a write waits: the write message after the
-// time-out, the next write fails at once, and disconnecting still works.
+// time-out, the next write fails without a wait of its own, and
+// disconnecting still works.
 TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
     TSimOptions O = Fault(TSimFault::None, 1);
     O.DelayMs = 30;
@@ -351,10 +360,12 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
     EXPECT_FALSE(Session->LoopMode().has_value());
     EXPECT_TRUE(Session->Connected());
 
+    // The next write gives the line its time to settle after the failed
+    // one, then fails at once.
     Before = Clock.Slept();
     Session->SCRadioClick(1);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
-    EXPECT_LT(Clock.Slept() - Before, PollSpacing);
+    EXPECT_LT(Clock.Slept() - Before, SettleTime + PollSpacing);
 
     ExpectUsableAfterwards();
 }
@@ -406,6 +417,162 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
         EXPECT_EQ(Sim->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
         ExpectUsableAfterwards();
     }
+}
+
+// A reply that comes after its wait has given up, up to a second late: the
+// next command waits for the line to settle, the late reply is logged there
+// and dropped, and the second "+v" identifies the detector by its own reply.
+TEST_F(HostileDetector, lateVersionReplyIsDroppedBeforeTheNextAttempt) {
+    using TPiece = TScriptedDetector::TPiece;
+    const std::string Version = "TQH3.001.007\r\nOK\r\n";
+    // Pumps after the command (two per poll): 5.1 s, 5.5 s and 6.0 s.
+    for (const int Late : {102, 110, 120}) {
+        SCOPED_TRACE(Late);
+        FrontEnd = TRecordingFrontEnd{};
+        TScriptedDetector Line(FrontEnd);
+        ASSERT_TRUE(Line.Valid());
+        Line.First["+v"] = {TPiece{Late, Version}};
+        Line.Answers["+v"] = {TPiece{0, Version}};
+        Line.Answers["+ms"] = {TPiece{0, "00\r\nOK\r\n"}};
+        MakeSession();
+        const auto Before = Clock.Slept();
+        Session->ConnectButtonClick();
+
+        EXPECT_TRUE(Session->Connected());
+        EXPECT_TRUE(FrontEnd.Errors.empty());
+        EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+        EXPECT_EQ(Line.Commands, (Strings{"+v", "+v", "+ms"}));
+        EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "TQH3.001.007", "OK", "<< +v", "TQH3.001.007",
+                                         "OK", "<< +ms", "00", "OK"}));
+        EXPECT_LT(Clock.Slept() - Before, ReplyTimeout + SettleLimit + 8 * PollSpacing);
+        ExpectUsableAfterwards();
+    }
+}
+
+// Late replies to a mode read and to a write stay with their own commands:
+// the tamper shows its own mode, not the loop's, and a write the detector
+// refused is not made good by the late "OK" of the one before.
+TEST_F(HostileDetector, lateModeAndWriteRepliesStayWithTheirCommands) {
+    using TPiece = TScriptedDetector::TPiece;
+    TScriptedDetector Line(FrontEnd);
+    ASSERT_TRUE(Line.Valid());
+    Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+    Line.First["+ms"] = {TPiece{104, "00\r\nOK\r\n"}};
+    Line.Answers["+ms"] = {TPiece{0, "01\r\nOK\r\n"}};
+    Line.Answers["+mt"] = {TPiece{0, "01\r\nOK\r\n"}};
+    Line.Answers["+ms=00"] = {TPiece{104, "OK\r\n"}};
+    Line.Answers["+ms=01"] = {TPiece{0, "ERROR\r\n"}};
+    MakeSession(true);
+    Session->ConnectButtonClick();
+
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(FrontEnd.Errors.empty());
+    EXPECT_FALSE(FrontEnd.LoopShown.has_value());
+    EXPECT_EQ(FrontEnd.TamperShown, 1);
+    EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "", "00", "OK",
+                                     "<< +mt", "01", "OK"}));
+
+    FrontEnd.Log.clear();
+    Session->SCRadioClick(0);
+    Session->SCRadioClick(1);
+    EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
+    EXPECT_FALSE(Session->LoopMode().has_value());
+    EXPECT_EQ(FrontEnd.Log, (Strings{"<< +ms=00", "", "OK", "<< +ms=01", "ERROR"}));
+    ExpectUsableAfterwards();
+}
+
+// Only a reply of nothing but "OK" waits for the rest of the mode reply.
+// Every other reply is decided at once: without "00" it means normally
+// closed.
+TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
+    using TPiece = TScriptedDetector::TPiece;
+    const struct {
+        const char* Name;
+        std::vector<TPiece> Reply;
+        int Mode;
+        bool Waits; // for the rest of the 5 seconds
+    } Cases[] = {
+        {"02", {{0, "02\r\nOK\r\n"}}, 1, false},
+        {"1", {{0, "1\r\nOK\r\n"}}, 1, false},
+        {"ERROR OK", {{0, "ERROR OK\r\n"}}, 1, false},
+        {"garbage and 00", {{0, "\x01zz00 ok"}}, 0, false},
+        {"lone OK, then the mode", {{0, "OK\r\n"}, {10, "00\r\nOK\r\n"}}, 0, false},
+        {"lone ok and blanks", {{0, " ok \r\n"}}, 1, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        FrontEnd = TRecordingFrontEnd{};
+        TScriptedDetector Line(FrontEnd);
+        ASSERT_TRUE(Line.Valid());
+        Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+        Line.Answers["+ms"] = C.Reply;
+        MakeSession();
+        const auto Before = Clock.Slept();
+        Session->ConnectButtonClick();
+
+        EXPECT_TRUE(Session->Connected());
+        EXPECT_EQ(Session->LoopMode(), C.Mode);
+        const auto Spent = Clock.Slept() - Before;
+        if (C.Waits) {
+            EXPECT_GE(Spent, ReplyTimeout);
+        } else {
+            EXPECT_LT(Spent, 20 * PollSpacing);
+        }
+        Session->ConnectButtonClick();
+    }
+}
+
+// A detector that floods the mode read with "OK" lines and never names a
+// mode, as fast as the line takes them: the read waits out its time polling
+// as any wait does, and keeps at most ReplyKeepLimit bytes.
+TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
+    TSimOptions O = Fault(TSimFault::OkFlood);
+    O.FloodBytes = std::size_t{8} << 20;
+    Start(O);
+    Session->ConnectButtonClick();
+
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_EQ(Session->LoopMode(), 1);
+    EXPECT_GE(Clock.Slept(), ReplyTimeout);
+    EXPECT_LT(Clock.Slept(), ReplyTimeout + 10 * PollSpacing);
+    EXPECT_LE(FrontEnd.Pumps, static_cast<int>((ReplyTimeout + 10 * PollSpacing) / PauseSlice));
+    std::size_t Largest = 0;
+    std::size_t Total = 0;
+    for (const std::string& Text : FrontEnd.Texts) {
+        Largest = std::max(Largest, Text.size());
+        Total += Text.size();
+    }
+    EXPECT_LE(Largest, ReplyKeepLimit);
+    EXPECT_LE(Total, 2 * ReplyKeepLimit);
+    ExpectUsableAfterwards();
+}
+
+// More than a wait keeps: the log shows the latest ReplyKeepLimit bytes and
+// says how many came before them.
+TEST_F(HostileDetector, logSaysHowMuchAWaitLetGo) {
+    using TPiece = TScriptedDetector::TPiece;
+    TScriptedDetector Line(FrontEnd);
+    ASSERT_TRUE(Line.Valid());
+    Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+    std::string Lines;
+    for (int I = 0; I < 500; ++I) {
+        Lines += "OK\r\n";
+    }
+    constexpr int Pieces = 90; // two a poll, all within the wait
+    Line.Answers["+ms"] = std::vector<TPiece>(Pieces, TPiece{1, Lines});
+    MakeSession();
+    Session->ConnectButtonClick();
+
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_EQ(Session->LoopMode(), 1);
+    std::string Came;
+    for (int I = 0; I < Pieces; ++I) {
+        Came += Lines;
+    }
+    ASSERT_GE(FrontEnd.Texts.size(), 2u);
+    EXPECT_EQ(FrontEnd.Texts[FrontEnd.Texts.size() - 2],
+              "Отброшено байт: " + std::to_string(Came.size() - ReplyKeepLimit));
+    EXPECT_EQ(FrontEnd.Texts.back(), Came.substr(Came.size() - ReplyKeepLimit));
 }
 
 } // namespace
