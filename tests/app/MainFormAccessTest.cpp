@@ -2,7 +2,6 @@
 // reader reads for each control, and setting a detector by keyboard alone.
 #include "TFakeClock.h"
 #include "TFormFixture.h"
-#include "TSimulatedDetector.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,18 +36,8 @@ QAccessible::Role AccessibleRole(QWidget* Control) {
     return Interface ? Interface->role() : QAccessible::NoRole;
 }
 
-class MainFormAccess : public TFormFixture {
+class MainFormAccess : public TDetectorFormFixture {
 protected:
-    void TearDown() override {
-        TFormFixture::TearDown();
-        Sim.reset();
-    }
-    void StartDetector() {
-        Sim = std::make_unique<TSimulatedDetector>();
-        ASSERT_TRUE(Sim->Start());
-    }
-    QString PortOption() const { return QString::fromStdString("--port=" + Sim->PortPath()); }
-
     // Opens the window and gives it the keyboard.
     TMainForm& OpenActive(const QStringList& Arguments, TClock* WaitClock = nullptr) {
         TMainForm& F = Open(Arguments, WaitClock);
@@ -75,7 +64,6 @@ protected:
     }
 
     TFakeClock Clock{0, 40};
-    std::unique_ptr<TSimulatedDetector> Sim;
 };
 
 TEST_F(MainFormAccess, everyControlHasTheNameItsLabelGivesIt) {
@@ -197,8 +185,7 @@ TEST_F(MainFormAccess, keyboardAloneConnectsAndChangesTheLoop) {
 TEST_F(MainFormAccess, tabReachesBothPairsInTheirOrder) {
     TSimOptions Options;
     Options.TamperMode = 0;
-    Sim = std::make_unique<TSimulatedDetector>(Options);
-    ASSERT_TRUE(Sim->Start());
+    ASSERT_TRUE(Sim->Start(Options));
     TMainForm& F = OpenActive({PortOption(), "qurvo"}, &Clock);
     F.ConnectButton->setFocus(Qt::TabFocusReason);
     Key(Qt::Key_Space);
