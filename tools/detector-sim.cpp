@@ -32,7 +32,7 @@ const char Usage[] = "Usage: detector-sim [options]\n"
                      "  --tamper nc|no   tamper mode, the same; default nc\n"
                      "  --delay MS       milliseconds before each reply (default 0)\n"
                      "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
-                     "                   unsolicited|okflood (default none)\n"
+                     "                   unsolicited|okflood|keepsmodes (default none)\n"
                      "  --swap LIST      detectors plugged in after the first, by firmware,\n"
                      "                   comma-separated: each answers N \"+v\", is pulled\n"
                      "                   off (one \"+v\" unanswered), then the next is there;\n"
@@ -74,6 +74,7 @@ bool ParseFault(const std::string& Text, TSimFault& Fault) {
         {"zero", TSimFault::ZeroBytes},
         {"garbage", TSimFault::Garbage},
         {"nowrites", TSimFault::NoWrites},
+        {"keepsmodes", TSimFault::KeepsModes},
         {"unsolicited", TSimFault::Unsolicited},
         {"okflood", TSimFault::OkFlood},
     };
