@@ -185,7 +185,7 @@ TEST_F(MainFormAccess, keyboardAloneConnectsAndChangesTheLoop) {
 TEST_F(MainFormAccess, tabReachesBothPairsInTheirOrder) {
     TSimOptions Options;
     Options.TamperMode = 0;
-    StartDetector(Options);
+    ASSERT_TRUE(Sim->Start(Options));
     TMainForm& F = OpenActive({PortOption(), "qurvo"}, &Clock);
     F.ConnectButton->setFocus(Qt::TabFocusReason);
     Key(Qt::Key_Space);
