@@ -5,8 +5,9 @@
 #   - com_pair_tests.exe, the Win32 serial backend between two COM ports
 #     mapped onto a socat-joined pair of pseudo-terminals;
 #   - detector-setup-cli.exe against the Linux simulated detector on a
-#     pseudo-terminal registered as COM7: the port list (in number order),
-#     the built-in rules (the "SetRules" resource), info, set, info again.
+#     pseudo-terminal registered as COM7: the port list (in number order, and
+#     with --long what each port is), the built-in rules (the "SetRules"
+#     resource), info, set, info again, info --json, and a scan.
 #
 #   .ci/wine-stage.sh LINUX_BUILD_DIR [MINGW_BUILD_DIR]
 #
@@ -196,6 +197,28 @@ check_cli "info --port COM7" $'firmware: TQH3.001.007\nloop: nc\ntamper: -' info
 check_cli "set --port COM7 --loop no" $'firmware: TQH3.001.007\nloop: no' set --port COM7 --loop no
 check_cli "info shows the new loop mode" $'loop: no\ntamper: -' info --port COM7
 check_cli "info in administrator mode" $'loop: no\ntamper: nc' info --port COM7 qurvo
+check_cli "info --json" $'  "port": "COM7",\n  "firmware": "TQH3.001.007",\n  "loop": "no",' \
+    info --port COM7 --json
+
+# What each port is (SetupAPI): every listed port is still listed.
+if win "$cli" ports --long >"$work/long.out" 2>"$work/long.err" &&
+        [[ "$(cut -d' ' -f1 "$work/long.out" | paste -sd' ')" == "$(paste -sd' ' "$work/ports.out")" ]]; then
+    pass "ports --long: $(paste -sd'|' "$work/long.out")"
+else
+    cat "$work/long.out" "$work/long.err"
+    fail "ports --long"
+fi
+
+# Every port at once, one "+v" each: the detector on COM7, silence elsewhere.
+scan_started=$SECONDS
+if win "$cli" scan >"$work/scan.out" 2>"$work/scan.err" &&
+        grep -qE '^COM7( \(.*\))?: TQH3.001.007, loop: yes, tamper: no$' "$work/scan.out" &&
+        grep -qE '^COM3( \(.*\))?: нет ответа$' "$work/scan.out"; then
+    pass "scan in $((SECONDS - scan_started)) s: $(paste -sd'|' "$work/scan.out")"
+else
+    cat "$work/scan.out" "$work/scan.err"
+    fail "scan"
+fi
 
 echo "wine-stage: took $((SECONDS - started)) s"
 echo "wine-stage: $passes passed, $failures failed"

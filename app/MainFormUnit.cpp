@@ -7,9 +7,9 @@
 #include "ReplyText.h"
 #include "TAppImages.h"
 #include "TApplication.h"
+#include "TDrawnIconEngine.h"
 #include "TLogItemDelegate.h"
 #include "TPortItemDelegate.h"
-#include "TRefreshIconEngine.h"
 #include "TimeFuncs.h"
 
 #include <QAbstractItemView>
@@ -99,7 +99,17 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Caption) 
 
 // The refresh glyph, drawn at the screen's own pixel size.
 QIcon RefreshGlyph() {
-    return QIcon(new TRefreshIconEngine);
+    return QIcon(new TDrawnIconEngine(DrawRefresh, 16, true));
+}
+
+// The window icon, drawn for each size the system asks for (window frame,
+// task bar, task switcher). Sizes up to 64 pixels are offered: the desktop's
+// launchers take the installed 128-pixel picture, and drawing that size at
+// start-up would cost more than the whole window's text.
+QIcon WindowIcon() {
+    return QIcon(new TDrawnIconEngine(
+        DrawIcon, 128, false,
+        {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
 }
 
 } // namespace
@@ -121,7 +131,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateControls() {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Настройка датчика"));
-    setWindowIcon(QIcon(QPixmap::fromImage(DrawIcon())));
+    setWindowIcon(WindowIcon());
     // Tahoma 11 px; where it is missing a narrow sans font keeps the captions
     // within their places.
     QFont Font;

@@ -13,11 +13,13 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 } // namespace
 
-QImage DrawIcon() {
-    QImage Image(128, 128, QImage::Format_ARGB32_Premultiplied);
+QImage DrawIcon(double Scale) {
+    const int Size = std::max(1, static_cast<int>(std::lround(128 * Scale)));
+    QImage Image(Size, Size, QImage::Format_ARGB32_Premultiplied);
     Image.fill(Qt::transparent);
     QPainter P(&Image);
     P.setRenderHint(QPainter::Antialiasing);
+    P.scale(Size / 128.0, Size / 128.0);
 
     const QPointF Top(64, 40); // the antenna's tip, centre of the waves
 

@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-// 128x128, 32-bit colour: a radio antenna with rings of waves.
-QImage DrawIcon();
+// 128x128 times `Scale`, 32-bit colour: a radio antenna with rings of waves.
+QImage DrawIcon(double Scale = 1.0);
 // 16x16 times `Scale` (the screen's device pixel ratio): two blue arrows
 // forming a circle, on white.
 QImage DrawRefresh(double Scale = 1.0);

@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "MainFormUnit.h"
+#include "TAppStyle.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
+    TAppStyle::InstallOver(*this);
     LoadApplicationFonts();
     if (FQtTexts.load(QStringLiteral("qtbase_ru"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||

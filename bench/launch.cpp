@@ -1,11 +1,13 @@
-// Runs a program several times and reports, as medians over the runs, how
-// long after its start it reported its window shown ("shown_ns=" on its
-// output), how long it ran in all, and its peak resident set size.
+// Runs programs several times and reports for each, as medians over the
+// runs, how long after its start it reported its window shown ("shown_ns="
+// on its output), how long it ran in all, and its peak resident set size.
+// Several programs are run in turn, one run of each in every round, so that
+// a change in the machine's load meets them all alike.
 //
-//   bench-launch RUNS WARMUPS program [arguments...]
+//   bench-launch RUNS WARMUPS program [arguments...] [-- program [arguments...]]...
 //
-// Prints one line: shown_ms=<median> shown_ms_min=<min> total_ms=<median>
-// rss_kb=<median> rss_kb_max=<max>.
+// Prints one line per program, in order: shown_ms=<median>
+// shown_ms_min=<min> total_ms=<median> rss_kb=<median> rss_kb_max=<max>.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,27 +86,46 @@ bool RunOnce(char** Command, TRun& Run) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench-launch RUNS WARMUPS program [arguments...]\n");
+        std::fprintf(stderr, "usage: bench-launch RUNS WARMUPS program [arguments...] "
+                             "[-- program [arguments...]]...\n");
         return 2;
     }
     const int Runs = std::atoi(argv[1]);
     const int Warmups = std::atoi(argv[2]);
-    std::vector<double> Shown;
-    std::vector<double> Total;
-    std::vector<long> Rss;
-    for (int I = 0; I < Warmups + Runs; ++I) {
-        TRun Run{};
-        if (!RunOnce(argv + 3, Run)) {
-            return 1;
-        }
-        if (I >= Warmups) {
-            Shown.push_back(Run.ShownMs);
-            Total.push_back(Run.TotalMs);
-            Rss.push_back(Run.RssKb);
+    // Each command is a run of argv ended by "--" (made a null) or the end.
+    std::vector<char**> Commands;
+    Commands.push_back(argv + 3);
+    for (int I = 3; I < argc; ++I) {
+        if (std::string(argv[I]) == "--") {
+            argv[I] = nullptr;
+            if (I + 1 < argc) {
+                Commands.push_back(argv + I + 1);
+            }
         }
     }
-    std::printf("shown_ms=%.1f shown_ms_min=%.1f total_ms=%.1f rss_kb=%ld rss_kb_max=%ld\n",
-                Median(Shown), *std::min_element(Shown.begin(), Shown.end()), Median(Total),
-                Median(Rss), *std::max_element(Rss.begin(), Rss.end()));
+    struct TFigures {
+        std::vector<double> Shown;
+        std::vector<double> Total;
+        std::vector<long> Rss;
+    };
+    std::vector<TFigures> Figures(Commands.size());
+    for (int I = 0; I < Warmups + Runs; ++I) {
+        for (std::size_t C = 0; C < Commands.size(); ++C) {
+            TRun Run{};
+            if (!RunOnce(Commands[C], Run)) {
+                return 1;
+            }
+            if (I >= Warmups) {
+                Figures[C].Shown.push_back(Run.ShownMs);
+                Figures[C].Total.push_back(Run.TotalMs);
+                Figures[C].Rss.push_back(Run.RssKb);
+            }
+        }
+    }
+    for (const TFigures& F : Figures) {
+        std::printf("shown_ms=%.1f shown_ms_min=%.1f total_ms=%.1f rss_kb=%ld rss_kb_max=%ld\n",
+                    Median(F.Shown), *std::min_element(F.Shown.begin(), F.Shown.end()),
+                    Median(F.Total), Median(F.Rss), *std::max_element(F.Rss.begin(), F.Rss.end()));
+    }
     return 0;
 }

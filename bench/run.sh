@@ -41,29 +41,33 @@ session_csv="$build/bench_session.csv"
 "$bin/bench_session" --benchmark_filter=Connect --benchmark_format=csv >"$session_csv" 2>/dev/null
 wait_csv="$build/bench_session_wait.csv"
 "$bin/bench_session" --benchmark_filter=Wait --benchmark_format=csv >"$wait_csv" 2>/dev/null
+echo "== scan of 32 ports (about 30 s)" >&2
+scan_csv="$build/bench_scan.csv"
+"$bin/bench_scan" --benchmark_format=csv >"$scan_csv" 2>/dev/null
 
-# The programs measured: the bare window, the bare window with one label,
-# the program's window.
-programs=(bare text app)
-window() { # platform program -> "shown_ms=.. shown_ms_min=.. total_ms=.. rss_kb=.. rss_kb_max=.."
-    local command
-    case "$2" in
-    bare) command=("$bin/bare-window") ;;
-    text) command=("$bin/bare-window" --text) ;;
-    app) command=("$bin/app-window") ;;
-    esac
-    QT_QPA_PLATFORM="$1" "$bin/bench-launch" "$runs" 3 "${command[@]}" 2>/dev/null
+# The programs measured, side by side (one run of each in every round): the
+# bare window, the bare window with one label, a bare window with the
+# program's twenty controls and nothing else, the program's window.
+programs=(bare text controls app)
+windows() { # platform -> one line per program: "shown_ms=.. shown_ms_min=.. total_ms=.. rss_kb=.."
+    QT_QPA_PLATFORM="$1" "$bin/bench-launch" "$runs" 3 "$bin/bare-window" -- \
+        "$bin/bare-window" --text -- "$bin/bare-window" --controls -- "$bin/app-window" 2>/dev/null
 }
 value() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" <<<"$2"; }
+measure() { # platform
+    local lines i=0
+    mapfile -t lines < <(windows "$1")
+    for program in "${programs[@]}"; do
+        shown[$1,$program]=$(value shown_ms "${lines[$i]}")
+        rss[$1,$program]=$(value rss_kb "${lines[$i]}")
+        i=$((i + 1))
+    done
+}
 
 declare -A shown rss
 platforms=(offscreen)
 echo "== window start-up, offscreen ($runs runs each)" >&2
-for program in "${programs[@]}"; do
-    line=$(window offscreen "$program")
-    shown[offscreen,$program]=$(value shown_ms "$line")
-    rss[offscreen,$program]=$(value rss_kb "$line")
-done
+measure offscreen
 
 xvfb_pid=""
 cleanup() { if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
@@ -82,11 +86,7 @@ if command -v Xvfb >/dev/null; then
     export DISPLAY=":$display"
     echo "== window start-up, Xvfb ($runs runs each)" >&2
     platforms+=(xcb)
-    for program in "${programs[@]}"; do
-        line=$(window xcb "$program")
-        shown[xcb,$program]=$(value shown_ms "$line")
-        rss[xcb,$program]=$(value rss_kb "$line")
-    done
+    measure xcb
 fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -95,15 +95,19 @@ verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r <= g) ? "yes" : "no" }'; }
 printf '\n%-44s %14s %14s %8s %7s %5s\n' "Measure" "Figure" "Reference" "Ratio" "Goal" "Met"
 row() { printf '%-44s %14s %14s %8s %7s %5s\n' "$@"; }
 for p in "${platforms[@]}"; do
-    for ref in bare text; do
+    # The goal is set against the window with one label: no window with
+    # text starts with less than the font system.
+    for ref in bare text controls; do
         a=${shown[$p,app]} b=${shown[$p,$ref]}
         r=$(ratio "$a" "$b")
-        row "window shown, median ms ($p)" "$a" "$b $ref" "$r" "<=1.15" "$(verdict "$r" 1.15)"
+        if [[ $ref == text ]]; then g="<=1.10" m=$(verdict "$r" 1.10); else g="-" m="-"; fi
+        row "window shown, median ms ($p)" "$a" "$b $ref" "$r" "$g" "$m"
     done
-    for ref in bare text; do
+    for ref in bare text controls; do
         a=${rss[$p,app]} b=${rss[$p,$ref]}
         r=$(ratio "$a" "$b")
-        row "window peak RSS, KiB ($p)" "$a" "$b $ref" "$r" "<=1.15" "$(verdict "$r" 1.15)"
+        if [[ $ref == text ]]; then g="<=1.10" m=$(verdict "$r" 1.10); else g="-" m="-"; fi
+        row "window peak RSS, KiB ($p)" "$a" "$b $ref" "$r" "$g" "$m"
     done
 done
 
@@ -117,6 +121,13 @@ row "CPU during a 5 s wait, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
 cpu=$(csv_field "$wait_csv" BM_CpuDuringOkFloodWait cpu_pct_of_core)
 row "CPU during a 5 s wait flooded with OK, % of one core" "$(printf %.3f "$cpu")" "2 goal" \
     "$(ratio "$cpu" 2)" "<=1" "$(verdict "$cpu" 2)"
+
+for b in BM_ScanAllSilent BM_ScanHalfAnswering; do
+    ms=$(csv_field "$scan_csv" "$b" real_time)
+    r=$(csv_field "$scan_csv" "$b" vs_timeout)
+    row "scan, 32 ports (${b#BM_Scan}), ms" "$(printf %.0f "$ms")" "5000 time-out" \
+        "$(printf %.3f "$r")" "about 1" "-"
+done
 
 builtin_us=$(csv_field "$rules_csv" BM_BuiltInText real_time)
 builtin_kb=$(awk -v m="$(csv_field "$rules_csv" BM_BuiltInText held_MB)" 'BEGIN { printf "%.1f", m * 1024 }')

@@ -312,10 +312,11 @@ void TDetectorSession::Pause(std::uint32_t Milliseconds) {
 
 // ---- identification and capabilities -------------------------------------
 
-bool TDetectorSession::ReadVersion() {
+bool TDetectorSession::ReadVersion(int Attempts) {
     std::string Reply;
     bool Answered = false;
-    for (int Attempt = 0; Attempt < VersionAttempts && !FFrontEnd.Terminated(); ++Attempt) {
+    FVersionReply.clear();
+    for (int Attempt = 0; Attempt < Attempts && !FFrontEnd.Terminated(); ++Attempt) {
         if (!SendCommand("+v")) {
             continue;
         }
@@ -323,6 +324,9 @@ bool TDetectorSession::ReadVersion() {
             Answered = true;
             break;
         }
+    }
+    if (Answered) {
+        FVersionReply = Reply;
     }
     if (!Answered || !RecognizeModel(Reply, FAdminMode)) {
         return false;

@@ -60,7 +60,9 @@ public:
     void Pause(std::uint32_t Milliseconds);
 
     // Identification, capability check, settings.
-    bool ReadVersion();
+    // Identification with up to `Attempts` "+v" commands (the connect
+    // sequence makes VersionAttempts; a port scan makes one).
+    bool ReadVersion(int Attempts = VersionAttempts);
     bool CheckFirmware();
     bool ReadSettings();
     // Sends Prefix + the Tag as two hex digits and waits for "OK".
@@ -72,6 +74,9 @@ public:
     bool AdminMode() const { return FAdminMode; }
     bool Connected() const { return FConnected; }
     const std::string& Firmware() const { return FFIrmware; }
+    // The last reply to "+v" (UTF-8), empty when the last ReadVersion got
+    // none: tells a silent line from a device that is not served.
+    const std::string& VersionReply() const { return FVersionReply; }
     bool LoopAllowed() const { return FLoop; }
     bool TamperAllowed() const { return FTamper; }
     TCOMHandle Port() const { return FHPort; }
@@ -112,6 +117,7 @@ private:
     TCOMHandle FHPort = NoCOMPort;
     bool FConnected = false;
     std::string FFIrmware;
+    std::string FVersionReply;
     bool FLoop = false;
     bool FTamper = false;
     std::optional<int> FLoopMode;

@@ -186,6 +186,14 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
         Report(Error, KindOf(Code), Code);
         return false;
     }
+    // A program that made the line exclusive without taking the lock (a
+    // terminal program, say) holds it too; root would otherwise get past it.
+    int HeldExclusively = 0;
+    if (ioctl(Fd, TIOCGEXCL, &HeldExclusively) == 0 && HeldExclusively != 0) {
+        Abandon(Fd);
+        Report(Error, TCOMOpenFailure::Busy, EBUSY);
+        return false;
+    }
     if (ioctl(Fd, TIOCEXCL) != 0) {
         const int Code = errno;
         Abandon(Fd);

@@ -50,6 +50,12 @@ std::vector<std::string> ListSysfsCOMPorts(const std::string& ClassTtyDir,
          It.increment(Failure)) {
         const fs::directory_entry& Entry = *It;
         const fs::path DeviceLink = Entry.path() / "device";
+        // Most entries are virtual terminals without a device: one look
+        // rules them out, where resolving a path reads every link on it.
+        std::error_code NoLink;
+        if (!fs::is_symlink(fs::symlink_status(DeviceLink, NoLink))) {
+            continue;
+        }
         const std::string Device = Resolved(DeviceLink);
         if (Device.empty() || Contains(Device, "virtual") ||
             Contains(Resolved(Entry.path()), "virtual")) {

@@ -27,3 +27,8 @@ int CaughtSignal();
 // returns at once. Call it when the port has been closed and the scope is
 // gone.
 void EndIfInterrupted();
+
+// Forgets a caught SIGINT, for a command whose normal end is Ctrl+C (series
+// setup): the program then ends with the command's own status. Any other
+// caught signal is kept.
+void ForgetInterrupt();

@@ -53,6 +53,11 @@ int CaughtSignal() {
     return GSignal.load();
 }
 
+void ForgetInterrupt() {
+    int Interrupt = SIGINT;
+    GSignal.compare_exchange_strong(Interrupt, 0);
+}
+
 void EndIfInterrupted() {
     const int Number = GSignal.load();
     if (Number == 0) {

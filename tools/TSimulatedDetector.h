@@ -4,7 +4,8 @@
 //   "+ms=XX"  -> stores XX, "OK", CR LF             (same for "+mt=XX")
 //   anything else -> "ERROR", CR LF
 // Commands end with CR (a LF is ignored). Fault modes make it misbehave the
-// ways a broken device or cable does. Used by the tests in-process and by the
+// ways a broken device or cable does. With a swap list it stands for a box of
+// detectors plugged onto the cable one after another. Used by the tests in-process and by the
 // detector-sim program. POSIX only.
 #pragma once
 
@@ -39,6 +40,13 @@ struct TSimOptions {
     unsigned SplitGapMs = 150;
     unsigned ByteGapMs = 30;
     std::size_t FloodBytes = 1 << 20;
+    // Detectors plugged in turn after the first: each one answers
+    // SwapAfterVersions "+v" commands and is then pulled off, so the next
+    // "+v" goes unanswered; the one after that finds the next detector of the
+    // list, fresh (LoopMode and TamperMode again). After the last one the
+    // line stays silent. Empty: one detector that stays.
+    std::vector<std::string> SwapFirmwares;
+    unsigned SwapAfterVersions = 2;
 };
 
 class TSimulatedDetector {
@@ -75,6 +83,9 @@ public:
 private:
     void Run();
     void Answer(const std::string& Command);
+    // Counts a "+v" against the swap list; false when it goes unanswered
+    // because the detector has just been pulled off.
+    bool SwapOnVersion(const std::string& Command);
     void Send(const std::string& Bytes);
     // Reads what has arrived and records the commands it completes.
     void TakeInput();
@@ -97,4 +108,7 @@ private:
     std::string FInput;             // bytes of the command being received
     std::deque<std::string> FQueue; // commands received, not yet answered
     bool FReplying = false;         // a reply is pending or going out
+    unsigned FVersionsAnswered = 0; // by the detector now plugged
+    std::size_t FSwapNext = 0;      // the next detector of the swap list
+    bool FEmpty = false;            // the last one has been pulled off
 };

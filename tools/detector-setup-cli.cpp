@@ -1,10 +1,11 @@
 // detector-setup-cli: the detector tool for a terminal and for scripts.
 //
-//   ports                          serial ports, in the window's order
+//   ports [--long] [--json]        serial ports, in the window's order
+//   scan [--port NAME]... [--json] which ports have a detector
 //   rules [--rules FILE]           the firmware lists as loaded
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
-//   info --port NAME               connect, print firmware and modes, disconnect
-//   set --port NAME [--loop nc|no] [--tamper nc|no]
+//   info --port NAME [--json]      connect, print firmware and modes, disconnect
+//   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
 //
 // --verbose prints the exchange log on stderr. An argument containing the
 // administrator word switches administrator mode on, as in the window.
@@ -17,7 +18,12 @@
 #include "EConvertError.h"
 #include "FilterUnit.h"
 #include "InterruptSignals.h"
+#include "JsonOutput.h"
+#include "ModeText.h"
+#include "PortsCommand.h"
 #include "ReplyText.h"
+#include "ScanCommand.h"
+#include "SeriesCommand.h"
 #include "TClock.h"
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
@@ -35,22 +41,30 @@ constexpr int ExitUsage = 2;
 
 const char* const Usage =
     "Использование:\n"
-    "  detector-setup-cli ports\n"
+    "  detector-setup-cli ports [--long] [--json]\n"
+    "  detector-setup-cli scan [--port NAME]... [--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli rules [--rules FILE]\n"
     "  detector-setup-cli check FIRMWARE [--rules FILE]\n"
-    "  detector-setup-cli info --port NAME [--rules FILE] [--verbose]\n"
+    "  detector-setup-cli info --port NAME [--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--rules FILE] "
-    "[--verbose]\n";
+    "[--json] [--verbose]\n"
+    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
+    "[--report FILE] [--rules FILE] [--verbose]\n";
 
 struct TOptions {
     std::string Command;
     std::vector<std::string> Positional;
     std::optional<std::string> Port;
+    std::vector<std::string> Ports; // every --port, for scan
     std::optional<std::string> RulesFile;
     std::optional<std::string> Loop;
     std::optional<std::string> Tamper;
+    std::optional<std::string> Report;
     bool Verbose = false;
     bool Admin = false;
+    bool Json = false;
+    bool Long = false;
+    bool Repeat = false;
 };
 
 class TUsageError : public std::runtime_error {
@@ -92,12 +106,22 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             }
             continue;
         }
-        if (TakeValue(Args, I, "--port", O.Port) || TakeValue(Args, I, "--loop", O.Loop) ||
-            TakeValue(Args, I, "--tamper", O.Tamper)) {
+        if (TakeValue(Args, I, "--port", O.Port)) {
+            O.Ports.push_back(*O.Port);
+            continue;
+        }
+        if (TakeValue(Args, I, "--loop", O.Loop) || TakeValue(Args, I, "--tamper", O.Tamper) ||
+            TakeValue(Args, I, "--report", O.Report)) {
             continue;
         }
         if (A == "--verbose" || A == "-v") {
             O.Verbose = true;
+        } else if (A == "--json") {
+            O.Json = true;
+        } else if (A == "--long") {
+            O.Long = true;
+        } else if (A == "--repeat") {
+            O.Repeat = true;
         } else if (A == "--help" || A == "-h") {
             O.Command = "help";
         } else if (IsAdminArgument(A, DS_ADMIN_WORD)) {
@@ -133,23 +157,27 @@ void LoadRules(const TOptions& O) {
     UpdateFilter();
 }
 
-std::string ModeText(bool Allowed, std::optional<int> Mode) {
-    if (!Allowed) {
-        return "-";
+// Which options go with which commands.
+void CheckOptions(const TOptions& O) {
+    const bool Set = O.Command == "set";
+    if (O.Long && O.Command != "ports") {
+        throw TUsageError("--long относится к команде ports");
     }
-    if (!Mode) {
-        return "?";
+    if (O.Json && O.Command != "ports" && O.Command != "scan" && O.Command != "info" && !Set) {
+        throw TUsageError("--json относится к командам ports, scan, info и set");
     }
-    return *Mode == 1 ? "nc" : "no";
-}
-
-int RunPorts() {
-    std::vector<std::string> Ports;
-    GetCOMPortList(Ports);
-    for (const std::string& P : Ports) {
-        std::cout << P << '\n';
+    if ((O.Repeat || O.Report) && !Set) {
+        throw TUsageError("--repeat и --report относятся к команде set");
     }
-    return ExitOk;
+    if (O.Repeat && O.Json) {
+        throw TUsageError("--repeat пишет отчёт в файл (--report), а не --json");
+    }
+    if (O.Report && O.Report->empty()) {
+        throw TUsageError("Не указано значение для --report");
+    }
+    if (O.Ports.size() > 1 && O.Command != "scan") {
+        throw TUsageError("Укажите один порт");
+    }
 }
 
 int RunRules() {
@@ -206,6 +234,53 @@ int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::o
     return FrontEnd.Errors() == Before ? ExitOk : ExitDevice;
 }
 
+// Firmware and modes, as text lines or (--json) one document.
+void PrintDetector(const TOptions& O, const TDetectorSession& Session) {
+    const std::string Loop = ModeText(Session.LoopAllowed(), Session.LoopMode());
+    const std::string Tamper = ModeText(Session.TamperAllowed(), Session.TamperMode());
+    if (O.Json) {
+        WriteJsonDocument(std::cout, {{"port", *O.Port},
+                                      {"firmware", Session.Firmware()},
+                                      {"loop", Loop},
+                                      {"tamper", Tamper}});
+        return;
+    }
+    std::cout << "firmware: " << Session.Firmware() << '\n';
+    std::cout << "loop: " << Loop << '\n';
+    std::cout << "tamper: " << Tamper << '\n';
+    std::cout.flush();
+}
+
+// Opens the --report file, if one is asked for; a file that cannot be
+// opened is an error before any port is touched.
+void OpenReport(const TOptions& O, TSetupReport& Report) {
+    std::string Error;
+    if (O.Report && !Report.Open(*O.Report, Error)) {
+        throw EFileError("Не удалось открыть файл отчёта " + *O.Report + ": " + Error);
+    }
+}
+
+bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
+    if (Report.Append(Record)) {
+        return true;
+    }
+    std::cerr << "Не удалось записать отчёт.\n";
+    return false;
+}
+
+int RunSeries(const TOptions& O, std::optional<int> Loop, std::optional<int> Tamper) {
+    if (!Loop && !Tamper) {
+        throw TUsageError("Для --repeat укажите --loop и/или --tamper");
+    }
+    if (Tamper && !O.Admin) {
+        throw TUsageError("Тампер настраивается только в режиме администратора");
+    }
+    TSetupReport Report;
+    OpenReport(O, Report);
+    return RunSeriesCommand(*O.Port, {Loop, Tamper}, O.Admin, O.Verbose, Report, std::cout,
+                            std::cerr);
+}
+
 int RunDevice(const TOptions& O) {
     if (!O.Port) {
         throw TUsageError("Укажите порт: --port NAME");
@@ -216,6 +291,13 @@ int RunDevice(const TOptions& O) {
         throw TUsageError("--loop и --tamper относятся к команде set");
     }
 
+    if (O.Repeat) {
+        return RunSeries(O, Loop, Tamper);
+    }
+
+    TSetupReport Report;
+    OpenReport(O, Report);
+
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(*O.Port, O.Verbose, std::cerr);
@@ -224,19 +306,27 @@ int RunDevice(const TOptions& O) {
 
     Session.Connect();
     if (!Session.Connected()) {
+        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
+            AppendReport(Report, FailedConnectRecord(Session, *O.Port));
+        }
         return ExitDevice;
     }
 
     int Status = ExitOk;
     if (O.Command == "set") {
         Status = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin);
+        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
+            const TSetupRecord Record =
+                CheckSetup(Session, *O.Port, {Loop, Tamper}, Status == ExitOk);
+            const bool Reported = AppendReport(Report, Record);
+            if (Record.Result != "ok" || !Reported) {
+                Status = ExitDevice;
+            }
+        }
     }
 
     if (!TTerminalFrontEnd::Interrupted) {
-        std::cout << "firmware: " << Session.Firmware() << '\n';
-        std::cout << "loop: " << ModeText(Session.LoopAllowed(), Session.LoopMode()) << '\n';
-        std::cout << "tamper: " << ModeText(Session.TamperAllowed(), Session.TamperMode()) << '\n';
-        std::cout.flush();
+        PrintDetector(O, Session);
     }
 
     Session.Disconnect();
@@ -250,14 +340,18 @@ int Run(const std::vector<std::string>& Args) {
             (O.Command.empty() ? std::cerr : std::cout) << Usage;
             return O.Command.empty() ? ExitUsage : ExitOk;
         }
-        if (O.Command == "ports") {
-            return RunPorts();
-        }
-        if (O.Command != "rules" && O.Command != "check" && O.Command != "info" &&
-            O.Command != "set") {
+        if (O.Command != "ports" && O.Command != "scan" && O.Command != "rules" &&
+            O.Command != "check" && O.Command != "info" && O.Command != "set") {
             throw TUsageError("Неизвестная команда: " + O.Command);
         }
+        CheckOptions(O);
+        if (O.Command == "ports") {
+            return RunPortsCommand(O.Long, O.Json, std::cout);
+        }
         LoadRules(O);
+        if (O.Command == "scan") {
+            return RunScanCommand(O.Ports, O.Admin, O.Json, O.Verbose, std::cout, std::cerr);
+        }
         if (O.Command == "rules") {
             return RunRules();
         }

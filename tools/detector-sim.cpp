@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <pthread.h>
@@ -32,6 +33,11 @@ const char Usage[] = "Usage: detector-sim [options]\n"
                      "  --delay MS       milliseconds before each reply (default 0)\n"
                      "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
                      "                   unsolicited|okflood (default none)\n"
+                     "  --swap LIST      detectors plugged in after the first, by firmware,\n"
+                     "                   comma-separated: each answers N \"+v\", is pulled\n"
+                     "                   off (one \"+v\" unanswered), then the next is there;\n"
+                     "                   after the last the line stays silent\n"
+                     "  --swap-after N   the N of --swap (default 2)\n"
                      "  --verbose        log each command received on standard error\n"
                      "  --help           show this text\n";
 
@@ -80,13 +86,29 @@ bool ParseFault(const std::string& Text, TSimFault& Fault) {
     return false;
 }
 
-bool ParseDelay(const std::string& Text, unsigned& DelayMs) {
+bool ParseNumber(const std::string& Text, unsigned& Value) {
     if (Text.empty() || Text.size() > 7 ||
         Text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    DelayMs = static_cast<unsigned>(std::stoul(Text));
+    Value = static_cast<unsigned>(std::stoul(Text));
     return true;
+}
+
+bool ParseList(const std::string& Text, std::vector<std::string>& Items) {
+    Items.clear();
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t Comma = Text.find(',', Start);
+        Items.push_back(Text.substr(Start, Comma - Start));
+        if (Items.back().empty()) {
+            return false;
+        }
+        if (Comma == std::string::npos) {
+            return true;
+        }
+        Start = Comma + 1;
+    }
 }
 
 int Fail(const std::string& Message) {
@@ -138,9 +160,13 @@ int main(int Argc, char** Argv) {
         } else if (Option == "--tamper") {
             Valid = ParseMode(Value, Options.TamperMode);
         } else if (Option == "--delay") {
-            Valid = ParseDelay(Value, Options.DelayMs);
+            Valid = ParseNumber(Value, Options.DelayMs);
         } else if (Option == "--fault") {
             Valid = ParseFault(Value, Options.Fault);
+        } else if (Option == "--swap") {
+            Valid = ParseList(Value, Options.SwapFirmwares);
+        } else if (Option == "--swap-after") {
+            Valid = ParseNumber(Value, Options.SwapAfterVersions) && Options.SwapAfterVersions > 0;
         } else {
             return Fail("unknown option: " + Option);
         }

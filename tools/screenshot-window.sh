@@ -30,10 +30,15 @@ PIDS="$PIDS $!"
 export DISPLAY=":$DISPLAY_NUMBER"
 sleep 1
 
-"$BIN/detector-sim" --tamper no </dev/null >"$WORK/sim" 2>/dev/null &
-PIDS="$PIDS $!"
-sleep 0.5
-PORT=$(head -n 1 "$WORK/sim")
+# A simulated detector of its own for each connected picture: a window that
+# is killed may leave its line claimed.
+sim() {
+    "$BIN/detector-sim" --tamper no </dev/null >"$WORK/sim" 2>/dev/null &
+    PIDS="$PIDS $!"
+    sleep 0.5
+    PORT=$(head -n 1 "$WORK/sim")
+}
+sim
 
 # Crops the window (at its position on the virtual screen) out of the screen.
 shoot() {
@@ -72,6 +77,7 @@ if command -v xdotool >/dev/null; then
     connect
     shoot connected.png
     kill "$APP"
+    sim
     run qurvo
     connect
     shoot admin.png

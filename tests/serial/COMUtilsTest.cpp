@@ -197,6 +197,17 @@ TEST_F(COMUtilsTest, secondOpenIsRefusedAsBusyUntilClosed) {
     EXPECT_TRUE(CloseCOMPort(Second));
 }
 
+TEST_F(COMUtilsTest, lineMadeExclusiveByAnotherProgramIsBusyEvenForRoot) {
+    // Another program holds the line exclusively but takes no lock.
+    ASSERT_EQ(ioctl(Pty.Slave(), TIOCEXCL), 0);
+    TCOMOpenError Error;
+    EXPECT_FALSE(OpenCOMPort(Pty.SlavePath(), Baud, Port, &Error));
+    EXPECT_EQ(Port, NoCOMPort);
+    EXPECT_EQ(Error.Kind, TCOMOpenFailure::Busy);
+    EXPECT_TRUE(Exclusive(Pty.Slave()));
+    ASSERT_EQ(ioctl(Pty.Slave(), TIOCNXCL), 0);
+}
+
 TEST_F(COMUtilsTest, unpluggedPortReadsNothingAndDoesNotHang) {
     Open();
     ASSERT_TRUE(Pty.Write("OK"));

@@ -1,0 +1,201 @@
+// detector-setup-cli's output for scripts and for the installer's records:
+// --json documents, ports --long, series setup with its report, and the
+// errors that stay on stderr.
+#include "TChildProcess.h"
+#include "TSimulatedDetector.h"
+#include "TTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+using Json = nlohmann::ordered_json;
+
+class TCliRun : public TChildProcess {
+public:
+    explicit TCliRun(Strings Arguments)
+        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), TOutput::Pipe,
+                        TOutput::Pipe) {}
+
+    // Waits until standard output holds `Text`; false after `Timeout`.
+    bool WaitForOutput(const std::string& Text, std::chrono::milliseconds Timeout = 10s) {
+        const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+        while (Output().find(Text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= Deadline || WaitExit(50ms) != -1) {
+                return Output().find(Text) != std::string::npos;
+            }
+        }
+        return true;
+    }
+};
+
+Strings FileLines(const std::string& Path) {
+    std::ifstream In(Path);
+    Strings Lines;
+    for (std::string Line; std::getline(In, Line);) {
+        Lines.push_back(Line);
+    }
+    return Lines;
+}
+
+TEST(CommandLineOutput, infoAsJsonHoldsWhatTheTextSays) {
+    TSimOptions Options;
+    Options.LoopMode = 0;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TCliRun Text({"info", "--port", Sim.PortPath(), DS_ADMIN_WORD});
+    ASSERT_EQ(Text.WaitExit(10s), 0) << Text.Errors();
+    EXPECT_EQ(Text.Output(), "firmware: TQH3.001.007\nloop: no\ntamper: nc\n");
+
+    TCliRun Document({"info", "--port", Sim.PortPath(), "--json", DS_ADMIN_WORD});
+    ASSERT_EQ(Document.WaitExit(10s), 0) << Document.Errors();
+    EXPECT_EQ(Json::parse(Document.Output()).dump(),
+              "{\"port\":\"" + Sim.PortPath() +
+                  "\",\"firmware\":\"TQH3.001.007\",\"loop\":\"no\",\"tamper\":\"nc\"}");
+}
+
+TEST(CommandLineOutput, errorsStayOnStderrWithTheirStatusUnderJson) {
+    const struct {
+        Strings Arguments;
+        int Status;
+    } Cases[] = {
+        {{"info", "--port", "/nonexistent/ttyUSB9", "--json"}, 1},
+        {{"info", "--port", "/dev/null", "--json"}, 1},
+        {{"info", "--json", "--long"}, 2},
+        {{"scan", "--repeat"}, 2},
+        {{"rules", "--json"}, 2},
+        {{"info", "--port", "/dev/null", "--port", "/dev/zero"}, 2},
+        {{"set", "--port", "/dev/null", "--repeat"}, 2},
+        {{"set", "--port", "/dev/null", "--loop", "no", "--repeat", "--json"}, 2},
+        {{"set", "--port", "/dev/null", "--tamper", "no", "--repeat"}, 2}, // normal mode
+        {{"set", "--port", "/dev/null", "--loop", "no", "--report", "/nonexistent/box.jsonl"}, 2},
+        {{"set", "--port", "/dev/null", "--loop", "no", "--report="}, 2},
+    };
+    for (const auto& C : Cases) {
+        TCliRun Cli(C.Arguments);
+        SCOPED_TRACE(testing::PrintToString(C.Arguments));
+        EXPECT_EQ(Cli.WaitExit(10s), C.Status);
+        EXPECT_EQ(Cli.Output(), "");
+        EXPECT_NE(Cli.Errors(), "");
+    }
+}
+
+TEST(CommandLineOutput, portsAsJsonAndLongListTheSamePorts) {
+    TCliRun Plain({"ports"});
+    ASSERT_EQ(Plain.WaitExit(), 0);
+    Strings Names;
+    std::istringstream In(Plain.Output());
+    for (std::string Line; std::getline(In, Line);) {
+        Names.push_back(Line);
+    }
+
+    TCliRun Long({"ports", "--long"});
+    ASSERT_EQ(Long.WaitExit(), 0);
+    std::istringstream LongIn(Long.Output());
+    std::size_t Index = 0;
+    for (std::string Line; std::getline(LongIn, Line); ++Index) {
+        ASSERT_LT(Index, Names.size());
+        EXPECT_EQ(Line.rfind(Names[Index], 0), 0u) << Line;
+    }
+    EXPECT_EQ(Index, Names.size());
+
+    for (const bool WithDetails : {false, true}) {
+        TCliRun Document(WithDetails ? Strings{"ports", "--json", "--long"}
+                                     : Strings{"ports", "--json"});
+        ASSERT_EQ(Document.WaitExit(), 0);
+        const Json Ports = Json::parse(Document.Output())["ports"];
+        ASSERT_EQ(Ports.size(), Names.size());
+        for (std::size_t I = 0; I < Names.size(); ++I) {
+            EXPECT_EQ(Ports[I]["port"], Names[I]);
+            EXPECT_EQ(Ports[I].contains("driver"), WithDetails);
+        }
+    }
+}
+
+// A box on one cable: the first detector is set, the next one (swapped in
+// after it) is refused, Ctrl+C ends the series with its summary and exit 0,
+// and the report holds a line for each.
+TEST(CommandLineOutput, seriesEndsOnCtrlCWithASummaryAndItsReport) {
+    TSimOptions Options;
+    Options.SwapFirmwares = {"TPB3.005.011"};
+    Options.SwapAfterVersions = 1;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("series");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    ASSERT_TRUE(Cli.WaitForOutput(" TQH3.001.007 ok, loop: no, tamper: -\n")) << Cli.Output();
+    // The line is in the report as soon as it is printed.
+    ASSERT_EQ(FileLines(Report).size(), 1u);
+    ASSERT_TRUE(Cli.WaitForOutput(" TPB3.005.011 refused (версия прибора не поддерживается), "
+                                  "loop: -, tamper: -\n"))
+        << Cli.Output();
+    Cli.Signal(SIGINT);
+    EXPECT_EQ(Cli.WaitExit(5s), 0) << Cli.Errors();
+    EXPECT_NE(Cli.Output().find("Итого: настроено 1, с ошибкой 0, отказано 1\n"), std::string::npos)
+        << Cli.Output();
+
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 2u);
+    const Json First = Json::parse(Lines[0]);
+    EXPECT_EQ(First["port"], Sim.PortPath());
+    EXPECT_EQ(First["firmware"], "TQH3.001.007");
+    EXPECT_EQ(First["result"], "ok");
+    EXPECT_EQ(First["loop"], "no");
+    EXPECT_EQ(First["tamper"], "-");
+    EXPECT_EQ(Json::parse(Lines[1])["result"], "refused");
+    const Strings Commands = Sim.Commands();
+    EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "+ms=00"), 1);
+}
+
+TEST(CommandLineOutput, seriesWithAFailureEndsWithStatusOne) {
+    TSimOptions Options;
+    Options.Fault = TSimFault::NoWrites;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat"});
+    ASSERT_TRUE(Cli.WaitForOutput("failed", 20s)) << Cli.Output();
+    Cli.Signal(SIGINT);
+    EXPECT_EQ(Cli.WaitExit(5s), 1);
+    EXPECT_NE(Cli.Output().find("Итого: настроено 0, с ошибкой 1, отказано 0\n"), std::string::npos)
+        << Cli.Output();
+}
+
+TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("set");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    for (const char* Mode : {"no", "nc"}) {
+        TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", Mode, "--report", Report});
+        EXPECT_EQ(Cli.WaitExit(10s), 0) << Cli.Errors();
+    }
+    TCliRun Refused({"set", "--port", Sim.PortPath(), "--tamper", "no", "--report", Report});
+    EXPECT_EQ(Refused.WaitExit(10s), 1);
+
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 3u);
+    const char* Expected[][2] = {{"ok", "no"}, {"ok", "nc"}, {"refused", "nc"}};
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+        const Json Line = Json::parse(Lines[I]);
+        EXPECT_EQ(Line["result"], Expected[I][0]);
+        EXPECT_EQ(Line["loop"], Expected[I][1]);
+        EXPECT_EQ(Line["tamper"], "-");
+    }
+    EXPECT_EQ(Sim.TamperMode(), 1);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The port scan on simulated detectors and on ports that cannot be probed,
+// with fake clocks.
+#include "COMUtils.h"
+#include "FilterUnit.h"
+#include "ScanCommand.h"
+#include "TFakeClock.h"
+#include "TSimulatedDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TSimOptions WithFirmware(const std::string& Firmware, TSimFault Fault = TSimFault::None) {
+    TSimOptions Options;
+    Options.Firmware = Firmware;
+    Options.Fault = Fault;
+    return Options;
+}
+
+TEST(ScanTest, eachPortSaysWhatAnswersOnItOrWhyNothingCan) {
+    UpdateFilter();
+    std::vector<std::unique_ptr<TSimulatedDetector>> Sims;
+    for (const TSimOptions& Options : {
+             WithFirmware("TQH3.001.007"),
+             WithFirmware("TPB3.005.011"), // served in administrator mode only
+             WithFirmware("TQH3.001.005"), // known model, firmware allows nothing
+             WithFirmware("TQH3.001.007", TSimFault::Silent),
+             WithFirmware("TQH3.001.007"), // held by another program below
+         }) {
+        Sims.push_back(std::make_unique<TSimulatedDetector>(Options));
+        ASSERT_TRUE(Sims.back()->Start());
+    }
+    TCOMHandle Held = NoCOMPort;
+    ASSERT_TRUE(OpenCOMPort(Sims[4]->PortPath(), 19200, Held));
+
+    std::vector<std::string> Ports;
+    for (const auto& Sim : Sims) {
+        Ports.push_back(Sim->PortPath());
+    }
+    Ports.push_back("/nonexistent/ttyUSB9");
+    Ports.push_back("/dev/null");
+
+    const std::vector<TScanResult> Results =
+        ScanPorts(Ports, false, true, [] { return std::make_unique<TFakeClock>(); });
+    CloseCOMPort(Held);
+
+    const struct {
+        TScanStatus Status;
+        const char* Firmware;
+        const char* Text; // what the line says after the port's name
+    } Expected[] = {
+        {TScanStatus::Detector, "TQH3.001.007", ": TQH3.001.007, loop: yes, tamper: no"},
+        {TScanStatus::UnknownVersion, "",
+         ": версия прибора не поддерживается (ответ: TPB3.005.011)"},
+        {TScanStatus::NotSupported, "TQH3.001.005", ": TQH3.001.005, прибор не поддерживается"},
+        {TScanStatus::NoAnswer, "", ": нет ответа"},
+        {TScanStatus::Busy, "", ": занят другой программой"},
+        {TScanStatus::NotFound, "", ": нет такого порта"},
+        {TScanStatus::NotSerial, "", ": не последовательный порт"},
+    };
+    ASSERT_EQ(Results.size(), std::size(Expected));
+    for (std::size_t I = 0; I < Results.size(); ++I) {
+        SCOPED_TRACE(Ports[I]);
+        EXPECT_EQ(Results[I].Port, Ports[I]);
+        EXPECT_EQ(Results[I].Status, Expected[I].Status);
+        EXPECT_EQ(Results[I].Firmware, Expected[I].Firmware);
+        EXPECT_EQ(ScanResultText(Results[I]), Ports[I] + Expected[I].Text);
+    }
+    // Nothing but one "+v" went to any detector, and none to the held port.
+    for (std::size_t I = 0; I < 4; ++I) {
+        EXPECT_EQ(Sims[I]->Commands(), std::vector<std::string>{"+v"});
+    }
+    EXPECT_TRUE(Sims[4]->Commands().empty());
+    EXPECT_NE(Results[0].Log.find("<< +v"), std::string::npos);
+
+    const nlohmann::ordered_json Found = ScanResultJson(Results[0]);
+    EXPECT_EQ(Found.dump(), "{\"port\":\"" + Ports[0] +
+                                "\",\"description\":\"\",\"status\":\"detector\","
+                                "\"firmware\":\"TQH3.001.007\",\"loop\":true,\"tamper\":false}");
+    EXPECT_EQ(ScanResultJson(Results[4])["status"], "busy");
+}
+
+TEST(ScanTest, administratorModeServesMoreAndOffersTheTamper) {
+    UpdateFilter();
+    TSimulatedDetector Sim(WithFirmware("TPB3.005.011"));
+    ASSERT_TRUE(Sim.Start());
+    const std::vector<TScanResult> Results =
+        ScanPorts({Sim.PortPath()}, true, false, [] { return std::make_unique<TFakeClock>(); });
+    ASSERT_EQ(Results.size(), 1u);
+    EXPECT_EQ(Results[0].Status, TScanStatus::Detector);
+    EXPECT_FALSE(Results[0].Loop);
+    EXPECT_TRUE(Results[0].Tamper);
+    EXPECT_TRUE(Results[0].Log.empty()); // kept only when asked for
+}
+
+TEST(ScanTest, extraPortsComeAfterTheListedOnesOnce) {
+    std::vector<std::string> Listed;
+    GetCOMPortList(Listed);
+    std::vector<std::string> Expected = Listed;
+    Expected.push_back("/dev/extra1");
+    Expected.push_back("/dev/extra2");
+    std::vector<std::string> Extra = {"/dev/extra1", "/dev/extra2", "/dev/extra1"};
+    if (!Listed.empty()) {
+        Extra.push_back(Listed.front());
+    }
+    EXPECT_EQ(ScanPortNames(Extra), Expected);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "ScanCommand.h"
+
+#include "COMUtils.h"
+#include "InterruptSignals.h"
+#include "JsonOutput.h"
+#include "PortDescription.h"
+#include "ReplyText.h"
+#include "TClock.h"
+#include "TDetectorSession.h"
+#include "TTerminalFrontEnd.h"
+
+#include <algorithm>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// How much of an unknown reply a result keeps.
+constexpr std::size_t ReplyLimit = 64;
+
+TScanStatus FromOpenFailure(TCOMOpenFailure Kind) {
+    switch (Kind) {
+    case TCOMOpenFailure::Busy:
+        return TScanStatus::Busy;
+    case TCOMOpenFailure::AccessDenied:
+        return TScanStatus::NoPermission;
+    case TCOMOpenFailure::NotFound:
+        return TScanStatus::NotFound;
+    case TCOMOpenFailure::Setup:
+        return TScanStatus::NotSerial;
+    default:
+        return TScanStatus::OpenFailed;
+    }
+}
+
+const char* StatusName(TScanStatus Status) {
+    switch (Status) {
+    case TScanStatus::Detector:
+        return "detector";
+    case TScanStatus::NotSupported:
+        return "not-supported";
+    case TScanStatus::UnknownVersion:
+        return "unknown-version";
+    case TScanStatus::NoAnswer:
+        return "no-answer";
+    case TScanStatus::Busy:
+        return "busy";
+    case TScanStatus::NoPermission:
+        return "no-permission";
+    case TScanStatus::NotFound:
+        return "not-found";
+    case TScanStatus::NotSerial:
+        return "not-serial";
+    case TScanStatus::OpenFailed:
+        return "open-failed";
+    case TScanStatus::Interrupted:
+        return "interrupted";
+    }
+    return "open-failed";
+}
+
+const char* YesNo(bool Value) {
+    return Value ? "yes" : "no";
+}
+
+void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactory& MakeClock) {
+    std::ostringstream Log;
+    TTerminalFrontEnd FrontEnd(Result.Port, Verbose, Log);
+    const std::unique_ptr<TClock> Clock =
+        MakeClock ? MakeClock() : std::make_unique<TSystemClock>();
+    TDetectorSession Session(FrontEnd, *Clock, AdminMode);
+    if (!Session.OpenPort()) {
+        const TCOMOpenError& Error = Session.LastOpenError();
+        Result.Status = FromOpenFailure(Error.Kind);
+        Result.Detail = Error.SystemText;
+    } else {
+        if (Session.ReadVersion(1)) {
+            Result.Firmware = Session.Firmware();
+            if (Session.CheckFirmware()) {
+                Result.Status = TScanStatus::Detector;
+                Result.Loop = Session.LoopAllowed();
+                Result.Tamper = Session.TamperAllowed();
+            } else {
+                Result.Status = TScanStatus::NotSupported;
+            }
+        } else if (!Session.VersionReply().empty()) {
+            Result.Status = TScanStatus::UnknownVersion;
+            Result.Reply = CleanFirmware(Session.VersionReply()).substr(0, ReplyLimit);
+        } else {
+            Result.Status = TScanStatus::NoAnswer;
+        }
+        Session.ClosePort();
+    }
+    if (FrontEnd.Terminated() && Result.Status != TScanStatus::Detector) {
+        Result.Status = TScanStatus::Interrupted;
+    }
+    Result.Log = Log.str();
+}
+
+} // namespace
+
+std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra) {
+    std::vector<std::string> Ports;
+    GetCOMPortList(Ports);
+    for (const std::string& Port : Extra) {
+        if (std::find(Ports.begin(), Ports.end(), Port) == Ports.end()) {
+            Ports.push_back(Port);
+        }
+    }
+    return Ports;
+}
+
+std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool AdminMode,
+                                   bool Verbose, const TClockFactory& MakeClock) {
+    const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Ports);
+    std::vector<TScanResult> Results(Ports.size());
+    std::vector<std::thread> Threads;
+    Threads.reserve(Ports.size());
+    for (std::size_t I = 0; I < Ports.size(); ++I) {
+        Results[I].Port = Ports[I];
+        Results[I].Description = Descriptions[I].Text;
+        try {
+            Threads.emplace_back(Probe, std::ref(Results[I]), AdminMode, Verbose,
+                                 std::cref(MakeClock));
+        } catch (const std::system_error&) {
+            // No thread to be had: this port is probed here, in turn.
+            Probe(Results[I], AdminMode, Verbose, MakeClock);
+        }
+    }
+    for (std::thread& Thread : Threads) {
+        Thread.join();
+    }
+    return Results;
+}
+
+std::string ScanResultText(const TScanResult& R) {
+    std::string Text = R.Port;
+    if (!R.Description.empty()) {
+        Text += " (" + R.Description + ")";
+    }
+    Text += ": ";
+    switch (R.Status) {
+    case TScanStatus::Detector:
+        return Text + R.Firmware + ", loop: " + YesNo(R.Loop) + ", tamper: " + YesNo(R.Tamper);
+    case TScanStatus::NotSupported:
+        return Text + R.Firmware + ", прибор не поддерживается";
+    case TScanStatus::UnknownVersion:
+        return Text + "версия прибора не поддерживается (ответ: " + R.Reply + ")";
+    case TScanStatus::NoAnswer:
+        return Text + "нет ответа";
+    case TScanStatus::Busy:
+        return Text + "занят другой программой";
+    case TScanStatus::NoPermission:
+        return Text + "нет прав на доступ";
+    case TScanStatus::NotFound:
+        return Text + "нет такого порта";
+    case TScanStatus::NotSerial:
+        return Text + "не последовательный порт";
+    case TScanStatus::OpenFailed:
+        return Text + "не открывается" + (R.Detail.empty() ? "" : " (" + R.Detail + ")");
+    case TScanStatus::Interrupted:
+        return Text + "прервано";
+    }
+    return Text;
+}
+
+nlohmann::ordered_json ScanResultJson(const TScanResult& R) {
+    nlohmann::ordered_json Json = {
+        {"port", R.Port},
+        {"description", R.Description},
+        {"status", StatusName(R.Status)},
+    };
+    if (R.Status == TScanStatus::Detector || R.Status == TScanStatus::NotSupported) {
+        Json["firmware"] = R.Firmware;
+    }
+    if (R.Status == TScanStatus::Detector) {
+        Json["loop"] = R.Loop;
+        Json["tamper"] = R.Tamper;
+    }
+    if (R.Status == TScanStatus::UnknownVersion) {
+        Json["reply"] = R.Reply;
+    }
+    if (!R.Detail.empty()) {
+        Json["detail"] = R.Detail;
+    }
+    return Json;
+}
+
+int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, bool Json,
+                   bool Verbose, std::ostream& Out, std::ostream& Err) {
+    const std::vector<std::string> Ports = ScanPortNames(ExtraPorts);
+    if (Ports.empty()) {
+        Err << "Последовательных портов нет.\n";
+        return 1;
+    }
+    std::vector<TScanResult> Results;
+    {
+        // A signal closes every port before it ends the program.
+        TInterruptScope Interrupts;
+        Results = ScanPorts(Ports, AdminMode, Verbose);
+    }
+    if (TTerminalFrontEnd::Interrupted) {
+        return 1;
+    }
+    if (Verbose) {
+        for (const TScanResult& R : Results) {
+            Err << "--- " << R.Port << '\n' << R.Log;
+        }
+        Err.flush();
+    }
+    const bool Found = std::any_of(Results.begin(), Results.end(), [](const TScanResult& R) {
+        return R.Status == TScanStatus::Detector;
+    });
+    if (Json) {
+        nlohmann::ordered_json List = nlohmann::ordered_json::array();
+        for (const TScanResult& R : Results) {
+            List.push_back(ScanResultJson(R));
+        }
+        WriteJsonDocument(Out, {{"ports", List}});
+    } else {
+        for (const TScanResult& R : Results) {
+            Out << ScanResultText(R) << '\n';
+        }
+        Out.flush();
+    }
+    return Found ? 0 : 1;
+}

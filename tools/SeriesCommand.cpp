@@ -1,0 +1,55 @@
+#include "SeriesCommand.h"
+
+#include "InterruptSignals.h"
+#include "TClock.h"
+#include "TDetectorSession.h"
+#include "TSeriesSetup.h"
+#include "TTerminalFrontEnd.h"
+
+std::string SeriesLine(const TSetupRecord& Record) {
+    // The record's time is ISO 8601: the time of day is characters 11 to 18.
+    std::string Line = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
+    Line += " " + (Record.Firmware.empty() ? std::string("?") : Record.Firmware);
+    Line += " " + Record.Result;
+    if (!Record.Reason.empty()) {
+        Line += " (" + Record.Reason + ")";
+    }
+    Line += ", loop: " + Record.Loop + ", tamper: " + Record.Tamper;
+    return Line;
+}
+
+int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool AdminMode,
+                     bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err) {
+    // Ctrl+C ends the series: the port is closed and the summary printed.
+    TInterruptScope Interrupts;
+    TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
+    TSystemClock Clock;
+    TDetectorSession Session(FrontEnd, Clock, AdminMode);
+    TSeriesSetup Series(Session, FrontEnd, Clock, Request);
+
+    Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
+    Err.flush();
+    bool ReportFailed = false;
+    Series.Run(
+        [&](const TSetupRecord& Record) {
+            // The report first: a line on the screen is already on record.
+            if (Report.IsOpen() && !Report.Append(Record)) {
+                Err << "Не удалось записать отчёт.\n";
+                Err.flush();
+                ReportFailed = true;
+            }
+            Out << SeriesLine(Record) << '\n';
+            Out.flush();
+        },
+        [&](const std::string& Notice) {
+            Err << Notice << '\n';
+            Err.flush();
+        });
+    Session.ClosePort();
+
+    Out << "Итого: настроено " << Series.Set() << ", с ошибкой " << Series.Failed() << ", отказано "
+        << Series.Refused() << '\n';
+    Out.flush();
+    ForgetInterrupt();
+    return Series.Failed() == 0 && !ReportFailed ? 0 : 1;
+}

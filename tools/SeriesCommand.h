@@ -1,0 +1,18 @@
+// detector-setup-cli set ... --repeat [--report FILE]: series setup on one
+// port until Ctrl+C, a line per detector, a summary at the end.
+#pragma once
+
+#include "SetupDetector.h"
+#include "TSetupReport.h"
+
+#include <ostream>
+#include <string>
+
+// One line for a detector: "09:15:02 TQH3.001.007 ok, loop: no, tamper: -".
+std::string SeriesLine(const TSetupRecord& Record);
+
+// Runs the series; `Report` (open or not) gets a line per detector. 0 when
+// no detector failed, 1 otherwise (or when the report could not be
+// written).
+int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool AdminMode,
+                     bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err);

@@ -1,0 +1,36 @@
+// The record of what was set, one JSON object per line (JSON Lines) appended
+// to a file, for the customer and for support. Each line is flushed as soon
+// as it is written, so a pulled plug or a killed program loses nothing that
+// was already reported.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+
+// One detector's outcome.
+struct TSetupRecord {
+    std::string Time;     // ISO 8601 local time with its offset
+    std::string Port;     // as given
+    std::string Firmware; // as the detector reported it (cleaned)
+    std::string Result;   // "ok", "failed" or "refused"
+    std::string Loop;     // the modes read back: "nc", "no", "-" or "?"
+    std::string Tamper;
+    std::string Reason; // why it failed or was refused (Russian), may be empty
+};
+
+nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record);
+
+class TSetupReport {
+public:
+    // Opens `Path` (UTF-8) for appending, creating it when missing. False,
+    // with the reason in `Error`, when it cannot be opened.
+    bool Open(const std::string& Path, std::string& Error);
+    bool IsOpen() const { return FFile.is_open(); }
+    // Appends the record as one line and flushes it; false when that failed.
+    bool Append(const TSetupRecord& Record);
+
+private:
+    std::ofstream FFile;
+};
