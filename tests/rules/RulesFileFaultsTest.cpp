@@ -183,7 +183,13 @@ TEST_F(RulesFileFaults, fileAtTheLimitLoadsAndOneByteMoreIsRefused) {
     auto Section = [&](const char* Header, const char* Range) {
         Rules += Header;
         for (int I = 0; I < RuleLines; ++I) {
-            Rules += "M" + std::to_string(100000 + I) + ".001=" + Range + "\r\n";
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+            // "literal" + std::string inside the string's own code.
+            Rules += 'M';
+            Rules += std::to_string(100000 + I);
+            Rules += ".001=";
+            Rules += Range;
+            Rules += "\r\n";
         }
     };
     Section("[LOOP]\r\n", "1..99");

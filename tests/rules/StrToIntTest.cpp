@@ -98,8 +98,10 @@ TEST(StrToInt, errorQuotesTheOffendingText) {
     std::string Cyrillic;
     for (std::size_t I = 0; I <= ShownTextLength; ++I)
         Cyrillic += "Ж";
-    EXPECT_EQ(InvalidIntegerMessage(Cyrillic),
-              "'" + Cyrillic.substr(0, 2 * ShownTextLength) + "…' is not a valid integer value");
+    std::string Shown = "'";
+    Shown += Cyrillic.substr(0, 2 * ShownTextLength);
+    Shown += "…' is not a valid integer value";
+    EXPECT_EQ(InvalidIntegerMessage(Cyrillic), Shown);
     try {
         StrToInt(" 1 2");
         FAIL() << "no error raised";
