@@ -5,6 +5,8 @@
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -56,6 +58,37 @@ std::string PortDescriptionText(const TPortDescription& Description) {
         return Text.empty() ? "USB " + Ids : Text + " (" + Ids + ")";
     }
     return Text.empty() ? Description.Driver : Text;
+}
+
+std::string HardwareIdNumber(const std::string& HardwareId, const char* Tag) {
+    std::string Id = HardwareId;
+    for (char& Char : Id) {
+        Char = static_cast<char>(std::toupper(static_cast<unsigned char>(Char)));
+    }
+    const std::size_t At = Id.find(Tag);
+    const std::size_t Length = std::char_traits<char>::length(Tag);
+    if (At == std::string::npos || Id.size() < At + Length + 4) {
+        return {};
+    }
+    std::string Digits = Id.substr(At + Length, 4);
+    for (char& Char : Digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(Char))) {
+            return {};
+        }
+        Char = static_cast<char>(std::tolower(static_cast<unsigned char>(Char)));
+    }
+    return Digits;
+}
+
+std::string UsbSerialFromInstanceId(const std::string& InstanceId) {
+    if (InstanceId.rfind("USB\\", 0) != 0) {
+        return {};
+    }
+    const std::string Serial = InstanceId.substr(InstanceId.rfind('\\') + 1);
+    if (Serial.find('&') != std::string::npos || InstanceId.find('\\') == InstanceId.rfind('\\')) {
+        return {};
+    }
+    return CleanDeviceText(Serial);
 }
 
 TPortDescription DescribeCOMPort(const std::string& Name) {

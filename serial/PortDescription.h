@@ -38,3 +38,12 @@ std::string PortDescriptionText(const TPortDescription& Description);
 // characters turned into blanks, blanks trimmed, at most `Limit` bytes (cut
 // at a character boundary).
 std::string CleanDeviceText(const std::string& Text, std::size_t Limit = 128);
+
+// Windows device ids, parsed (here, so that they are tested everywhere):
+// the four hex digits after `Tag` ("VID_", "PID_") in a hardware id such as
+// "USB\VID_1A86&PID_7523&REV_0254" or "FTDIBUS\COMPORT&VID_0403&PID_6001",
+// in lower case; empty when there are none.
+std::string HardwareIdNumber(const std::string& HardwareId, const char* Tag);
+// The serial number in a USB device's instance id ("USB\VID_0403&PID_6001\A50285BI");
+// empty for the ids Windows makes up (they hold "&") and for other buses.
+std::string UsbSerialFromInstanceId(const std::string& InstanceId);

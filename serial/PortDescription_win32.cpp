@@ -9,7 +9,6 @@
 #include <setupapi.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cwctype>
 
 namespace {
@@ -75,40 +74,6 @@ std::string InstanceId(HDEVINFO Devices, SP_DEVINFO_DATA& Device) {
     return WideToUtf8(Id);
 }
 
-// The four hex digits after `Tag` ("VID_", "PID_") in a hardware id.
-std::string IdAfter(const std::string& HardwareId, const char* Tag) {
-    std::string Id = HardwareId;
-    for (char& Char : Id) {
-        if (Char >= 'a' && Char <= 'z') {
-            Char = static_cast<char>(Char - 'a' + 'A');
-        }
-    }
-    const std::size_t At = Id.find(Tag);
-    if (At == std::string::npos || Id.size() < At + 8) {
-        return {};
-    }
-    std::string Digits = Id.substr(At + 4, 4);
-    for (char& Char : Digits) {
-        if (!std::isxdigit(static_cast<unsigned char>(Char))) {
-            return {};
-        }
-        Char = static_cast<char>(std::tolower(static_cast<unsigned char>(Char)));
-    }
-    return Digits;
-}
-
-// A USB device's serial number is the last part of its instance id
-// (USB\VID_0403&PID_6001\A12345); Windows makes up ids with "&" in them for
-// devices that have none.
-std::string SerialFromInstance(const std::string& Instance) {
-    if (Instance.rfind("USB\\", 0) != 0) {
-        return {};
-    }
-    const std::size_t Last = Instance.rfind('\\');
-    const std::string Serial = Instance.substr(Last + 1);
-    return Serial.find('&') == std::string::npos ? CleanDeviceText(Serial) : std::string();
-}
-
 TPortDescription Describe(HDEVINFO Devices, SP_DEVINFO_DATA& Device, const std::string& Name) {
     TPortDescription Description;
     Description.Name = Name;
@@ -116,9 +81,9 @@ TPortDescription Describe(HDEVINFO Devices, SP_DEVINFO_DATA& Device, const std::
     Description.Manufacturer = Property(Devices, Device, SPDRP_MFG);
     Description.Product = Property(Devices, Device, SPDRP_DEVICEDESC);
     const std::string HardwareId = Property(Devices, Device, SPDRP_HARDWAREID);
-    Description.VendorId = IdAfter(HardwareId, "VID_");
-    Description.ProductId = IdAfter(HardwareId, "PID_");
-    Description.SerialNumber = SerialFromInstance(InstanceId(Devices, Device));
+    Description.VendorId = HardwareIdNumber(HardwareId, "VID_");
+    Description.ProductId = HardwareIdNumber(HardwareId, "PID_");
+    Description.SerialNumber = UsbSerialFromInstanceId(InstanceId(Devices, Device));
     Description.Text = Property(Devices, Device, SPDRP_FRIENDLYNAME);
     if (Description.Text.empty()) {
         Description.Text = PortDescriptionText(Description);

@@ -46,6 +46,40 @@ TEST(PortDescriptionTest, deviceTextIsCleanedToOneLine) {
     }
 }
 
+TEST(PortDescriptionTest, windowsIdsGiveUsbNumbersAndSerials) {
+    const struct {
+        const char* HardwareId;
+        const char* Vendor;
+        const char* Product;
+    } Ids[] = {
+        {"USB\\VID_1A86&PID_7523&REV_0254", "1a86", "7523"},
+        {"FTDIBUS\\COMPORT&VID_0403&PID_6001", "0403", "6001"},
+        {"usb\\vid_2341&pid_0043", "2341", "0043"},
+        {"ACPI\\PNP0501", "", ""},
+        {"USB\\VID_12", "", ""},
+        {"USB\\VID_XYZW&PID_0043", "", "0043"},
+        {"", "", ""},
+    };
+    for (const auto& Id : Ids) {
+        EXPECT_EQ(HardwareIdNumber(Id.HardwareId, "VID_"), Id.Vendor) << Id.HardwareId;
+        EXPECT_EQ(HardwareIdNumber(Id.HardwareId, "PID_"), Id.Product) << Id.HardwareId;
+    }
+    const struct {
+        const char* InstanceId;
+        const char* Serial;
+    } Instances[] = {
+        {"USB\\VID_0403&PID_6001\\A50285BI", "A50285BI"},
+        {"USB\\VID_1A86&PID_7523\\5&2B2E3A1C&0&2", ""}, // made up by Windows
+        {"FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000", ""},
+        {"USB\\VID_0403&PID_6001", ""},
+        {"", ""},
+    };
+    for (const auto& Instance : Instances) {
+        EXPECT_EQ(UsbSerialFromInstanceId(Instance.InstanceId), Instance.Serial)
+            << Instance.InstanceId;
+    }
+}
+
 // On the build's own system (under Wine for Windows): every listed port is
 // described, in order, and unknown names are kept.
 TEST(PortDescriptionTest, everyPortIsDescribedEvenWithoutDetails) {
