@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# The Windows stage: cross-builds the core libraries, detector-setup-cli.exe
-# and the Windows-capable tests with MinGW-w64, then runs them under Wine:
+# The Windows stage: builds (or reuses) the static Qt for Windows
+# (.ci/build-qt-windows.sh), cross-builds the window detector-setup.exe,
+# detector-setup-cli.exe and the tests with MinGW-w64 against it, checks the
+# executables (system DLLs only, resources), then runs under Wine:
 #   - rules_tests.exe and serial_tests.exe (the parts that are not POSIX-only);
 #   - com_pair_tests.exe, the Win32 serial backend between two COM ports
 #     mapped onto a socat-joined pair of pseudo-terminals;
 #   - detector-setup-cli.exe against the Linux simulated detector on a
 #     pseudo-terminal registered as COM7: the port list (in number order, and
 #     with --long what each port is), the built-in rules (the "SetRules"
-#     resource), info, set, info again, info --json, and a scan.
+#     resource), info, set, info again, info --json, and a scan;
+#   - app_tests.exe, the window's tests on Qt's offscreen platform, against a
+#     detector-sim with a control line on COM5 (detector) and COM6 (control);
+#   - on Xvfb with Qt's windows platform: the layout tests under Wine's
+#     Tahoma, and the real window driven with mouse clicks (connect, normally
+#     open, closed inside a wait; administrator mode), with screenshots kept
+#     in MINGW_BUILD_DIR/screenshots.
 #
 #   .ci/wine-stage.sh LINUX_BUILD_DIR [MINGW_BUILD_DIR]
 #
 # LINUX_BUILD_DIR is a finished Linux build (bin/detector-sim and
 # bin/detector-setup-cli are used); MINGW_BUILD_DIR defaults to build-mingw
 # in the repository. Needs g++-mingw-w64-x86-64-posix, wine64 (with wine),
-# googletest and socat. Prints PASS/FAIL per check and exits non-zero when
-# anything failed, including when Wine is missing or will not start.
+# fonts-wine, googletest, socat, xvfb, xdotool, x11-utils and imagemagick,
+# and what .ci/build-qt-windows.sh needs. DS_XVFB_DISPLAY (a number) picks
+# the X display; by default Xvfb takes a free one. Prints PASS/FAIL per check
+# and exits non-zero when anything failed, including when Wine is missing or
+# will not start.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,19 +45,34 @@ die() {
     exit 1
 }
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot socat; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot socat Xvfb xdotool xwininfo \
+        import; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
 [[ -x "$linux_build/bin/detector-sim" ]] || die "no $linux_build/bin/detector-sim (build Linux first)"
 [[ -x "$linux_build/bin/detector-setup-cli" ]] || die "no $linux_build/bin/detector-setup-cli"
 
+# --- Qt for Windows ------------------------------------------------------------
+qt_started=$SECONDS
+qt_prefix=$(bash "$root/.ci/build-qt-windows.sh" | tail -n1) && [[ -f "$qt_prefix/.complete" ]] ||
+    die "Qt for Windows (.ci/build-qt-windows.sh)"
+pass "Qt for Windows in $qt_prefix ($((SECONDS - qt_started)) s)"
+qt_toolchain=$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake
+
 # --- cross-build -------------------------------------------------------------
-targets=(detector-setup-cli rules_tests serial_tests com_pair_tests)
+targets=(detector-setup detector-setup-cli rules_tests serial_tests com_pair_tests app_tests)
 mkdir -p "$mingw_build"
 mingw_build=$(cd "$mingw_build" && pwd)
+# A folder configured with another toolchain (or another Qt) starts afresh.
+if [[ -f "$mingw_build/CMakeCache.txt" ]] &&
+   ! grep -qxE "CMAKE_TOOLCHAIN_FILE:[A-Z]+=$qt_toolchain" "$mingw_build/CMakeCache.txt"; then
+    rm -rf "$mingw_build/CMakeCache.txt" "$mingw_build/CMakeFiles"
+fi
+build_started=$SECONDS
 if ! cmake -S "$root" -B "$mingw_build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDS_WERROR=ON -DDS_BUILD_APP=OFF \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDS_WERROR=ON \
         >"$mingw_build/configure.log" 2>&1; then
     cat "$mingw_build/configure.log"
     die "MinGW configure"
@@ -55,21 +81,45 @@ if ! cmake --build "$mingw_build" --target "${targets[@]}" >"$mingw_build/build.
     grep -E -B2 -A12 'error|FAILED' "$mingw_build/build.log" | head -120
     die "MinGW build"
 fi
-pass "MinGW build of ${targets[*]} ($((SECONDS - started)) s)"
+pass "MinGW build of ${targets[*]} ($((SECONDS - build_started)) s)"
 bin=$mingw_build/bin
 
-# The executable's resources: icon group, manifest, built-in rules.
-resources=$(x86_64-w64-mingw32-windres -i "$bin/detector-setup-cli.exe" -J coff -O rc 2>&1 |
-            grep -A2 'Type:' | grep -E 'Type:|Name:' | tr -s ' \n' ' ')
-if [[ "$resources" == *'Type: group icon Name: "IDI_ICON1"'* &&
-      "$resources" == *'Type: rcdata Name: "SETRULES"'* &&
-      "$resources" == *'Type: 24 Name: 1.'* ]] &&
-   grep -qa 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$bin/detector-setup-cli.exe" &&
-   grep -qa 'level="asInvoker"' "$bin/detector-setup-cli.exe"; then
-    pass "detector-setup-cli.exe carries icon IDI_ICON1, manifest (common controls 6, asInvoker), SetRules"
-else
-    fail "resources of detector-setup-cli.exe: $resources"
-fi
+# The programs run on a bare Windows: they import only the system's DLLs
+# (no Qt, C++ run-time or thread library DLLs).
+system_dlls='^(advapi32|authz|cfgmgr32|comctl32|comdlg32|d3d11|d3d9|dwmapi|dxgi|gdi32|imm32'
+system_dlls+='|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shcore|shell32|shlwapi|user32'
+system_dlls+='|userenv|uxtheme|version|winmm|ws2_32|wtsapi32|api-ms-win-[a-z0-9-]+)\.dll$'
+for exe in detector-setup detector-setup-cli; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$bin/$exe.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+              tr '[:upper:]' '[:lower:]')
+    others=$(grep -vE "$system_dlls" <<<"$imports" | paste -sd' ')
+    if [[ -n "$imports" && -z "$others" ]]; then
+        pass "$exe.exe imports only system DLLs ($(wc -l <<<"$imports") of them)"
+    else
+        fail "$exe.exe imports non-system DLLs: $others"
+    fi
+done
+
+# The executables' resources: icon group, manifest, built-in rules.
+for exe in detector-setup detector-setup-cli; do
+    resources=$(x86_64-w64-mingw32-windres -i "$bin/$exe.exe" -J coff -O rc 2>&1 |
+                grep -A2 'Type:' | grep -E 'Type:|Name:' | tr -s ' \n' ' ')
+    if [[ "$resources" == *'Type: group icon Name: "IDI_ICON1"'* &&
+          "$resources" == *'Type: rcdata Name: "SETRULES"'* &&
+          "$resources" == *'Type: 24 Name: 1.'* ]] &&
+       grep -qa 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$bin/$exe.exe" &&
+       grep -qa 'level="asInvoker"' "$bin/$exe.exe"; then
+        pass "$exe.exe carries icon IDI_ICON1, manifest (common controls 6, asInvoker), SetRules"
+    else
+        fail "resources of $exe.exe: $resources"
+    fi
+done
+
+size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
+x86_64-w64-mingw32-strip -o "$mingw_build/detector-setup.stripped.exe" "$bin/detector-setup.exe"
+echo "wine-stage: detector-setup.exe $(size_mb "$bin/detector-setup.exe")," \
+     "stripped $(size_mb "$mingw_build/detector-setup.stripped.exe")"
+rm -f "$mingw_build/detector-setup.stripped.exe"
 
 # --- Wine --------------------------------------------------------------------
 export WINEPREFIX=$mingw_build/wineprefix
@@ -78,26 +128,66 @@ export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko installer prompts
 # Wine takes its locale, and so the ANSI code page, from LANG: a Russian
 # Windows (code page 1251), as the detectors' users have. Only Wine's own
-# processes get it; glibc need not have that locale.
-wine() { env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine "$@"; }
-wineboot() { env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wineboot "$@"; }
-wineserver() { env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wineserver "$@"; }
+# processes get it. The same glibc locale lets Wine give Cyrillic file names
+# to the Linux side; where the system lacks it, a private copy is made.
+wine_locale=(LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8)
+if [[ "$(env "${wine_locale[@]}" locale charmap 2>/dev/null)" != UTF-8 ]]; then
+    if [[ ! -d "$mingw_build/locale/ru_RU.UTF-8" ]]; then
+        mkdir -p "$mingw_build/locale"
+        localedef -i ru_RU -f UTF-8 "$mingw_build/locale/ru_RU.UTF-8" \
+            >"$mingw_build/localedef.log" 2>&1 ||
+            { cat "$mingw_build/localedef.log"; die "localedef ru_RU.UTF-8 (package locales)"; }
+    fi
+    wine_locale+=(LOCPATH="$mingw_build/locale")
+fi
+wine() { env "${wine_locale[@]}" wine "$@"; }
+wineboot() { env "${wine_locale[@]}" wineboot "$@"; }
+wineserver() { env "${wine_locale[@]}" wineserver "$@"; }
 work=$(mktemp -d)
-sim_pid=
-socat_pid=
+# Processes this stage started, ended on the way out.
+pids=()
 cleanup() {
-    [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null
-    [[ -n "$socat_pid" ]] && kill "$socat_pid" 2>/dev/null
-    wait 2>/dev/null
     wineserver -k 2>/dev/null
+    ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
+    wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The X display comes first: Wine's desktop process, started with the first
+# program, keeps the display it found (none: no window would show).
+if [[ -n "${DS_XVFB_DISPLAY:-}" ]]; then
+    Xvfb ":$DS_XVFB_DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    display=$DS_XVFB_DISPLAY
+else
+    exec 9>"$work/xvfb.display"
+    Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    exec 9>&-
+    display=
+fi
+for _ in $(seq 100); do
+    [[ -z "$display" ]] && display=$(tr -dc 0-9 <"$work/xvfb.display")
+    [[ -n "$display" ]] && DISPLAY=:$display xwininfo -root >/dev/null 2>&1 && break
+    sleep 0.1
+done
+export DISPLAY=:$display
+if ! xwininfo -root >/dev/null 2>&1; then
+    cat "$work/xvfb.log"
+    die "Xvfb does not start"
+fi
 
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; die "wineboot -i"; }
     wineserver -w
 fi
+# Tahoma is a system font on Windows; Wine's likeness (fonts-wine) goes
+# where Windows keeps it, so that the windows platform finds it by name.
+tahoma=/usr/share/wine/fonts/tahoma.ttf
+[[ -f "$tahoma" ]] || die "no $tahoma (package fonts-wine)"
+cp "$tahoma" /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/" ||
+    die "copying Tahoma into the Wine prefix"
 wine cmd /c echo ready >"$work/ready.out" 2>&1 && grep -q ready "$work/ready.out" ||
     { cat "$work/ready.out"; die "Wine does not start a program"; }
 pass "Wine prefix ready ($((SECONDS - started)) s)"
@@ -107,11 +197,18 @@ win() { wine "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 # --- the far ends: simulated detector and a joined pty pair ----------------------
 "$linux_build/bin/detector-sim" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
+pids+=($!)
 socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>"$work/socat.err" &
-socat_pid=$!
+pids+=($!)
+# The window's detector, with its control line; it ends with its input.
+mkfifo "$work/ctl-sim.in"
+"$linux_build/bin/detector-sim" --control <"$work/ctl-sim.in" >"$work/ctl-sim.out" \
+    2>"$work/ctl-sim.err" &
+pids+=($!)
+exec 8>"$work/ctl-sim.in"
 for _ in $(seq 100); do
-    [[ -s "$work/sim.out" && -e "$work/a" && -e "$work/b" ]] && break
+    [[ -s "$work/sim.out" && -e "$work/a" && -e "$work/b" ]] &&
+        (($(wc -l <"$work/ctl-sim.out") >= 2)) && break
     sleep 0.05
 done
 sim_pty=$(head -n1 "$work/sim.out")
@@ -119,20 +216,31 @@ sim_pty=$(head -n1 "$work/sim.out")
 [[ -e "$work/a" && -e "$work/b" ]] || { cat "$work/socat.err"; die "socat gave no pty pair"; }
 pair_a=$(readlink -f "$work/a")
 pair_b=$(readlink -f "$work/b")
+ctl_detector=$(sed -n 1p "$work/ctl-sim.out")
+ctl_line=$(sed -n 2p "$work/ctl-sim.out")
+[[ -c "$ctl_detector" && -c "$ctl_line" ]] ||
+    { cat "$work/ctl-sim.err"; die "detector-sim --control gave no ptys"; }
 
 # COM ports are read from HKLM\Software\Wine\Ports when wineserver starts.
 ports_key='HKLM\Software\Wine\Ports'
 wine reg delete "$ports_key" /f >/dev/null 2>&1
-for mapping in "COM7=$sim_pty" "COM3=$pair_a" "COM12=$pair_b"; do
+for mapping in "COM7=$sim_pty" "COM3=$pair_a" "COM12=$pair_b" "COM5=$ctl_detector" \
+        "COM6=$ctl_line"; do
     wine reg add "$ports_key" /v "${mapping%%=*}" /t REG_SZ /d "${mapping#*=}" /f >/dev/null 2>&1 ||
         die "wine reg add ${mapping}"
 done
+# Wine draws the windows' frames itself, as Windows does, instead of leaving
+# them to a window manager (Xvfb has none: hiding a managed window would wait
+# two seconds for one).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+    die "wine reg add Managed"
 wineserver -k
 wineserver -w
 # One server for the whole stage: a server that shuts down after its idle
 # time while the next program connects fails that program.
 wineserver -p >"$work/wineserver.log" 2>&1
-echo "wine-stage: COM7=$sim_pty (detector-sim), COM3=$pair_a, COM12=$pair_b (joined pair)"
+echo "wine-stage: COM7=$sim_pty (detector-sim), COM3=$pair_a, COM12=$pair_b (joined pair)," \
+     "COM5=$ctl_detector COM6=$ctl_line (detector-sim --control)"
 
 # --- tests ---------------------------------------------------------------------
 for tests in rules_tests serial_tests; do
@@ -219,6 +327,177 @@ else
     cat "$work/scan.out" "$work/scan.err"
     fail "scan"
 fi
+
+# --- the window's tests, offscreen ----------------------------------------------
+# Wine hands a WINEQT_* variable in as QT_* (it drops the host's QT_*).
+# Offscreen, Qt finds no system fonts on Windows: it is given Wine's (Tahoma).
+fontdir='Z:\usr\share\wine\fonts'
+# Cases that cannot run under Wine; each says why when it skips.
+wine_skips="MainFormFaults.portHeldElsewhereIsReportedAsBusy"
+wine_skips+=" MainFormFont.labelsMeasureTheirLaidOutWidthInTahoma"
+# Runs app_tests.exe with ARGS; passes when every test passed or is a known
+# skip, and shows the skip reasons.
+check_app_tests() {
+    local title=$1 out=$work/app-tests.out
+    shift
+    local started_at=$SECONDS status
+    DS_TEST_DETECTOR_PORT=COM5 DS_TEST_DETECTOR_CONTROL=COM6 WINEQT_QPA_FONTDIR=$fontdir \
+        win "$bin/app_tests.exe" "$@" >"$out" 2>&1
+    status=$?
+    local skipped reasons
+    skipped=$(sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' "$out" | paste -sd' ')
+    reasons=$(grep -A1 ': Skipped$' "$out" | grep -vE ': Skipped$|^--$' | sort -u | paste -sd';')
+    if [[ $status -eq 0 ]] && grep -qE '^\[  PASSED  \]' "$out" &&
+       [[ -z "$(comm -23 <(tr ' ' '\n' <<<"$skipped" | sort) <(tr ' ' '\n' <<<"$wine_skips" | sort) |
+                grep .)" ]]; then
+        pass "$title: $(grep -E '^\[  PASSED  \]' "$out") in $((SECONDS - started_at)) s" \
+             "${skipped:+(skipped under Wine: $skipped: $reasons)}"
+    else
+        grep -vE '^\[       OK \]|^\[ RUN      \]' "$out" | head -80
+        fail "$title (exit $status${skipped:+, skipped: $skipped})"
+    fi
+}
+check_app_tests "app_tests.exe offscreen, detector on COM5"
+
+# --- the window on Xvfb, Qt's windows platform ------------------------------------
+check_app_tests "layout tests on Xvfb (windows platform, Wine's Tahoma)" \
+    --gtest_filter='MainFormStart.*:MainFormFont.*:MainFormScale.*' -platform windows
+
+shots=$mingw_build/screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
+title='Настройка датчика'
+
+# Requests to the window's detector over its control line (TSimControl.h);
+# prints the reply's first line, or the commands received, space-separated.
+exec 7<>"$ctl_line"
+sim_ask() {
+    local line rest=0 words=()
+    printf '%s\n' "$1" >&7
+    IFS= read -r -t 3 line <&7 || return 1
+    if [[ "$1" == commands && "$line" == "ok "* ]]; then
+        rest=${line#ok }
+        line=
+        while ((rest-- > 0)); do
+            IFS= read -r -t 3 line <&7 || return 1
+            words+=("$line")
+        done
+        line="${words[*]}"
+    fi
+    printf '%s\n' "$line"
+}
+# Waits up to 5 s until the detector has received exactly WANTED.
+wait_commands() {
+    local got=
+    for _ in $(seq 100); do
+        got=$(sim_ask commands)
+        [[ "$got" == "$1" ]] && return 0
+        sleep 0.05
+    done
+    echo "wine-stage: the detector received [$got], not [$1]"
+    return 1
+}
+# Starts the window with ARGS; sets win_pid and win_id (its X window).
+start_window() {
+    env "${wine_locale[@]}" wine "$bin/detector-setup.exe" "$@" \
+        >"$work/window.out" 2>&1 &
+    win_pid=$!
+    pids+=($win_pid)
+    win_id=
+    for _ in $(seq 300); do
+        for id in $(xdotool search --classname detector-setup.exe 2>/dev/null); do
+            [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$title" ]] &&
+                xwininfo -id "$id" | grep -q 'IsViewable' && win_id=$id
+        done
+        [[ -n "$win_id" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$win_id" ]] || return 1
+    sleep 0.5 # the first paint
+    # The client area inside Wine's frame: borders of one width, a caption
+    # of 19 pixels above, and the laid-out client height of 292.
+    eval "$(xdotool getwindowgeometry --shell "$win_id")"
+    frame_left=$(((HEIGHT - 292 - 19) / 2))
+    frame_top=$((frame_left + 19))
+    echo "wine-stage: window ${WIDTH}x$HEIGHT, client at $frame_left,$frame_top"
+}
+# Clicks at X,Y of the window's client area.
+click() { xdotool mousemove --window "$win_id" $(($1 + frame_left)) $(($2 + frame_top)) click 1; }
+shoot() { import -window "$win_id" "$shots/$1"; }
+# Asks the window to close, as a window manager does for its close button
+# (Alt+F4 on the focused window), and waits up to LIMIT ms for the process
+# to end; prints how long it took.
+close_window() {
+    local limit=$1 waited=0
+    xdotool windowfocus --sync "$win_id" 2>/dev/null
+    xdotool key --clearmodifiers alt+F4
+    local from=$(date +%s%N)
+    while kill -0 "$win_pid" 2>/dev/null && ((waited < limit)); do
+        sleep 0.02
+        waited=$((($(date +%s%N) - from) / 1000000))
+    done
+    echo "$waited"
+    ! kill -0 "$win_pid" 2>/dev/null
+}
+
+# The connect button and the "normally open" radio button, at the middle of
+# their laid-out rectangles: the button at 16,56 (150x25) in the connection
+# group at 3,3; the radio at 24,45 (14x17) in the panel at 8,16 of the
+# settings group at 181,3.
+connect_x=$((3 + 16 + 150 / 2)) connect_y=$((3 + 56 + 25 / 2))
+open_x=$((181 + 8 + 24 + 14 / 2)) open_y=$((3 + 16 + 45 + 17 / 2))
+
+driven() {
+    [[ "$(sim_ask reset)" == ok ]] || { echo "wine-stage: no reset"; return 1; }
+    start_window --port=COM5 || { echo "wine-stage: no window"; return 1; }
+    shoot idle.png
+    click "$connect_x" "$connect_y"
+    wait_commands "+v +ms" || return 1
+    sleep 0.3
+    shoot connected.png
+    click "$open_x" "$open_y"
+    wait_commands "+v +ms +ms=00" || return 1
+    [[ "$(sim_ask state)" == "ok 0 1 0" ]] || { echo "wine-stage: loop not 00"; return 1; }
+    sleep 0.3
+    shoot normally-open.png
+    # Disconnect, silence the detector, connect: the window waits for "+v".
+    click "$connect_x" "$connect_y"
+    sleep 0.5
+    [[ "$(sim_ask 'fault silent')" == ok ]] || return 1
+    click "$connect_x" "$connect_y"
+    wait_commands "+v +ms +ms=00 +v" || return 1
+    sleep 0.5
+    local took
+    took=$(close_window 1000) || { echo "wine-stage: still running after ${took} ms"; return 1; }
+    echo "wine-stage: closed inside the wait, gone after $took ms"
+}
+if driven; then
+    pass "window on COM5: clicked connect (+v +ms), normally open (+ms=00 written)," \
+         "closed inside a wait: process gone within 1 s"
+else
+    cat "$work/window.out"
+    fail "the driven window"
+fi
+kill "$win_pid" 2>/dev/null
+
+admin() {
+    [[ "$(sim_ask 'reset --tamper no')" == ok ]] || return 1
+    start_window --port=COM5 qurvo || { echo "wine-stage: no window"; return 1; }
+    click "$connect_x" "$connect_y"
+    wait_commands "+v +ms +mt" || return 1
+    sleep 0.3
+    shoot admin.png
+    close_window 3000 >/dev/null
+}
+if admin; then
+    pass "window in administrator mode: connected (+v +ms +mt), closed"
+else
+    cat "$work/window.out"
+    fail "the window in administrator mode"
+fi
+kill "$win_pid" 2>/dev/null
+exec 7>&-
+echo "wine-stage: screenshots in $shots: $(cd "$shots" && ls | paste -sd' ')"
 
 echo "wine-stage: took $((SECONDS - started)) s"
 echo "wine-stage: $passes passed, $failures failed"

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -658,6 +659,38 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+bool TMainForm::focusNextPrevChild(bool Next) {
+    // Tab goes through the controls in the order laid out; a pair of radio
+    // buttons is one stop, on its chosen button (so that the mode is read
+    // out and an arrow key changes it), or on the pair's first when neither
+    // is chosen.
+    const auto PairStop = [](QRadioButton* First, QRadioButton* Second) -> QWidget* {
+        if (Second->isChecked() && Second->isEnabled())
+            return Second;
+        return First->isEnabled() ? First : Second->isEnabled() ? Second : nullptr;
+    };
+    std::vector<QWidget*> Stops;
+    for (QWidget* Stop :
+         {static_cast<QWidget*>(PortsComboBox), static_cast<QWidget*>(RefreshPortsSpeedBut),
+          static_cast<QWidget*>(ConnectButton), PairStop(TamperSC, TamperNotSc),
+          PairStop(NotSCRadio, SCRadio), static_cast<QWidget*>(Log)})
+        if (Stop && Stop->isEnabled() && Stop->isVisibleTo(this))
+            Stops.push_back(Stop);
+    QWidget* Current = focusWidget();
+    if (Current == SCRadio || Current == NotSCRadio)
+        Current = PairStop(NotSCRadio, SCRadio);
+    else if (Current == TamperSC || Current == TamperNotSc)
+        Current = PairStop(TamperSC, TamperNotSc);
+    const auto At = std::find(Stops.begin(), Stops.end(), Current);
+    if (Stops.empty() || At == Stops.end())
+        return QWidget::focusNextPrevChild(Next);
+    const std::ptrdiff_t Count = static_cast<std::ptrdiff_t>(Stops.size());
+    const std::ptrdiff_t Index = ((At - Stops.begin()) + (Next ? 1 : Count - 1)) % Count;
+    Stops[static_cast<std::size_t>(Index)]->setFocus(Next ? Qt::TabFocusReason
+                                                          : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {

@@ -133,6 +133,9 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     // Copy (Ctrl+C) in the log takes every selected line.
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // Tab and Shift+Tab: the controls in their order, a pair of radio
+    // buttons as one stop on its chosen button.
+    bool focusNextPrevChild(bool Next) override;
 
 private:
     void CreateControls();

@@ -139,6 +139,32 @@ void TSimulatedDetector::Stop() {
     FChanged.notify_all();
 }
 
+bool TSimulatedDetector::Restart(TSimOptions Options) {
+    if (!FThread.joinable()) {
+        return false;
+    }
+    FStop = true;
+    FThread.join();
+    tcflush(FSlaveKeep, TCIOFLUSH);
+    char Buffer[4096];
+    while (read(FMaster, Buffer, sizeof(Buffer)) > 0) {
+    }
+    {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        FOptions = std::move(Options);
+        FCommands.clear();
+    }
+    FLoopMode = FOptions.LoopMode;
+    FTamperMode = FOptions.TamperMode;
+    FOverlaps = 0;
+    FInput.clear();
+    FQueue.clear();
+    FReplying = false;
+    FStop = false;
+    FThread = std::thread([this] { Run(); });
+    return true;
+}
+
 void TSimulatedDetector::Unplug() {
     // The thread goes first, so that no call of its touches a closed (or
     // reused) descriptor; then the master closes and the line hangs up.
@@ -278,7 +304,9 @@ void TSimulatedDetector::Answer(const std::string& Command) {
     } else if (IsWrite) {
         int Mode = 0;
         if (ParseMode(Command.substr(4), Mode)) {
-            (Command[2] == 's' ? FLoopMode : FTamperMode) = Mode;
+            if (Fault != TSimFault::KeepsModes) {
+                (Command[2] == 's' ? FLoopMode : FTamperMode) = Mode;
+            }
             Reply = "OK\r\n";
         } else {
             Reply = "ERROR\r\n";

@@ -9,6 +9,8 @@
 // detector-sim program. POSIX only.
 #pragma once
 
+#include "TSimOptions.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -17,37 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-enum class TSimFault {
-    None,
-    Silent,      // reads commands, never answers
-    Split,       // each reply in two parts, SplitGapMs apart, the cut inside "OK"
-    ByteByByte,  // each reply one byte every ByteGapMs
-    Flood,       // answers "+v" with FloodBytes of garbage and no "OK"
-    ZeroBytes,   // zero bytes before and inside each reply
-    Garbage,     // garbage around each reply, "OK" inside it
-    NoWrites,    // answers reads, stays silent on "+ms=" and "+mt="
-    Unsolicited, // sends an extra "OK" line after each reply
-    OkFlood,     // answers "+ms" and "+mt" with FloodBytes of "OK" lines and no mode
-};
-
-struct TSimOptions {
-    std::string Firmware = "TQH3.001.007";
-    int LoopMode = 1; // 1 "01" normally closed, 0 "00" normally open
-    int TamperMode = 1;
-    unsigned DelayMs = 0; // before each reply
-    TSimFault Fault = TSimFault::None;
-    unsigned SplitGapMs = 150;
-    unsigned ByteGapMs = 30;
-    std::size_t FloodBytes = 1 << 20;
-    // Detectors plugged in turn after the first: each one answers
-    // SwapAfterVersions "+v" commands and is then pulled off, so the next
-    // "+v" goes unanswered; the one after that finds the next detector of the
-    // list, fresh (LoopMode and TamperMode again). After the last one the
-    // line stays silent. Empty: one detector that stays.
-    std::vector<std::string> SwapFirmwares;
-    unsigned SwapAfterVersions = 2;
-};
 
 class TSimulatedDetector {
 public:
@@ -60,6 +31,10 @@ public:
     bool Start();
     // Stops answering and closes the pty.
     void Stop();
+    // A fresh detector with `Options` on the same pty: the commands and
+    // overlaps recorded are forgotten, bytes still in the line are dropped.
+    // False when the detector is not running.
+    bool Restart(TSimOptions Options);
     // Closes the detector's side at once, as a pulled cable does: the port's
     // reads then fail.
     void Unplug();

@@ -4,6 +4,7 @@
 // that is a pipe, a socket or a terminal (so a parent can stop it by closing
 // the pipe). With standard input from /dev/null or a file it runs until
 // signalled, which suits running it in the background of a script.
+#include "TSimControl.h"
 #include "TSimulatedDetector.h"
 
 #include <cerrno>
@@ -32,12 +33,15 @@ const char Usage[] = "Usage: detector-sim [options]\n"
                      "  --tamper nc|no   tamper mode, the same; default nc\n"
                      "  --delay MS       milliseconds before each reply (default 0)\n"
                      "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
-                     "                   unsolicited|okflood (default none)\n"
+                     "                   unsolicited|okflood|keepsmodes (default none)\n"
                      "  --swap LIST      detectors plugged in after the first, by firmware,\n"
                      "                   comma-separated: each answers N \"+v\", is pulled\n"
                      "                   off (one \"+v\" unanswered), then the next is there;\n"
                      "                   after the last the line stays silent\n"
                      "  --swap-after N   the N of --swap (default 2)\n"
+                     "  --control        also open a control line, a second pseudo-terminal on\n"
+                     "                   which a test sets the detector up and asks what it\n"
+                     "                   received; its path is the second line printed\n"
                      "  --verbose        log each command received on standard error\n"
                      "  --help           show this text\n";
 
@@ -48,67 +52,6 @@ void OnSignal(int) {
     const int Saved = errno;
     (void)!write(SignalPipe[1], &Byte, 1);
     errno = Saved;
-}
-
-bool ParseMode(const std::string& Text, int& Mode) {
-    if (Text == "nc") {
-        Mode = 1;
-    } else if (Text == "no") {
-        Mode = 0;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool ParseFault(const std::string& Text, TSimFault& Fault) {
-    static const struct {
-        const char* Name;
-        TSimFault Fault;
-    } Faults[] = {
-        {"none", TSimFault::None},
-        {"silent", TSimFault::Silent},
-        {"split", TSimFault::Split},
-        {"bytes", TSimFault::ByteByByte},
-        {"flood", TSimFault::Flood},
-        {"zero", TSimFault::ZeroBytes},
-        {"garbage", TSimFault::Garbage},
-        {"nowrites", TSimFault::NoWrites},
-        {"unsolicited", TSimFault::Unsolicited},
-        {"okflood", TSimFault::OkFlood},
-    };
-    for (const auto& Entry : Faults) {
-        if (Text == Entry.Name) {
-            Fault = Entry.Fault;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool ParseNumber(const std::string& Text, unsigned& Value) {
-    if (Text.empty() || Text.size() > 7 ||
-        Text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    Value = static_cast<unsigned>(std::stoul(Text));
-    return true;
-}
-
-bool ParseList(const std::string& Text, std::vector<std::string>& Items) {
-    Items.clear();
-    std::size_t Start = 0;
-    for (;;) {
-        const std::size_t Comma = Text.find(',', Start);
-        Items.push_back(Text.substr(Start, Comma - Start));
-        if (Items.back().empty()) {
-            return false;
-        }
-        if (Comma == std::string::npos) {
-            return true;
-        }
-        Start = Comma + 1;
-    }
 }
 
 int Fail(const std::string& Message) {
@@ -138,6 +81,7 @@ void LogCommands(const TSimulatedDetector& Detector, std::size_t& Logged) {
 int main(int Argc, char** Argv) {
     TSimOptions Options;
     bool Verbose = false;
+    bool Controlled = false;
     for (int Index = 1; Index < Argc; ++Index) {
         const std::string Option = Argv[Index];
         if (Option == "--help" || Option == "-h") {
@@ -148,31 +92,18 @@ int main(int Argc, char** Argv) {
             Verbose = true;
             continue;
         }
+        if (Option == "--control") {
+            Controlled = true;
+            continue;
+        }
         if (Index + 1 >= Argc) {
             return Fail("unknown option or missing value: " + Option);
         }
-        const std::string Value = Argv[++Index];
-        bool Valid = true;
-        if (Option == "--firmware") {
-            Options.Firmware = Value;
-        } else if (Option == "--loop") {
-            Valid = ParseMode(Value, Options.LoopMode);
-        } else if (Option == "--tamper") {
-            Valid = ParseMode(Value, Options.TamperMode);
-        } else if (Option == "--delay") {
-            Valid = ParseNumber(Value, Options.DelayMs);
-        } else if (Option == "--fault") {
-            Valid = ParseFault(Value, Options.Fault);
-        } else if (Option == "--swap") {
-            Valid = ParseList(Value, Options.SwapFirmwares);
-        } else if (Option == "--swap-after") {
-            Valid = ParseNumber(Value, Options.SwapAfterVersions) && Options.SwapAfterVersions > 0;
-        } else {
-            return Fail("unknown option: " + Option);
+        const std::string Error = ApplySimOption(Option, Argv[Index + 1], Options);
+        if (!Error.empty()) {
+            return Fail(Error);
         }
-        if (!Valid) {
-            return Fail("bad value for " + Option + ": " + Value);
-        }
+        ++Index;
     }
 
     if (pipe(SignalPipe) != 0) {
@@ -206,13 +137,24 @@ int main(int Argc, char** Argv) {
         return 1;
     }
 
+    TSimControl Control(Detector);
+    if (Controlled && !Control.Start()) {
+        std::perror("detector-sim: cannot create the control pseudo-terminal");
+        return 1;
+    }
+
     std::cout << Detector.PortPath() << std::endl;
+    if (Controlled) {
+        std::cout << Control.PortPath() << std::endl;
+    }
 
     bool Watching = WatchStdin();
     std::size_t Logged = 0;
     for (;;) {
-        pollfd Waits[2] = {{SignalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int Ready = poll(Waits, Watching ? 2 : 1, 100);
+        pollfd Waits[3] = {{SignalPipe[0], POLLIN, 0},
+                           {Control.Descriptor(), POLLIN, 0},
+                           {STDIN_FILENO, POLLIN, 0}};
+        const int Ready = poll(Waits, Watching ? 3 : 2, 100);
         if (Verbose) {
             LogCommands(Detector, Logged);
         }
@@ -225,7 +167,10 @@ int main(int Argc, char** Argv) {
         if (Waits[0].revents != 0) {
             break;
         }
-        if (Watching && Waits[1].revents != 0) {
+        if (Waits[1].revents != 0) {
+            Control.TakeInput();
+        }
+        if (Watching && Waits[2].revents != 0) {
             char Buffer[256];
             const ssize_t Got = read(STDIN_FILENO, Buffer, sizeof(Buffer));
             if (Got == 0 || (Got < 0 && errno != EINTR && errno != EAGAIN && errno != EIO)) {

@@ -2,7 +2,6 @@
 // reader reads for each control, and setting a detector by keyboard alone.
 #include "TFakeClock.h"
 #include "TFormFixture.h"
-#include "TSimulatedDetector.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,18 +36,8 @@ QAccessible::Role AccessibleRole(QWidget* Control) {
     return Interface ? Interface->role() : QAccessible::NoRole;
 }
 
-class MainFormAccess : public TFormFixture {
+class MainFormAccess : public TDetectorFormFixture {
 protected:
-    void TearDown() override {
-        TFormFixture::TearDown();
-        Sim.reset();
-    }
-    void StartDetector() {
-        Sim = std::make_unique<TSimulatedDetector>();
-        ASSERT_TRUE(Sim->Start());
-    }
-    QString PortOption() const { return QString::fromStdString("--port=" + Sim->PortPath()); }
-
     // Opens the window and gives it the keyboard.
     TMainForm& OpenActive(const QStringList& Arguments, TClock* WaitClock = nullptr) {
         TMainForm& F = Open(Arguments, WaitClock);
@@ -75,7 +64,6 @@ protected:
     }
 
     TFakeClock Clock{0, 40};
-    std::unique_ptr<TSimulatedDetector> Sim;
 };
 
 TEST_F(MainFormAccess, everyControlHasTheNameItsLabelGivesIt) {
@@ -163,21 +151,20 @@ TEST_F(MainFormAccess, keyboardAloneConnectsAndChangesTheLoop) {
     ASSERT_TRUE(F.SCRadio->isChecked());
     EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms"}));
 
-    // The loop pair comes next; Space chooses the focused button.
+    // The loop pair comes next, on its chosen button; an arrow key moves to
+    // the other button and chooses it.
     Key(Qt::Key_Tab);
-    QWidget* First = Focused();
-    ASSERT_TRUE(First == F.SCRadio || First == F.NotSCRadio)
-        << (First ? First->objectName().toStdString() : "none");
-    if (First == F.SCRadio)
-        Key(Qt::Key_Down);
-    else
-        Key(Qt::Key_Space);
+    ASSERT_EQ(Focused(), F.SCRadio);
+    Key(Qt::Key_Down);
     EXPECT_EQ(Focused(), F.NotSCRadio);
     EXPECT_TRUE(F.NotSCRadio->isChecked());
     EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00"}));
     EXPECT_EQ(Sim->LoopMode(), 0);
+    Key(Qt::Key_Tab); // the pair is passed as one stop
+    EXPECT_EQ(Focused(), F.Log);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), F.NotSCRadio);
 
-    // An arrow key moves to the other button and chooses it.
     Key(Qt::Key_Up);
     EXPECT_EQ(Focused(), F.SCRadio);
     EXPECT_TRUE(F.SCRadio->isChecked());
@@ -193,6 +180,33 @@ TEST_F(MainFormAccess, keyboardAloneConnectsAndChangesTheLoop) {
     EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
 }
 
+// Administrator mode: the tamper pair comes before the loop pair, each as
+// one stop on its chosen button, as laid out.
+TEST_F(MainFormAccess, tabReachesBothPairsInTheirOrder) {
+    TSimOptions Options;
+    Options.TamperMode = 0;
+    ASSERT_TRUE(Sim->Start(Options));
+    TMainForm& F = OpenActive({PortOption(), "qurvo"}, &Clock);
+    F.ConnectButton->setFocus(Qt::TabFocusReason);
+    Key(Qt::Key_Space);
+    ASSERT_EQ(F.ConnectButton->text(), QStringLiteral("Отключить"));
+    ASSERT_EQ(Focused(), F.ConnectButton);
+
+    std::vector<QWidget*> Chain;
+    for (int I = 0; I < 4; ++I) {
+        Key(Qt::Key_Tab);
+        Chain.push_back(Focused());
+    }
+    EXPECT_EQ(Chain, (std::vector<QWidget*>{F.TamperNotSc, F.SCRadio, F.Log, F.ConnectButton}));
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), F.Log);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), F.SCRadio);
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), F.TamperNotSc);
+    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+mt"})); // moving writes nothing
+}
+
 // On the real clock: an arrow key pressed while a write waits for its slow
 // reply is kept and carried out after it, as a click is.
 TEST_F(MainFormAccess, keyInsideAWaitIsCarriedOutAfterIt) {
@@ -200,7 +214,7 @@ TEST_F(MainFormAccess, keyInsideAWaitIsCarriedOutAfterIt) {
     TMainForm& F = OpenActive({PortOption()});
     F.ConnectButton->click();
     ASSERT_TRUE(F.SCRadio->isChecked());
-    F.NotSCRadio->setFocus(Qt::TabFocusReason);
+    F.NotSCRadio->setFocus(Qt::OtherFocusReason);
 
     Sim->SetDelay(400);
     QTimer::singleShot(100, &F, [] { Key(Qt::Key_Up); });

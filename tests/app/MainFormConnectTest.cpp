@@ -2,7 +2,6 @@
 // what it writes, the error boxes, and closing it inside a wait.
 #include "TFakeClock.h"
 #include "TFormFixture.h"
-#include "TSimulatedDetector.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,23 +12,10 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class MainFormConnect : public TFormFixture {
+class MainFormConnect : public TDetectorFormFixture {
 protected:
-    TSimulatedDetector& StartDetector(TSimOptions Options = {}) {
-        Sim = std::make_unique<TSimulatedDetector>(Options);
-        EXPECT_TRUE(Sim->Start());
-        return *Sim;
-    }
-    QString PortOption() const { return QString::fromStdString("--port=" + Sim->PortPath()); }
-
     // Virtual time: a 5-second wait takes a fraction of a second.
     TFakeClock Clock{0xFFFFF000u, 40};
-    std::unique_ptr<TSimulatedDetector> Sim;
-
-    void TearDown() override {
-        TFormFixture::TearDown();
-        Sim.reset();
-    }
 };
 
 // On the real clock: connect, change the loop, change it again to the same

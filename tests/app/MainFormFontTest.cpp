@@ -1,6 +1,7 @@
 // The window's font: Tahoma when the system has it (on Linux Wine's copy
 // too), and then the labels measure what the layout gives them.
 #include "TFormFixture.h"
+#include "TestPlatform.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -12,6 +13,9 @@ namespace {
 using MainFormFont = TFormFixture;
 
 TEST_F(MainFormFont, labelsMeasureTheirLaidOutWidthInTahoma) {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's Tahoma through Wine's font rendering runs up to 12 pixels wider "
+                        "than Windows' own: the layout's widths cannot be checked here";
     const TMainForm& F = Open({"qurvo"}); // wide: the tamper labels show too
     if (QFontInfo(F.font()).family() != QStringLiteral("Tahoma"))
         GTEST_SKIP() << "no Tahoma here (Linux: the fonts-wine package); the window uses "

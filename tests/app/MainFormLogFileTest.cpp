@@ -8,6 +8,13 @@
 
 namespace {
 
+// A text file's line end on this system.
+#ifdef Q_OS_WIN
+const QByteArray LineEnd = "\r\n";
+#else
+const QByteArray LineEnd = "\n";
+#endif
+
 class MainFormLogFile : public TFormFixture {
 protected:
     void TearDown() override {
@@ -31,7 +38,7 @@ protected:
     }
 
     static QByteArray Contents(const std::filesystem::path& Path) {
-        QFile File(QString::fromStdString(Path.string()));
+        QFile File(QString::fromStdU16String(Path.u16string()));
         return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<unreadable>");
     }
 
@@ -46,19 +53,19 @@ TEST_F(MainFormLogFile, contextMenuSavesTheWholeLog) {
     F.AddLog("ТQH3.001.007\r\nOK\r\n");
     F.AddLog(std::string(5000, 'z'));
     ASSERT_EQ(F.Log->count(), 4);
-    const auto Path = TempDir() / "журнал.txt";
+    const auto Path = TempDir() / u8"журнал.txt";
     std::ofstream(Path) << "an older and much longer file that is replaced as a whole\n";
 
-    AnswerDialog(QString::fromStdString(Path.string()));
+    AnswerDialog(QString::fromStdU16String(Path.u16string()));
     QAction* Save = SaveAction(F);
     ASSERT_NE(Save, nullptr);
     Save->trigger();
 
     QByteArray Expected;
     for (int I = 0; I < F.Log->count(); ++I)
-        Expected += F.LogEntry(I).toUtf8() + '\n';
+        Expected += F.LogEntry(I).toUtf8() + LineEnd;
     EXPECT_EQ(Contents(Path), Expected);
-    EXPECT_TRUE(Contents(Path).contains("\xD0\xA2QH3.001.007\n")); // a Cyrillic Т in UTF-8
+    EXPECT_TRUE(Contents(Path).contains("\xD0\xA2QH3.001.007" + LineEnd)); // a Cyrillic Т in UTF-8
     EXPECT_TRUE(Contents(Path).contains(QByteArray(5000, 'z')));
     EXPECT_TRUE(Boxes.empty());
 
@@ -80,7 +87,7 @@ TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
     EXPECT_TRUE(Boxes.empty());
 
     const auto Missing = TempDir() / "no-such-folder" / "log.txt";
-    AnswerDialog(QString::fromStdString(Missing.string()));
+    AnswerDialog(QString::fromStdU16String(Missing.u16string()));
     SaveAction(F)->trigger();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Caption, QStringLiteral("Ошибка"));

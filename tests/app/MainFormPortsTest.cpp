@@ -3,7 +3,7 @@
 #include "PortDescription.h"
 #include "TFormFixture.h"
 #include "TPortItemDelegate.h"
-#include "TSimulatedDetector.h"
+#include "TTestDetector.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -85,11 +85,14 @@ TEST_F(MainFormPorts, selectorShowsNamesAndTellsWhatEachPortIs) {
 // The name shown is the name opened: a detector on a terminal outside /dev's
 // top level connects under its whole path.
 TEST_F(MainFormPorts, shownNameConnects) {
-    TSimulatedDetector Sim;
-    ASSERT_TRUE(Sim.Start());
-    TMainForm& F = Open({QString::fromStdString("--port=" + Sim.PortPath())});
+    std::string Reason;
+    const std::unique_ptr<TTestDetector> Sim = MakeTestDetector(Reason);
+    if (!Sim)
+        GTEST_SKIP() << Reason;
+    ASSERT_TRUE(Sim->Start());
+    TMainForm& F = Open({QString::fromStdString("--port=" + Sim->PortPath())});
     EXPECT_EQ(F.PortsComboBox->currentText(),
-              QString::fromStdString(TMainForm::ShownPortName(Sim.PortPath())));
+              QString::fromStdString(TMainForm::ShownPortName(Sim->PortPath())));
     F.ConnectButton->click();
     EXPECT_EQ(F.ConnectButton->text(), QStringLiteral("Отключить"));
     EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();

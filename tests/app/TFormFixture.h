@@ -4,6 +4,7 @@
 
 #include "FilterUnit.h"
 #include "MainFormUnit.h"
+#include "TTestDetector.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -127,4 +128,29 @@ protected:
 
     std::unique_ptr<TMainForm> Form;
     std::vector<TBox> Boxes;
+};
+
+// The window and a simulated detector for it to talk to.
+class TDetectorFormFixture : public TFormFixture {
+protected:
+    void SetUp() override {
+        TFormFixture::SetUp();
+        std::string Reason;
+        Sim = MakeTestDetector(Reason);
+        if (!Sim)
+            GTEST_SKIP() << Reason;
+    }
+    void TearDown() override {
+        TFormFixture::TearDown();
+        Sim.reset();
+    }
+
+    // A fresh detector with `Options`.
+    TTestDetector& StartDetector(const TSimOptions& Options = {}) {
+        EXPECT_TRUE(Sim->Start(Options));
+        return *Sim;
+    }
+    QString PortOption() const { return QString::fromStdString("--port=" + Sim->PortPath()); }
+
+    std::unique_ptr<TTestDetector> Sim;
 };

@@ -1,0 +1,5 @@
+#include "TestPlatform.h"
+
+bool UnderWine() {
+    return false;
+}

@@ -1,0 +1,148 @@
+#include "TSimControl.h"
+
+#include <cerrno>
+#include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A reply that cannot go out within this time is dropped: nobody reads.
+constexpr int SendTimeoutMs = 2000;
+
+std::vector<std::string> Words(const std::string& Text) {
+    std::istringstream Stream(Text);
+    std::vector<std::string> Result;
+    for (std::string Word; Stream >> Word;) {
+        Result.push_back(Word);
+    }
+    return Result;
+}
+
+} // namespace
+
+TSimControl::~TSimControl() {
+    for (int* Fd : {&FMaster, &FSlaveKeep}) {
+        if (*Fd >= 0) {
+            close(*Fd);
+            *Fd = -1;
+        }
+    }
+}
+
+bool TSimControl::Start() {
+    int Master = -1;
+    int Slave = -1;
+    if (openpty(&Master, &Slave, nullptr, nullptr, nullptr) != 0) {
+        return false;
+    }
+    termios Line{};
+    const char* Name = ttyname(Slave);
+    if (Name == nullptr || tcgetattr(Slave, &Line) != 0) {
+        close(Master);
+        close(Slave);
+        return false;
+    }
+    cfmakeraw(&Line);
+    Line.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(Slave, TCSANOW, &Line);
+    for (const int Fd : {Master, Slave}) {
+        fcntl(Fd, F_SETFD, fcntl(Fd, F_GETFD) | FD_CLOEXEC);
+        fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK);
+    }
+    FPortPath = Name;
+    FMaster = Master;
+    FSlaveKeep = Slave;
+    return true;
+}
+
+void TSimControl::TakeInput() {
+    char Buffer[1024];
+    for (;;) {
+        const ssize_t Got = read(FMaster, Buffer, sizeof(Buffer));
+        if (Got <= 0) {
+            return;
+        }
+        for (ssize_t Index = 0; Index < Got; ++Index) {
+            const char Char = Buffer[Index];
+            if (Char != '\n' && Char != '\r') {
+                FInput += Char;
+                continue;
+            }
+            if (!FInput.empty()) {
+                Send(Answer(FInput) + "\n");
+            }
+            FInput.clear();
+        }
+    }
+}
+
+std::string TSimControl::Answer(const std::string& Request) {
+    const std::vector<std::string> Parts = Words(Request);
+    if (Parts.empty()) {
+        return "error empty request";
+    }
+    const std::string& Verb = Parts[0];
+    if (Verb == "reset") {
+        if (Parts.size() % 2 == 0) {
+            return "error an option without its value";
+        }
+        TSimOptions Options;
+        for (std::size_t Index = 1; Index + 1 < Parts.size(); Index += 2) {
+            const std::string Error = ApplySimOption(Parts[Index], Parts[Index + 1], Options);
+            if (!Error.empty()) {
+                return "error " + Error;
+            }
+        }
+        return FDetector.Restart(Options) ? "ok" : "error the detector is not running";
+    }
+    if ((Verb == "fault" || Verb == "delay") && Parts.size() == 2) {
+        TSimOptions Options;
+        const std::string Error = ApplySimOption("--" + Verb, Parts[1], Options);
+        if (!Error.empty()) {
+            return "error " + Error;
+        }
+        if (Verb == "fault") {
+            FDetector.SetFault(Options.Fault);
+        } else {
+            FDetector.SetDelay(Options.DelayMs);
+        }
+        return "ok";
+    }
+    if (Verb == "commands" && Parts.size() == 1) {
+        const std::vector<std::string> Commands = FDetector.Commands();
+        std::string Reply = "ok " + std::to_string(Commands.size());
+        for (const std::string& Command : Commands) {
+            Reply += "\n" + Command;
+        }
+        return Reply;
+    }
+    if (Verb == "state" && Parts.size() == 1) {
+        return "ok " + std::to_string(FDetector.LoopMode()) + " " +
+               std::to_string(FDetector.TamperMode()) + " " + std::to_string(FDetector.Overlaps());
+    }
+    return "error unknown request: " + Request;
+}
+
+void TSimControl::Send(const std::string& Text) {
+    std::size_t Done = 0;
+    int Waited = 0;
+    while (Done < Text.size() && Waited < SendTimeoutMs) {
+        const ssize_t Wrote = write(FMaster, Text.data() + Done, Text.size() - Done);
+        if (Wrote > 0) {
+            Done += static_cast<std::size_t>(Wrote);
+            continue;
+        }
+        if (Wrote < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        }
+        pollfd Wait{FMaster, POLLOUT, 0};
+        poll(&Wait, 1, 10);
+        Waited += 10;
+    }
+}

@@ -1,0 +1,54 @@
+// How a simulated detector behaves: its answers, its modes and the ways it
+// misbehaves, and the "--name value" options that set them (the
+// detector-sim program's options, and the words a test sends over the
+// simulator's control line). Standard C++ only, so that a test built for
+// any platform can describe the detector it wants.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum class TSimFault {
+    None,
+    Silent,      // reads commands, never answers
+    Split,       // each reply in two parts, SplitGapMs apart, the cut inside "OK"
+    ByteByByte,  // each reply one byte every ByteGapMs
+    Flood,       // answers "+v" with FloodBytes of garbage and no "OK"
+    ZeroBytes,   // zero bytes before and inside each reply
+    Garbage,     // garbage around each reply, "OK" inside it
+    NoWrites,    // answers reads, stays silent on "+ms=" and "+mt="
+    KeepsModes,  // acknowledges "+ms=" and "+mt=" with "OK" but keeps its modes
+    Unsolicited, // sends an extra "OK" line after each reply
+    OkFlood,     // answers "+ms" and "+mt" with FloodBytes of "OK" lines and no mode
+};
+
+struct TSimOptions {
+    std::string Firmware = "TQH3.001.007";
+    int LoopMode = 1; // 1 "01" normally closed, 0 "00" normally open
+    int TamperMode = 1;
+    unsigned DelayMs = 0; // before each reply
+    TSimFault Fault = TSimFault::None;
+    unsigned SplitGapMs = 150;
+    unsigned ByteGapMs = 30;
+    std::size_t FloodBytes = 1 << 20;
+    // Detectors plugged in turn after the first: each one answers
+    // SwapAfterVersions "+v" commands and is then pulled off, so the next
+    // "+v" goes unanswered; the one after that finds the next detector of the
+    // list, fresh (LoopMode and TamperMode again). After the last one the
+    // line stays silent. Empty: one detector that stays.
+    std::vector<std::string> SwapFirmwares;
+    unsigned SwapAfterVersions = 2;
+};
+
+// Applies one option ("--firmware", "--loop", "--tamper", "--delay",
+// "--fault", "--swap", "--swap-after") with its value. Empty on success, otherwise what is wrong.
+std::string ApplySimOption(const std::string& Option, const std::string& Value,
+                           TSimOptions& Options);
+
+// The options that give `Options` (those ApplySimOption knows), as
+// alternating names and values.
+std::vector<std::string> SimOptionArguments(const TSimOptions& Options);
+
+// The fault's option value ("none", "silent", ...).
+std::string SimFaultName(TSimFault Fault);
