@@ -8,6 +8,7 @@
 #include "TClock.h"
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
+#include "TerminalText.h"
 
 #include <algorithm>
 #include <sstream>
@@ -205,7 +206,7 @@ int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, b
     }
     if (Verbose) {
         for (const TScanResult& R : Results) {
-            Err << "--- " << R.Port << '\n' << R.Log;
+            Err << TerminalText("--- " + R.Port + '\n' + R.Log);
         }
         Err.flush();
     }
@@ -220,7 +221,7 @@ int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, b
         WriteJsonDocument(Out, {{"ports", List}});
     } else {
         for (const TScanResult& R : Results) {
-            Out << ScanResultText(R) << '\n';
+            Out << TerminalText(ScanResultText(R)) << '\n';
         }
         Out.flush();
     }

@@ -5,6 +5,7 @@
 #include "TDetectorSession.h"
 #include "TSeriesSetup.h"
 #include "TTerminalFrontEnd.h"
+#include "TerminalText.h"
 
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
@@ -38,7 +39,7 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
                 Err.flush();
                 ReportFailed = true;
             }
-            Out << SeriesLine(Record) << '\n';
+            Out << TerminalText(SeriesLine(Record)) << '\n';
             Out.flush();
         },
         [&](const std::string& Notice) {

@@ -1,6 +1,7 @@
 #include "TTerminalFrontEnd.h"
 
 #include "ReplyText.h"
+#include "TerminalText.h"
 #include "TimeFuncs.h"
 
 std::atomic<bool> TTerminalFrontEnd::Interrupted{false};
@@ -13,7 +14,7 @@ void TTerminalFrontEnd::AddLog(const std::string& Text) {
         return;
     }
     for (const std::string& Message : LogMessages(Text)) {
-        FErr << GetTimeStamp() << ": " << Message << '\n';
+        FErr << GetTimeStamp() << ": " << TerminalText(Message) << '\n';
     }
     FErr.flush();
 }
@@ -28,9 +29,9 @@ void TTerminalFrontEnd::LockSettingControls(bool Lock) {
 
 void TTerminalFrontEnd::ShowError(const std::string& Text, const std::string& Detail) {
     ++FErrors;
-    FErr << Text << '\n';
+    FErr << TerminalText(Text) << '\n';
     if (!Detail.empty()) {
-        FErr << Detail << '\n';
+        FErr << TerminalText(Detail) << '\n';
     }
     FErr.flush();
 }

@@ -27,6 +27,7 @@
 #include "TClock.h"
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
+#include "TerminalText.h"
 
 #include <iostream>
 #include <optional>
@@ -245,7 +246,7 @@ void PrintDetector(const TOptions& O, const TDetectorSession& Session) {
                                       {"tamper", Tamper}});
         return;
     }
-    std::cout << "firmware: " << Session.Firmware() << '\n';
+    std::cout << "firmware: " << TerminalText(Session.Firmware()) << '\n';
     std::cout << "loop: " << Loop << '\n';
     std::cout << "tamper: " << Tamper << '\n';
     std::cout.flush();

@@ -4,6 +4,7 @@
 #include "TChildProcess.h"
 #include "TSimulatedDetector.h"
 #include "TTempDir.h"
+#include "TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,39 @@ TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
         EXPECT_EQ(Line["tamper"], "-");
     }
     EXPECT_EQ(Sim.TamperMode(), 1);
+}
+
+// What a detector answers reaches the terminal as text, never as control
+// sequences (here: clear the screen, set the window title, go back to the
+// line's start), and the line cut short stays valid UTF-8; a document keeps
+// the answer as it was, escaped.
+TEST(CommandLineOutput, aDetectorsControlBytesAreNotPassedToTheTerminal) {
+    TSimOptions Options;
+    Options.Firmware = "\x1b[2J\x1b]0;title\x07\rTQH1" + std::string(70, '\xe0');
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    auto Printable = [](const std::string& Text) {
+        return SanitizeUtf8(Text) == Text && std::none_of(Text.begin(), Text.end(), [](char C) {
+                   return (static_cast<unsigned char>(C) < 0x20 && C != '\n') || C == 0x7f;
+               });
+    };
+    TCliRun Scan({"scan", "--port", Sim.PortPath(), "--verbose"});
+    Scan.WaitExit(10s);
+    EXPECT_NE(Scan.Output().find(Sim.PortPath() + ": версия прибора не поддерживается"),
+              std::string::npos)
+        << Scan.Output();
+    EXPECT_TRUE(Printable(Scan.Output())) << Scan.Output();
+    EXPECT_NE(Scan.Errors().find("TQH1"), std::string::npos) << Scan.Errors();
+    EXPECT_TRUE(Printable(Scan.Errors())) << Scan.Errors();
+
+    TCliRun Document({"scan", "--port", Sim.PortPath(), "--json"});
+    Document.WaitExit(10s);
+    const Json Ports = Json::parse(Document.Output())["ports"];
+    const auto Found = std::find_if(Ports.begin(), Ports.end(), [&](const Json& Port) {
+        return Port["port"] == Sim.PortPath();
+    });
+    ASSERT_NE(Found, Ports.end());
+    EXPECT_EQ((*Found)["reply"].get<std::string>().rfind("[2J\x1b]0;title\x07TQH1", 0), 0u);
 }
 
 } // namespace
