@@ -328,6 +328,25 @@ else
     fail "scan"
 fi
 
+# File names beyond the ANSI code page's reach and Cyrillic ones (which it
+# holds, but not as UTF-8) reach the files: the rules read, the report written.
+named=$work/папка-ü-😀
+mkdir -p "$named"
+printf '[LOOP]\nABC1.000=1..2\n[TAMPER]\nABC1.000=3\n' >"$named/правила.ini"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+if win "$cli" rules --rules "$(winpath "$named/правила.ini")" >"$work/named.out" 2>&1 &&
+        [[ "$(paste -sd' ' "$work/named.out")" == "[LOOP] ABC1.000.001 ABC1.000.002 [TAMPER] ABC1.000.003" ]] &&
+        win "$cli" set --port COM7 --loop nc --report "$(winpath "$named/отчёт.jsonl")" \
+            >>"$work/named.out" 2>&1 &&
+        grep -q '"port":"COM7","firmware":"TQH3.001.007","result":"ok","loop":"nc"' \
+            "$named/отчёт.jsonl"; then
+    pass "--rules and --report with Cyrillic and non-ANSI file names"
+else
+    cat "$work/named.out"
+    ls "$named"
+    fail "--rules and --report with Cyrillic and non-ANSI file names"
+fi
+
 # --- the window's tests, offscreen ----------------------------------------------
 # Wine hands a WINEQT_* variable in as QT_* (it drops the host's QT_*).
 # Offscreen, Qt finds no system fonts on Windows: it is given Wine's (Tahoma).

@@ -14,6 +14,7 @@
 // the port (see InterruptSignals.h).
 
 #include "COMUtils.h"
+#include "CommandLine.h"
 #include "ConsoleSetup.h"
 #include "EConvertError.h"
 #include "FilterUnit.h"
@@ -379,7 +380,7 @@ int Run(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
     PrepareConsole();
-    const int Status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    const int Status = Run(CommandLineArguments(argc, argv));
     // A signal that came while the port was open ends the program now that
     // the port is closed.
     EndIfInterrupted();

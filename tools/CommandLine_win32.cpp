@@ -1,0 +1,20 @@
+#include "CommandLine.h"
+
+#include "WideText.h"
+
+#include <shellapi.h>
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    int Count = 0;
+    LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+    if (Wide == nullptr) {
+        // Not to be expected; the ANSI arguments are better than none.
+        return std::vector<std::string>(argv + 1, argv + argc);
+    }
+    std::vector<std::string> Arguments;
+    for (int I = 1; I < Count; ++I) {
+        Arguments.push_back(WideToUtf8(Wide[I]));
+    }
+    LocalFree(Wide);
+    return Arguments;
+}
