@@ -74,22 +74,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "--name VALUE" or "--name=VALUE".
+// "--name VALUE" or "--name=VALUE". An option given twice is an error
+// ("--loop nc --loop no" would set what the last one says), except where it
+// is `Repeatable`.
 bool TakeValue(const std::vector<std::string>& Args, std::size_t& I, const std::string& Name,
-               std::optional<std::string>& Value) {
+               std::optional<std::string>& Value, bool Repeatable = false) {
     const std::string& A = Args[I];
-    if (A == Name) {
+    const bool Separate = A == Name;
+    if (!Separate && A.rfind(Name + "=", 0) != 0) {
+        return false;
+    }
+    if (Value && !Repeatable) {
+        throw TUsageError("Параметр " + Name + " указан дважды");
+    }
+    if (Separate) {
         if (I + 1 >= Args.size()) {
             throw TUsageError("Не указано значение для " + Name);
         }
         Value = Args[++I];
-        return true;
-    }
-    if (A.rfind(Name + "=", 0) == 0) {
+    } else {
         Value = A.substr(Name.size() + 1);
-        return true;
     }
-    return false;
+    return true;
 }
 
 TOptions ParseArguments(const std::vector<std::string>& Args) {
@@ -108,7 +114,7 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             }
             continue;
         }
-        if (TakeValue(Args, I, "--port", O.Port)) {
+        if (TakeValue(Args, I, "--port", O.Port, true)) {
             O.Ports.push_back(*O.Port);
             continue;
         }
@@ -167,6 +173,9 @@ void CheckOptions(const TOptions& O) {
     }
     if (O.Json && O.Command != "ports" && O.Command != "scan" && O.Command != "info" && !Set) {
         throw TUsageError("--json относится к командам ports, scan, info и set");
+    }
+    if ((O.Loop || O.Tamper) && !Set) {
+        throw TUsageError("--loop и --tamper относятся к команде set");
     }
     if ((O.Repeat || O.Report) && !Set) {
         throw TUsageError("--repeat и --report относятся к команде set");
@@ -289,9 +298,6 @@ int RunDevice(const TOptions& O) {
     }
     const std::optional<int> Loop = ParseMode(O.Loop, "--loop");
     const std::optional<int> Tamper = ParseMode(O.Tamper, "--tamper");
-    if (O.Command == "info" && (Loop || Tamper)) {
-        throw TUsageError("--loop и --tamper относятся к команде set");
-    }
 
     if (O.Repeat) {
         return RunSeries(O, Loop, Tamper);

@@ -83,6 +83,12 @@ TEST(CommandLineOutput, errorsStayOnStderrWithTheirStatusUnderJson) {
         {{"set", "--port", "/dev/null", "--tamper", "no", "--repeat"}, 2}, // normal mode
         {{"set", "--port", "/dev/null", "--loop", "no", "--report", "/nonexistent/box.jsonl"}, 2},
         {{"set", "--port", "/dev/null", "--loop", "no", "--report="}, 2},
+        // Said twice, or to a command that does not set anything.
+        {{"set", "--port", "/dev/null", "--loop", "nc", "--loop=no"}, 2},
+        {{"set", "--port", "/dev/null", "--tamper", "no", "--tamper", "no", DS_ADMIN_WORD}, 2},
+        {{"set", "--port", "/dev/null", "--loop", "no", "--report", "a", "--report", "b"}, 2},
+        {{"scan", "--loop", "no"}, 2},
+        {{"ports", "--tamper", "nc"}, 2},
     };
     for (const auto& C : Cases) {
         TCliRun Cli(C.Arguments);
