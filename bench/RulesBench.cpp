@@ -1,5 +1,6 @@
 // Time and memory of the firmware rules: the built-in text, a file of
-// 100,000 rule lines, and one rule that names 2^31 - 1 versions. Memory
+// 100,000 rule lines, a file at the size limit made of single items, and one
+// rule that names 2^31 - 1 versions. Memory
 // counters: peak heap while loading and heap the loaded rules hold, in MB.
 #include "FilterUnit.h"
 #include "HeapCounter.h"
@@ -39,6 +40,14 @@ public:
         std::ofstream(Lines100k(), std::ios::binary) << Text;
         std::ofstream(HugeRange(), std::ios::binary)
             << "[LOOP]\r\nX=1..2147483647\r\n[TAMPER]\r\nX=-2147483648..2147483647\r\n";
+        // The costliest shape a file can take: as many items as its size
+        // allows, each an entry of its own, up to the size limit.
+        std::string Items = "[LOOP]\r\nX=1";
+        const std::string Tail = "\r\n[TAMPER]\r\n";
+        while (Items.size() + 2 + Tail.size() <= RulesFileLimit) {
+            Items += ",1";
+        }
+        std::ofstream(ItemsAtLimit(), std::ios::binary) << Items << Tail;
     }
     ~TRulesFiles() {
         std::error_code Ignored;
@@ -47,6 +56,7 @@ public:
     std::string Lines100k() const { return (FDir / "lines100k.ini").string(); }
     std::string HugeRange() const { return (FDir / "hugerange.ini").string(); }
     std::string Missing() const { return (FDir / "missing.ini").string(); }
+    std::string ItemsAtLimit() const { return (FDir / "items.ini").string(); }
 
 private:
     fs::path FDir;
@@ -87,6 +97,11 @@ void BM_File100kLines(benchmark::State& State) {
     LoadAndParse(State, Files().Lines100k());
 }
 BENCHMARK(BM_File100kLines)->Unit(benchmark::kMillisecond);
+
+void BM_FileAtLimitOfSingleItems(benchmark::State& State) {
+    LoadAndParse(State, Files().ItemsAtLimit());
+}
+BENCHMARK(BM_FileAtLimitOfSingleItems)->Unit(benchmark::kMillisecond);
 
 void BM_RuleOneToMaxInt(benchmark::State& State) {
     LoadAndParse(State, Files().HugeRange());

@@ -28,23 +28,31 @@ bool IsBlank(char C) {
 
 enum class THeader { None, Loop, Tamper };
 
-THeader HeaderOf(const std::string& Line) {
+// Only ASCII letters occur in the headers; no other letter upper-cases to
+// one of them.
+bool SameLetters(std::string_view Text, std::string_view Upper) {
+    if (Text.size() != Upper.size())
+        return false;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        const char U = (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+        if (U != Upper[I])
+            return false;
+    }
+    return true;
+}
+
+THeader HeaderOf(std::string_view Line) {
     std::size_t Begin = 0;
     std::size_t End = Line.size();
     while (Begin < End && static_cast<unsigned char>(Line[Begin]) <= 32)
         ++Begin;
     while (End > Begin && static_cast<unsigned char>(Line[End - 1]) <= 32)
         --End;
-    std::string Word = Line.substr(Begin, End - Begin);
-    // Only ASCII letters occur in the headers; no other letter upper-cases
-    // to one of them.
-    for (char& C : Word) {
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    }
-    if (Word == "[LOOP]")
+    const std::string_view Word = Line.substr(Begin, End - Begin);
+    if (SameLetters(Word, "[LOOP]"))
         return THeader::Loop;
-    if (Word == "[TAMPER]")
+    if (SameLetters(Word, "[TAMPER]"))
         return THeader::Tamper;
     return THeader::None;
 }
@@ -63,24 +71,24 @@ std::string TakeCharacters(const std::string& Text, std::size_t Limit) {
     return Text;
 }
 
-// Adds the entries of one rule line to `List`.
-void AddRuleLine(const std::string& Line, TFilterList& List) {
+// Adds the entries of one rule line to `List`, item by item.
+void AddRuleLine(std::string_view Line, TFilterList& List) {
     const auto Equals = Line.find('=');
-    if (Equals == std::string::npos)
+    if (Equals == std::string_view::npos)
         return;
-    const std::string Name = Line.substr(0, Equals);
-    for (const std::string& Item : SplitRuleItems(Line.substr(Equals + 1))) {
+    const std::string_view Name = Line.substr(0, Equals);
+    ForEachRuleItem(Line.substr(Equals + 1), [&](const std::string& Item) {
         const auto Dots = Item.find("..");
         if (Dots == std::string::npos) {
             const std::int32_t Number = StrToInt(Item);
             List.Add(Name, Number, Number);
         } else {
-            const std::int32_t First = StrToInt(Item.substr(0, Dots));
+            const std::int32_t First = StrToInt(std::string_view(Item).substr(0, Dots));
             const std::int32_t Last =
                 StrToInt(TakeCharacters(Item.substr(Dots + 2), RangeLastLimit));
             List.Add(Name, First, Last);
         }
-    }
+    });
 }
 
 fs::path PathFromUtf8(const std::string& Text) {
@@ -108,8 +116,8 @@ std::string ReasonOf(const std::error_code& Code) {
     throw EFileError("Не удалось прочитать файл настроек " + Path + ": " + Reason);
 }
 
-// The bytes of the rules file, or nothing when it does not exist and is not
-// required.
+// The bytes of the rules file, or nothing when there is no such file (a
+// folder of that name is none) and it is not required.
 std::optional<std::string> ReadRulesFile(const std::string& Path, bool Required) {
     const fs::path File = PathFromUtf8(Path);
     std::error_code Code;
@@ -122,8 +130,11 @@ std::optional<std::string> ReadRulesFile(const std::string& Path, bool Required)
     }
     if (Missing)
         RaiseFileError(Path, ReasonOf(Code));
-    if (fs::is_directory(Status))
+    if (fs::is_directory(Status)) {
+        if (!Required)
+            return std::nullopt;
         RaiseFileError(Path, ReasonOf(std::make_error_code(std::errc::is_a_directory)));
+    }
     // A pipe would block the open until someone writes to it, and a device
     // such as /dev/zero would be read until memory runs out.
     if (!fs::is_regular_file(Status))
@@ -134,11 +145,16 @@ std::optional<std::string> ReadRulesFile(const std::string& Path, bool Required)
         const int Error = errno != 0 ? errno : EACCES;
         RaiseFileError(Path, ReasonOf(std::error_code(Error, std::generic_category())));
     }
-    // istream::read turns a failing read into badbit, which is checked.
+    // istream::read turns a failing read into badbit, which is checked. The
+    // size is judged by what is read, not by what the file said it held.
     std::string Bytes;
     char Chunk[65536];
     while (Stream.read(Chunk, sizeof Chunk) || Stream.gcount() > 0) {
-        Bytes.append(Chunk, static_cast<std::size_t>(Stream.gcount()));
+        const auto Got = static_cast<std::size_t>(Stream.gcount());
+        if (Bytes.size() + Got > RulesFileLimit)
+            RaiseFileError(Path, "файл больше " + std::to_string(RulesFileLimit >> 20) +
+                                     " МБ, а файл настроек занимает несколько килобайт");
+        Bytes.append(Chunk, Got);
         if (Stream.eof())
             break;
     }
@@ -153,23 +169,32 @@ std::optional<std::string> ReadRulesFile(const std::string& Path, bool Required)
 
 void TFilterList::Clear() {
     FRanges.clear();
-    FByName.clear();
+    FNames.clear();
+    FNamePool.clear();
 }
 
-void TFilterList::Add(const std::string& Name, std::int32_t First, std::int32_t Last) {
+std::string_view TFilterList::NameOf(std::uint32_t Index) const {
+    const TName& N = FNames[Index];
+    return std::string_view(FNamePool).substr(N.Offset, N.Size);
+}
+
+void TFilterList::Add(std::string_view Name, std::int32_t First, std::int32_t Last) {
     if (Last < First)
         return;
-    FByName[Name].push_back(FRanges.size());
-    FRanges.push_back({Name, First, Last});
+    // The items of one line share its name.
+    if (FNames.empty() || NameOf(static_cast<std::uint32_t>(FNames.size() - 1)) != Name) {
+        FNames.push_back({static_cast<std::uint32_t>(FNamePool.size()),
+                          static_cast<std::uint32_t>(Name.size())});
+        FNamePool.append(Name);
+    }
+    FRanges.push_back({static_cast<std::uint32_t>(FNames.size() - 1), First, Last});
 }
 
 bool TFilterList::Contains(const std::string& Firmware) const {
     const auto Dot = Firmware.rfind('.');
     if (Dot == std::string::npos)
         return false;
-    const auto Found = FByName.find(Firmware.substr(0, Dot));
-    if (Found == FByName.end())
-        return false;
+    const std::string_view Name = std::string_view(Firmware).substr(0, Dot);
 
     // The number part: an optional minus and at most ten digits, so that it
     // fits a 64-bit value before the range check.
@@ -195,9 +220,15 @@ bool TFilterList::Contains(const std::string& Firmware) const {
     if (FormatFirmwareEntry(std::string(), Number).substr(1) != Text)
         return false;
 
-    for (const std::size_t Index : Found->second) {
-        const TFilterRange& Range = FRanges[Index];
-        if (Range.First <= Number && Number <= Range.Last)
+    // Ranges of one name come in runs: the name is compared once a run.
+    std::uint32_t Compared = UINT32_MAX;
+    bool Same = false;
+    for (const TSpan& Range : FRanges) {
+        if (Range.Name != Compared) {
+            Compared = Range.Name;
+            Same = NameOf(Range.Name) == Name;
+        }
+        if (Same && Range.First <= Number && Number <= Range.Last)
             return true;
     }
     return false;
@@ -205,16 +236,25 @@ bool TFilterList::Contains(const std::string& Firmware) const {
 
 std::uint64_t TFilterList::Count() const {
     std::uint64_t Total = 0;
-    for (const TFilterRange& Range : FRanges)
+    for (const TSpan& Range : FRanges)
         Total +=
             static_cast<std::uint64_t>(static_cast<std::int64_t>(Range.Last) - Range.First + 1);
     return Total;
 }
 
+std::vector<TFilterRange> TFilterList::Ranges() const {
+    std::vector<TFilterRange> Copy;
+    Copy.reserve(FRanges.size());
+    for (const TSpan& Range : FRanges)
+        Copy.push_back({std::string(NameOf(Range.Name)), Range.First, Range.Last});
+    return Copy;
+}
+
 void TFilterList::ForEach(const std::function<bool(const std::string&)>& Visit) const {
-    for (const TFilterRange& Range : FRanges) {
+    for (const TSpan& Range : FRanges) {
+        const std::string Name(NameOf(Range.Name));
         for (std::int64_t N = Range.First; N <= Range.Last; ++N) {
-            if (!Visit(FormatFirmwareEntry(Range.Name, static_cast<std::int32_t>(N))))
+            if (!Visit(FormatFirmwareEntry(Name, static_cast<std::int32_t>(N))))
                 return;
         }
     }
@@ -256,7 +296,71 @@ void TFilter::LoadFilter() {
     // Read first, then replace: a failed read keeps the old text.
     // The built-in text is code page 1251 on every system; a file is decoded
     // by its byte-order mark, else in the system's ANSI code page.
-    FFilter = SplitLines(Bytes ? DecodeTextFile(*Bytes) : Cp1251ToUtf8(BuiltInRulesBytes()));
+    std::string Text = Bytes ? DecodeTextFile(*Bytes) : Cp1251ToUtf8(BuiltInRulesBytes());
+    Bytes.reset();
+    SetText(std::move(Text));
+}
+
+void TFilter::SetText(std::string Text) {
+    // Line breaks of every kind become one LF, in place; a break at the very
+    // end adds no empty line, and a last line without one gets it.
+    std::size_t Out = 0;
+    std::size_t Lines = 0;
+    for (std::size_t In = 0; In < Text.size(); ++In) {
+        char C = Text[In];
+        if (C == '\r') {
+            if (In + 1 < Text.size() && Text[In + 1] == '\n')
+                ++In;
+            C = '\n';
+        }
+        if (C == '\n')
+            ++Lines;
+        Text[Out++] = C;
+    }
+    Text.resize(Out);
+    if (!Text.empty() && Text.back() != '\n') {
+        Text += '\n';
+        ++Lines;
+    }
+    std::vector<std::uint32_t> Starts;
+    Starts.reserve(Lines);
+    std::size_t Start = 0;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == '\n') {
+            Starts.push_back(static_cast<std::uint32_t>(Start));
+            Start = I + 1;
+        }
+    }
+    FFilter = std::move(Text);
+    FLineStarts = std::move(Starts);
+}
+
+std::string_view TFilter::Line(std::size_t Index) const {
+    const std::size_t Begin = FLineStarts[Index];
+    const std::size_t End =
+        Index + 1 < FLineStarts.size() ? FLineStarts[Index + 1] - 1 : FFilter.size() - 1;
+    return std::string_view(FFilter).substr(Begin, End - Begin);
+}
+
+std::vector<std::string> TFilter::Lines() const {
+    std::vector<std::string> Copy;
+    Copy.reserve(LineCount());
+    for (std::size_t I = 0; I < LineCount(); ++I)
+        Copy.emplace_back(Line(I));
+    return Copy;
+}
+
+void TFilter::SetLines(const std::vector<std::string>& Lines) {
+    std::string Text;
+    std::vector<std::uint32_t> Starts;
+    Starts.reserve(Lines.size());
+    for (const std::string& L : Lines) {
+        Starts.push_back(static_cast<std::uint32_t>(Text.size()));
+        Text += L;
+        Text += '\n';
+    }
+    FFilter = std::move(Text);
+    FLineStarts = std::move(Starts);
 }
 
 void TFilter::ParseFilter() {
@@ -265,9 +369,9 @@ void TFilter::ParseFilter() {
 
     std::optional<std::size_t> LoopHeader;
     std::optional<std::size_t> TamperHeader;
-    std::vector<bool> IsHeader(FFilter.size(), false);
-    for (std::size_t I = 0; I < FFilter.size(); ++I) {
-        const THeader Header = HeaderOf(FFilter[I]);
+    std::vector<bool> IsHeader(LineCount(), false);
+    for (std::size_t I = 0; I < LineCount(); ++I) {
+        const THeader Header = HeaderOf(Line(I));
         if (Header == THeader::Loop)
             LoopHeader = I;
         else if (Header == THeader::Tamper)
@@ -281,8 +385,8 @@ void TFilter::ParseFilter() {
     TFilterList Loop;
     TFilterList Tamper;
     auto ReadSection = [&](std::size_t Header, TFilterList& List) {
-        for (std::size_t I = Header + 1; I < FFilter.size() && !IsHeader[I]; ++I)
-            AddRuleLine(FFilter[I], List);
+        for (std::size_t I = Header + 1; I < LineCount() && !IsHeader[I]; ++I)
+            AddRuleLine(Line(I), List);
     };
     if (*LoopHeader < *TamperHeader) {
         ReadSection(*LoopHeader, Loop);
@@ -327,14 +431,20 @@ std::vector<std::string> SplitLines(const std::string& Text) {
 }
 
 std::vector<std::string> SplitRuleItems(const std::string& Value) {
-    const std::string_view Text = std::string_view(Value).substr(0, Value.find('\0'));
     std::vector<std::string> Items;
+    ForEachRuleItem(Value, [&](const std::string& Item) { Items.push_back(Item); });
+    return Items;
+}
+
+void ForEachRuleItem(std::string_view Value, const std::function<void(const std::string&)>& Visit) {
+    const std::string_view Text = Value.substr(0, Value.find('\0'));
     std::size_t P = 0;
     const std::size_t End = Text.size();
+    std::string Item;
     while (P < End && IsBlank(Text[P]))
         ++P;
     while (P < End) {
-        std::string Item;
+        Item.clear();
         if (Text[P] == '"') {
             // Quoted: a doubled quote is one quote; no closing quote runs on
             // to the end.
@@ -357,18 +467,19 @@ std::vector<std::string> SplitRuleItems(const std::string& Value) {
                 ++P;
             Item.assign(Text.substr(Start, P - Start));
         }
-        Items.push_back(std::move(Item));
+        Visit(Item);
         while (P < End && IsBlank(Text[P]))
             ++P;
         if (P < End && Text[P] == ',') {
-            if (P + 1 == End)
-                Items.emplace_back();
+            if (P + 1 == End) {
+                Item.clear();
+                Visit(Item);
+            }
             ++P;
             while (P < End && IsBlank(Text[P]))
                 ++P;
         }
     }
-    return Items;
 }
 
 namespace {

@@ -4,13 +4,20 @@
 // owns one instance, the global `Filter`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// Largest rules file read, in bytes. A real "settings.ini" holds a few
+// kilobytes; a larger file is refused with a file error, decided while
+// reading, so that a file that keeps growing is refused too.
+inline constexpr std::size_t RulesFileLimit = std::size_t{4} << 20;
 
 // One rule item: the entries Name + "." + "%.3d" of every number from First
 // to Last. Ranges are kept as ranges; membership is checked arithmetically.
@@ -21,12 +28,13 @@ struct TFilterRange {
 };
 
 // An ordered list of entries stored as ranges. Answers exactly what the
-// expanded list would: same entries, same order, duplicates harmless.
+// expanded list would: same entries, same order, duplicates harmless. A
+// range costs 12 bytes, and the names of a line's items are kept once.
 class TFilterList {
 public:
     void Clear();
     // Appends the entries of First..Last; nothing when Last < First.
-    void Add(const std::string& Name, std::int32_t First, std::int32_t Last);
+    void Add(std::string_view Name, std::int32_t First, std::int32_t Last);
     // True when the expanded list holds `Firmware` exactly: its name is the
     // text before its last dot (numbers hold no dot), and the rest must be
     // a number written the way "%.3d" writes it.
@@ -34,13 +42,27 @@ public:
     bool Empty() const { return FRanges.empty(); }
     // Number of entries the expanded list holds.
     std::uint64_t Count() const;
-    const std::vector<TFilterRange>& Ranges() const { return FRanges; }
+    // The ranges in list order (a copy).
+    std::vector<TFilterRange> Ranges() const;
     // Calls `Visit` for every entry in list order; stops when it returns false.
     void ForEach(const std::function<bool(const std::string&)>& Visit) const;
 
 private:
-    std::vector<TFilterRange> FRanges;
-    std::unordered_map<std::string, std::vector<std::size_t>> FByName;
+    struct TSpan {
+        std::uint32_t Name; // index into FNames
+        std::int32_t First;
+        std::int32_t Last;
+    };
+    struct TName {
+        std::uint32_t Offset; // into FNamePool
+        std::uint32_t Size;
+    };
+    std::string_view NameOf(std::uint32_t Index) const;
+
+    // Deques: a long list grows in blocks, never by copying itself whole.
+    std::deque<TSpan> FRanges;
+    std::deque<TName> FNames;
+    std::string FNamePool;
 };
 
 // "%s.%.3d" of a name and a number (X and -5 give X.-005).
@@ -58,9 +80,11 @@ public:
     // required file set with SetRulesPath is missing.
     void UpdateFilter();
     // Fills the rules text from "settings.ini" beside the executable (or the
-    // file set with SetRulesPath), else from the built-in text. A file that
-    // exists but cannot be read (a folder, no permission, a read error)
-    // raises EFileError and leaves the rules text and both lists as they were.
+    // file set with SetRulesPath), else from the built-in text. A folder of
+    // that name is no file: the built-in text is used, unless the file was
+    // required. A file that exists but cannot be read (no regular file, no
+    // permission, a read error, larger than RulesFileLimit) raises EFileError
+    // and leaves the rules text and both lists as they were.
     void LoadFilter();
     // Rebuilds both lists from the rules text. On a conversion error both
     // lists are left empty and the error propagates.
@@ -78,9 +102,11 @@ public:
     bool CheckLoop(const std::string& Firmware) const;
     bool CheckTamper(const std::string& Firmware) const;
 
-    // The rules text, one item per line (UTF-8).
-    const std::vector<std::string>& Lines() const { return FFilter; }
-    void SetLines(std::vector<std::string> Lines) { FFilter = std::move(Lines); }
+    // The rules text, one item per line (UTF-8), as a copy.
+    std::vector<std::string> Lines() const;
+    std::size_t LineCount() const { return FLineStarts.size(); }
+    std::string_view Line(std::size_t Index) const;
+    void SetLines(const std::vector<std::string>& Lines);
     const TFilterList& LoopList() const { return FFilterLoop; }
     const TFilterList& TamperList() const { return FFilterTamper; }
 
@@ -98,9 +124,15 @@ public:
     std::string RulesPath() const;
 
 private:
+    // Splits `Text` into the lines of the rules text, taking it over.
+    void SetText(std::string Text);
+
     TFilterList FFilterLoop;
     TFilterList FFilterTamper;
-    std::vector<std::string> FFilter;
+    // The rules text: every line followed by LF in one string, and where
+    // each line starts (4 bytes a line, however short the lines are).
+    std::string FFilter;
+    std::vector<std::uint32_t> FLineStarts;
     std::string FRulesPath;
     bool FRulesRequired = false;
 };
@@ -125,6 +157,8 @@ std::vector<std::string> SplitLines(const std::string& Text);
 // blanks between, and from a comma that is the very last character. A NUL
 // character ends the value.
 std::vector<std::string> SplitRuleItems(const std::string& Value);
+// The same, one item at a time, without holding them all.
+void ForEachRuleItem(std::string_view Value, const std::function<void(const std::string&)>& Visit);
 
 // The built-in rules text, as stored (code page 1251 bytes).
 std::string BuiltInRulesBytes();

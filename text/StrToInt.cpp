@@ -90,8 +90,22 @@ int StrToInt(std::string_view Text) {
 }
 
 std::string InvalidIntegerMessage(std::string_view Text) {
+    // Characters are counted by their lead bytes.
+    std::size_t Characters = 0;
+    std::size_t Cut = Text.size();
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        if ((static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80)
+            continue;
+        if (Characters == ShownTextLength) {
+            Cut = I;
+            break;
+        }
+        ++Characters;
+    }
     std::string Message = "'";
-    Message += Text;
+    Message += Text.substr(0, Cut);
+    if (Cut < Text.size())
+        Message += "…";
     Message += "' is not a valid integer value";
     return Message;
 }

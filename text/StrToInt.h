@@ -3,6 +3,7 @@
 // "$", "x" or "0x" (x in either case). Nothing else is accepted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ bool TryStrToInt(std::string_view Text, int& Value);
 // value" when it is not one.
 int StrToInt(std::string_view Text);
 
-// The conversion error's text for `Text`.
+// The conversion error's text for `Text`. A text longer than
+// ShownTextLength characters (UTF-8) is shown by its beginning and "…", so
+// that a huge item keeps the message readable.
 std::string InvalidIntegerMessage(std::string_view Text);
+inline constexpr std::size_t ShownTextLength = 40;

@@ -1,6 +1,7 @@
 #include "TSetupReport.h"
 
 #include "JsonOutput.h"
+#include "ReportFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,20 +29,28 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
         Error = "это не обычный файл";
         return false;
     }
+    if (FFile != nullptr) {
+        std::fclose(FFile);
+    }
     errno = 0;
-    FFile.open(File, std::ios::binary | std::ios::app);
-    if (!FFile.is_open()) {
+    FFile = OpenAppendFile(Path);
+    if (FFile == nullptr) {
         Error = errno != 0 ? std::strerror(errno) : "не открывается";
         return false;
     }
     return true;
 }
 
+TSetupReport::~TSetupReport() {
+    if (FFile != nullptr) {
+        std::fclose(FFile);
+    }
+}
+
 bool TSetupReport::Append(const TSetupRecord& Record) {
-    if (!FFile.is_open()) {
+    if (FFile == nullptr) {
         return false;
     }
-    FFile << JsonLine(SetupRecordJson(Record)) << '\n';
-    FFile.flush();
-    return static_cast<bool>(FFile);
+    const std::string Line = JsonLine(SetupRecordJson(Record)) + "\n";
+    return std::fwrite(Line.data(), 1, Line.size(), FFile) == Line.size() && SyncFile(FFile);
 }

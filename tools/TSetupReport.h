@@ -1,12 +1,12 @@
 // The record of what was set, one JSON object per line (JSON Lines) appended
-// to a file, for the customer and for support. Each line is flushed as soon
-// as it is written, so a pulled plug or a killed program loses nothing that
-// was already reported.
+// to a file, for the customer and for support. Each line goes to the disk as
+// soon as it is written, so a pulled plug or a killed program loses nothing
+// that was already reported.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 // One detector's outcome.
@@ -24,13 +24,18 @@ nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record);
 
 class TSetupReport {
 public:
+    TSetupReport() = default;
+    ~TSetupReport();
+    TSetupReport(const TSetupReport&) = delete;
+    TSetupReport& operator=(const TSetupReport&) = delete;
+
     // Opens `Path` (UTF-8) for appending, creating it when missing. False,
     // with the reason in `Error`, when it cannot be opened.
     bool Open(const std::string& Path, std::string& Error);
-    bool IsOpen() const { return FFile.is_open(); }
+    bool IsOpen() const { return FFile != nullptr; }
     // Appends the record as one line and flushes it; false when that failed.
     bool Append(const TSetupRecord& Record);
 
 private:
-    std::ofstream FFile;
+    std::FILE* FFile = nullptr;
 };

@@ -14,6 +14,7 @@ const struct {
     {"zero", TSimFault::ZeroBytes},
     {"garbage", TSimFault::Garbage},
     {"nowrites", TSimFault::NoWrites},
+    {"keepsmodes", TSimFault::KeepsModes},
     {"unsolicited", TSimFault::Unsolicited},
     {"okflood", TSimFault::OkFlood},
 };

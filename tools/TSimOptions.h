@@ -18,6 +18,7 @@ enum class TSimFault {
     ZeroBytes,   // zero bytes before and inside each reply
     Garbage,     // garbage around each reply, "OK" inside it
     NoWrites,    // answers reads, stays silent on "+ms=" and "+mt="
+    KeepsModes,  // acknowledges "+ms=" and "+mt=" with "OK" but keeps its modes
     Unsolicited, // sends an extra "OK" line after each reply
     OkFlood,     // answers "+ms" and "+mt" with FloodBytes of "OK" lines and no mode
 };

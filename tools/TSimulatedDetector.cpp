@@ -304,7 +304,9 @@ void TSimulatedDetector::Answer(const std::string& Command) {
     } else if (IsWrite) {
         int Mode = 0;
         if (ParseMode(Command.substr(4), Mode)) {
-            (Command[2] == 's' ? FLoopMode : FTamperMode) = Mode;
+            if (Fault != TSimFault::KeepsModes) {
+                (Command[2] == 's' ? FLoopMode : FTamperMode) = Mode;
+            }
             Reply = "OK\r\n";
         } else {
             Reply = "ERROR\r\n";

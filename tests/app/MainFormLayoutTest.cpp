@@ -152,6 +152,28 @@ TEST_F(MainFormStart, rulesErrorIsShownAndWindowStillSetUp) {
     EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
 }
 
+// A settings.ini that is a folder is no file: the built-in rules, no box. A
+// bad item of a megabyte is shown by its beginning, and the box comes.
+TEST_F(MainFormStart, folderMeansBuiltInRulesAndAHugeBadItemIsCutShort) {
+    const auto Folder = TempDir() / "folder" / "settings.ini";
+    std::filesystem::create_directories(Folder);
+    Filter.SetRulesPath(Folder.string(), false);
+    Open();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(CheckLoop("TQH3.001.007"));
+    Form.reset();
+
+    const auto Path = TempDir() / "huge" / "settings.ini";
+    std::filesystem::create_directories(Path.parent_path());
+    std::ofstream(Path, std::ios::binary)
+        << "[LOOP]\r\nTQH3.001=" << std::string(1 << 20, 'q') << "\r\n[TAMPER]\r\n";
+    Filter.SetRulesPath(Path.string());
+    Open();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QString::fromStdString("'" + std::string(40, 'q') +
+                                                    "…' is not a valid integer value."));
+}
+
 // The error handler adds a full stop after a last character above '.'.
 TEST(ApplicationErrorHandler, addsFullStopAfterCharactersAboveIt) {
     const struct {

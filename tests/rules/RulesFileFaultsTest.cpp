@@ -3,16 +3,19 @@
 // file error leaves the lists as they were; nothing else.
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "StrToInt.h"
 #include "TTempDir.h"
 #include "TextCodec.h"
 #include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -126,22 +129,25 @@ TEST_F(RulesFileFaults, spoiledItemsRaiseTheConversionError) {
     }
 }
 
-// A folder where the file should be: the file error, whether the file was
-// asked for or only looked for, and the old rules stay.
-TEST_F(RulesFileFaults, folderNamedSettingsIniRaisesFileErrorAndKeepsTheRules) {
+// A folder where the file should be is no file: when only looked for, the
+// built-in rules are used; when named, it is the file error, and the old
+// rules stay.
+TEST_F(RulesFileFaults, folderNamedSettingsIniMeansTheBuiltInRules) {
     fs::create_directory(Dir / "settings.ini");
-    for (const bool Required : {true, false}) {
-        SCOPED_TRACE(Required ? "named" : "looked for");
-        TFilter F;
-        LoadGood(F);
-        F.SetRulesPath((Dir / "settings.ini").string(), Required);
-        EXPECT_THROW(F.UpdateFilter(), EFileError);
-        EXPECT_TRUE(F.CheckLoop("G.001"));
-        EXPECT_TRUE(F.CheckTamper("G.002"));
-    }
+    TFilter F;
+    LoadGood(F);
+    F.SetRulesPath((Dir / "settings.ini").string(), true);
+    EXPECT_THROW(F.UpdateFilter(), EFileError);
+    EXPECT_TRUE(F.CheckLoop("G.001"));
+    EXPECT_TRUE(F.CheckTamper("G.002"));
+
+    F.SetRulesPath((Dir / "settings.ini").string(), false);
+    ASSERT_NO_THROW(F.UpdateFilter());
+    EXPECT_EQ(F.Lines(), SplitLines(Cp1251ToUtf8(BuiltInRulesBytes())));
+    EXPECT_TRUE(F.CheckLoop("TQH3.001.007"));
 }
 
-// Very long lines: a comment of 8 MB, and one rule of 200,000 items.
+// Very long lines: a comment of 2.5 MB, and one rule of 200,000 items.
 TEST_F(RulesFileFaults, veryLongLinesLoad) {
     std::string Items;
     for (int I = 1; I <= 200000; ++I) {
@@ -151,7 +157,8 @@ TEST_F(RulesFileFaults, veryLongLinesLoad) {
         Items += std::to_string(I);
     }
     const std::string Bytes =
-        "* " + std::string(8 << 20, 'x') + "\r\n[LOOP]\r\nL=" + Items + "\r\n[TAMPER]\r\nT=1..5";
+        "* " + std::string(5 << 19, 'x') + "\r\n[LOOP]\r\nL=" + Items + "\r\n[TAMPER]\r\nT=1..5";
+    ASSERT_LE(Bytes.size(), RulesFileLimit);
     TFilter F;
     F.SetRulesPath(Write("settings.ini", Bytes));
     ASSERT_NO_THROW(F.UpdateFilter());
@@ -162,35 +169,103 @@ TEST_F(RulesFileFaults, veryLongLinesLoad) {
     EXPECT_TRUE(F.CheckTamper("T.005"));
 }
 
-// A file of 50 MB: mostly comments, 40,000 rule lines. It loads whole.
-TEST_F(RulesFileFaults, fiftyMegabyteFileLoads) {
-    const std::string Comment = "* " + std::string(98, 'c') + "\r\n";
+// The size message, after the path.
+std::string TooLarge(const std::string& Path) {
+    return "Не удалось прочитать файл настроек " + Path +
+           ": файл больше 4 МБ, а файл настроек занимает несколько килобайт";
+}
+
+// A file of exactly RulesFileLimit bytes, mostly comments and 40,000 rule
+// lines, loads whole; one byte more is refused and the rules stay.
+TEST_F(RulesFileFaults, fileAtTheLimitLoadsAndOneByteMoreIsRefused) {
     constexpr int RuleLines = 20000;
-    std::string Bytes;
-    Bytes.reserve(50u << 20);
-    while (Bytes.size() + 2 * RuleLines * 24 < (50u << 20)) {
-        Bytes += Comment;
-    }
-    const std::size_t Comments = Bytes.size() / Comment.size();
-    auto Rules = [&](const char* Header, const char* Range) {
-        Bytes += Header;
+    std::string Rules;
+    auto Section = [&](const char* Header, const char* Range) {
+        Rules += Header;
         for (int I = 0; I < RuleLines; ++I) {
-            Bytes += "M" + std::to_string(100000 + I) + ".001=" + Range + "\r\n";
+            // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+            // "literal" + std::string inside the string's own code.
+            Rules += 'M';
+            Rules += std::to_string(100000 + I);
+            Rules += ".001=";
+            Rules += Range;
+            Rules += "\r\n";
         }
     };
-    Rules("[LOOP]\r\n", "1..99");
-    Rules("[TAMPER]\r\n", "7,11..99");
-    ASSERT_GE(Bytes.size(), 49u << 20);
+    Section("[LOOP]\r\n", "1..99");
+    Section("[TAMPER]\r\n", "7,11..99");
+    const std::string Comment = "* " + std::string(98, 'c') + "\r\n";
+    std::string Bytes;
+    while (Bytes.size() + Comment.size() + Rules.size() < RulesFileLimit) {
+        Bytes += Comment;
+    }
+    Bytes += "* " + std::string(RulesFileLimit - Bytes.size() - Rules.size() - 4, 'c') + "\r\n";
+    Bytes += Rules;
+    ASSERT_EQ(Bytes.size(), RulesFileLimit);
 
     TFilter F;
-    F.SetRulesPath(Write("settings.ini", Bytes));
+    const std::string Path = Write("settings.ini", Bytes);
+    F.SetRulesPath(Path);
     ASSERT_NO_THROW(F.UpdateFilter());
-    EXPECT_EQ(F.Lines().size(), Comments + 2 + 2 * RuleLines);
     EXPECT_EQ(F.LoopList().Count(), 99u * RuleLines);
     EXPECT_EQ(F.TamperList().Count(), 90u * RuleLines);
     EXPECT_TRUE(F.CheckLoop("M119999.001.099"));
     EXPECT_TRUE(F.CheckTamper("M100000.001.007"));
     EXPECT_FALSE(F.CheckTamper("M100000.001.008"));
+
+    Write("settings.ini", Bytes + "*");
+    try {
+        F.UpdateFilter();
+        ADD_FAILURE() << "no file error";
+    } catch (const EFileError& E) {
+        EXPECT_EQ(E.what(), TooLarge(Path));
+    }
+    EXPECT_TRUE(F.CheckLoop("M119999.001.099"));
+}
+
+// A file that keeps growing while it is read is refused once it passes the
+// limit, not read for as long as it grows.
+TEST_F(RulesFileFaults, growingFileIsRefusedWhileItIsRead) {
+    const std::string Path = Write("settings.ini", "[LOOP]\r\nG=1\r\n[TAMPER]\r\nG=2\r\n");
+    std::atomic<bool> Stop{false};
+    std::atomic<std::size_t> Written{0};
+    std::thread Writer([&] {
+        std::ofstream Out(Path, std::ios::binary | std::ios::app);
+        const std::string Chunk = "* " + std::string(65530, 'g') + "\r\n";
+        while (!Stop && Written < (std::size_t{256} << 20)) {
+            Out.write(Chunk.data(), static_cast<std::streamsize>(Chunk.size()));
+            Out.flush();
+            Written += Chunk.size();
+        }
+    });
+    while (Written < RulesFileLimit / 2) {
+        std::this_thread::yield();
+    }
+    TFilter F;
+    F.SetRulesPath(Path);
+    try {
+        F.UpdateFilter();
+        ADD_FAILURE() << "no file error";
+    } catch (const EFileError& E) {
+        EXPECT_EQ(E.what(), TooLarge(Path));
+    }
+    Stop = true;
+    Writer.join();
+    EXPECT_TRUE(F.LoopList().Empty());
+}
+
+// A bad item of a megabyte: the message shows its beginning, cut short.
+TEST_F(RulesFileFaults, hugeBadItemIsShownCutShort) {
+    TFilter F;
+    F.SetRulesPath(
+        Write("settings.ini", "[LOOP]\r\nX=" + std::string(1 << 20, 'q') + "\r\n[TAMPER]"));
+    try {
+        F.UpdateFilter();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const EConvertError& E) {
+        EXPECT_EQ(std::string(E.what()),
+                  "'" + std::string(ShownTextLength, 'q') + "…' is not a valid integer value");
+    }
 }
 
 } // namespace

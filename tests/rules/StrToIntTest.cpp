@@ -89,6 +89,19 @@ TEST(StrToInt, acceptsExactlyThePlatformSyntax) {
 TEST(StrToInt, errorQuotesTheOffendingText) {
     EXPECT_EQ(InvalidIntegerMessage("abc"), "'abc' is not a valid integer value");
     EXPECT_EQ(InvalidIntegerMessage(""), "'' is not a valid integer value");
+    // A long text is shown by its first forty characters, counted as
+    // characters, not bytes.
+    const std::string Forty(ShownTextLength, 'x');
+    EXPECT_EQ(InvalidIntegerMessage(Forty), "'" + Forty + "' is not a valid integer value");
+    EXPECT_EQ(InvalidIntegerMessage(Forty + "y" + std::string(10 << 20, 'z')),
+              "'" + Forty + "…' is not a valid integer value");
+    std::string Cyrillic;
+    for (std::size_t I = 0; I <= ShownTextLength; ++I)
+        Cyrillic += "Ж";
+    std::string Shown = "'";
+    Shown += Cyrillic.substr(0, 2 * ShownTextLength);
+    Shown += "…' is not a valid integer value";
+    EXPECT_EQ(InvalidIntegerMessage(Cyrillic), Shown);
     try {
         StrToInt(" 1 2");
         FAIL() << "no error raised";

@@ -124,54 +124,44 @@ TEST(CommandLineOutput, portsAsJsonAndLongListTheSamePorts) {
     }
 }
 
-// A box on one cable: the first detector is set, the next one (swapped in
-// after it) is refused, Ctrl+C ends the series with its summary and exit 0,
-// and the report holds a line for each.
+// Ctrl+C is how a series ends: with its summary and exit 0 when nothing
+// failed, 1 otherwise; the report holds a line for each detector, written
+// before its line is shown. (The series' flow over several detectors is
+// tested in-process, on the fake clock.)
 TEST(CommandLineOutput, seriesEndsOnCtrlCWithASummaryAndItsReport) {
-    TSimOptions Options;
-    Options.SwapFirmwares = {"TPB3.005.011"};
-    Options.SwapAfterVersions = 1;
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
-    TTempDir Dir("series");
-    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    for (const bool Fails : {false, true}) {
+        SCOPED_TRACE(Fails ? "the detector keeps its mode" : "the detector is set");
+        TSimOptions Options;
+        Options.Fault = Fails ? TSimFault::KeepsModes : TSimFault::None;
+        TSimulatedDetector Sim(Options);
+        ASSERT_TRUE(Sim.Start());
+        TTempDir Dir("series");
+        const std::string Report = (Dir.Path() / "box.jsonl").string();
 
-    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
-    ASSERT_TRUE(Cli.WaitForOutput(" TQH3.001.007 ok, loop: no, tamper: -\n")) << Cli.Output();
-    // The line is in the report as soon as it is printed.
-    ASSERT_EQ(FileLines(Report).size(), 1u);
-    ASSERT_TRUE(Cli.WaitForOutput(" TPB3.005.011 refused (версия прибора не поддерживается), "
-                                  "loop: -, tamper: -\n"))
-        << Cli.Output();
-    Cli.Signal(SIGINT);
-    EXPECT_EQ(Cli.WaitExit(5s), 0) << Cli.Errors();
-    EXPECT_NE(Cli.Output().find("Итого: настроено 1, с ошибкой 0, отказано 1\n"), std::string::npos)
-        << Cli.Output();
+        TCliRun Cli(
+            {"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+        const std::string Line = Fails ? " TQH3.001.007 failed (прибор не подтвердил настройку), "
+                                         "loop: nc, tamper: -\n"
+                                       : " TQH3.001.007 ok, loop: no, tamper: -\n";
+        ASSERT_TRUE(Cli.WaitForOutput(Line)) << Cli.Output();
+        const Strings Lines = FileLines(Report);
+        ASSERT_EQ(Lines.size(), 1u);
+        Cli.Signal(SIGINT);
+        EXPECT_EQ(Cli.WaitExit(5s), Fails ? 1 : 0) << Cli.Errors();
+        EXPECT_NE(Cli.Output().find(Fails ? "Итого: настроено 0, с ошибкой 1, отказано 0\n"
+                                          : "Итого: настроено 1, с ошибкой 0, отказано 0\n"),
+                  std::string::npos)
+            << Cli.Output();
 
-    const Strings Lines = FileLines(Report);
-    ASSERT_EQ(Lines.size(), 2u);
-    const Json First = Json::parse(Lines[0]);
-    EXPECT_EQ(First["port"], Sim.PortPath());
-    EXPECT_EQ(First["firmware"], "TQH3.001.007");
-    EXPECT_EQ(First["result"], "ok");
-    EXPECT_EQ(First["loop"], "no");
-    EXPECT_EQ(First["tamper"], "-");
-    EXPECT_EQ(Json::parse(Lines[1])["result"], "refused");
-    const Strings Commands = Sim.Commands();
-    EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "+ms=00"), 1);
-}
-
-TEST(CommandLineOutput, seriesWithAFailureEndsWithStatusOne) {
-    TSimOptions Options;
-    Options.Fault = TSimFault::NoWrites;
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
-    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat"});
-    ASSERT_TRUE(Cli.WaitForOutput("failed", 20s)) << Cli.Output();
-    Cli.Signal(SIGINT);
-    EXPECT_EQ(Cli.WaitExit(5s), 1);
-    EXPECT_NE(Cli.Output().find("Итого: настроено 0, с ошибкой 1, отказано 0\n"), std::string::npos)
-        << Cli.Output();
+        const Json First = Json::parse(Lines[0]);
+        EXPECT_EQ(First["port"], Sim.PortPath());
+        EXPECT_EQ(First["firmware"], "TQH3.001.007");
+        EXPECT_EQ(First["result"], Fails ? "failed" : "ok");
+        EXPECT_EQ(First["loop"], Fails ? "nc" : "no");
+        EXPECT_EQ(First["tamper"], "-");
+        const Strings Commands = Sim.Commands();
+        EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "+ms=00"), 1);
+    }
 }
 
 TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {

@@ -91,6 +91,35 @@ TEST(CommandLine, emptyRulesFileNameIsAUsageError) {
     }
 }
 
+// A rules file far too large, and one with a huge bad item: a short message
+// on stderr and the rules error's status.
+TEST(CommandLine, rulesErrorsAreShortAndEndWithStatusTwo) {
+    TTempDir Temp("cli-rules");
+    const std::string Large =
+        Temp.Write("large.ini", "[LOOP]\r\n[TAMPER]\r\n* " + std::string(100 << 20, 'c') + "\r\n");
+    const std::string Bad =
+        Temp.Write("bad.ini", "[LOOP]\r\nX=" + std::string(10 << 20, 'q') + "\r\n[TAMPER]\r\n");
+    const std::string Cut =
+        Temp.Write("cut.ini", "[LOOP]\r\nX=" + std::string(1 << 20, 'q') + "\r\n[TAMPER]\r\n");
+    const struct {
+        std::string Path;
+        std::string Errors;
+    } Cases[] = {
+        {Large, "Не удалось прочитать файл настроек " + Large +
+                    ": файл больше 4 МБ, а файл настроек занимает несколько килобайт\n"},
+        {Bad, "Не удалось прочитать файл настроек " + Bad +
+                  ": файл больше 4 МБ, а файл настроек занимает несколько килобайт\n"},
+        {Cut, "'" + std::string(40, 'q') + "…' is not a valid integer value\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        TCli Cli({"check", "TQH3.001.007", "--rules", C.Path});
+        EXPECT_EQ(Cli.WaitExit(), 2);
+        EXPECT_EQ(Cli.Output(), "");
+        EXPECT_EQ(Cli.Errors(), C.Errors);
+    }
+}
+
 // Listing two thousand million entries stops at once when asked to, or when
 // the reader of the list has gone.
 TEST(CommandLine, signalsAndABrokenPipeEndALongListing) {

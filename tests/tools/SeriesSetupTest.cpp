@@ -104,23 +104,32 @@ TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
     EXPECT_TRUE(Notices.empty());
 }
 
-TEST_F(SeriesSetupTest, aDetectorThatTakesNoWriteFailsAndAnUnknownModelIsRefused) {
-    TSimOptions Options;
-    Options.Fault = TSimFault::NoWrites;
-    Options.SwapFirmwares = {"TPB3.005.011"}; // served in administrator mode only
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
+// A write that is not answered, or answered by a detector that keeps its old
+// mode (the read-back shows it), fails; an unknown model is refused.
+TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefused) {
+    for (const TSimFault Fault : {TSimFault::NoWrites, TSimFault::KeepsModes}) {
+        SCOPED_TRACE(static_cast<int>(Fault));
+        TSimOptions Options;
+        Options.Fault = Fault;
+        Options.SwapFirmwares = {"TPB3.005.011"}; // served in administrator mode only
+        TSimulatedDetector Sim(Options);
+        ASSERT_TRUE(Sim.Start());
+        Records.clear();
+        FrontEnd.Closed = false;
 
-    Run(Sim.PortPath(), {0, std::nullopt}, false, 2);
+        Run(Sim.PortPath(), {0, std::nullopt}, false, 2);
 
-    ExpectRecords(Records,
-                  {{"TQH3.001.007", "failed", "nc", "-"}, {"TPB3.005.011", "refused", "-", "-"}},
-                  Sim.PortPath());
-    EXPECT_EQ(Records[0].Reason, "ошибка записи в прибор");
-    EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
-    EXPECT_EQ(Failed, 1);
-    EXPECT_EQ(Refused, 1);
-    EXPECT_EQ(CountOf(Sim.Commands(), "+ms=00"), 1u);
+        ExpectRecords(
+            Records, {{"TQH3.001.007", "failed", "nc", "-"}, {"TPB3.005.011", "refused", "-", "-"}},
+            Sim.PortPath());
+        EXPECT_EQ(Records[0].Reason, Fault == TSimFault::NoWrites
+                                         ? "ошибка записи в прибор"
+                                         : "прибор не подтвердил настройку");
+        EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
+        EXPECT_EQ(Failed, 1);
+        EXPECT_EQ(Refused, 1);
+        EXPECT_EQ(CountOf(Sim.Commands(), "+ms=00"), 1u);
+    }
 }
 
 TEST_F(SeriesSetupTest, ctrlCWhileWaitingEndsWithNothingCounted) {

@@ -271,6 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(Detector.LoopMode(), 1);
                        EXPECT_EQ(Test.Exchange("+ms"), "01\r\nOK\r\n");
                    }},
+        TFaultCase{"keepsModes", TSimFault::KeepsModes, "+ms=00",
+                   [](SimulatedDetectorTest& Test, TSimulatedDetector& Detector) {
+                       EXPECT_EQ(Test.Everything(300ms), "OK\r\n");
+                       EXPECT_EQ(Detector.LoopMode(), 1);
+                       EXPECT_EQ(Test.Exchange("+ms"), "01\r\nOK\r\n");
+                   }},
         TFaultCase{"unsolicited", TSimFault::Unsolicited, "+ms",
                    [](SimulatedDetectorTest& Test, TSimulatedDetector&) {
                        const TChunks Chunks = Test.Collect(
