@@ -39,6 +39,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -461,6 +462,18 @@ QString TMainForm::DefaultLogFileName(const QDateTime& Moment) {
 }
 
 void TMainForm::SaveLogAs() {
+    // Inside a wait the dialog's own loop would hold the exchange past its
+    // time-out: the dialog opens once the operation is over.
+    if (FSession && FSession->Busy()) {
+        if (!FSavePending) {
+            FSavePending = true;
+            QTimer::singleShot(100, this, [this] {
+                FSavePending = false;
+                SaveLogAs();
+            });
+        }
+        return;
+    }
     QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();

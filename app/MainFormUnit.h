@@ -70,7 +70,8 @@ public:
     // The whole text of a log entry (a very long one is shown cut short).
     QString LogEntry(int Index) const;
     // The whole log, one entry a line, to a UTF-8 text file chosen in a
-    // file dialog; a failure is shown in an error box.
+    // file dialog; a failure is shown in an error box. Asked for inside a
+    // wait, the dialog opens when the operation is over.
     void SaveLogAs();
     // The whole log to `Path`; false with the system's reason on failure.
     bool SaveLog(const QString& Path, QString* Reason = nullptr) const;
@@ -162,6 +163,7 @@ private:
     bool FTerminated = false;
     bool FShown = false;
     bool FFocusParked = false;
+    bool FSavePending = false;
     QPointer<QWidget> FFocusParkedOn;
     std::vector<std::string> FExtraPorts;
     TSystemClock FSystemClock;

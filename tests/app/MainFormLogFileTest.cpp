@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -14,6 +16,13 @@ const QByteArray LineEnd = "\r\n";
 #else
 const QByteArray LineEnd = "\n";
 #endif
+
+QAction* SaveAction(const TMainForm& F) {
+    for (QAction* Action : F.Log->actions())
+        if (Action->text() == QStringLiteral("Сохранить в файл…"))
+            return Action;
+    return nullptr;
+}
 
 class MainFormLogFile : public TFormFixture {
 protected:
@@ -28,13 +37,6 @@ protected:
             Suggested = Start;
             return Answer;
         };
-    }
-
-    static QAction* SaveAction(const TMainForm& F) {
-        for (QAction* Action : F.Log->actions())
-            if (Action->text() == QStringLiteral("Сохранить в файл…"))
-                return Action;
-        return nullptr;
     }
 
     static QByteArray Contents(const std::filesystem::path& Path) {
@@ -94,6 +96,48 @@ TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
     EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Не удалось сохранить журнал")));
     EXPECT_FALSE(Boxes[0].Detail.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(Missing));
+}
+
+class MainFormLogFileInAWait : public TDetectorFormFixture {
+protected:
+    void TearDown() override {
+        TMainForm::SaveFileHook = nullptr;
+        TDetectorFormFixture::TearDown();
+    }
+};
+
+// On the real clock: asked for while a write waits for its slow reply, the
+// dialog opens only once the write is over, so the exchange keeps its time.
+TEST_F(MainFormLogFileInAWait, saveAskedInsideAWaitOpensAfterIt) {
+    StartDetector();
+    TMainForm& F = Open({PortOption()});
+    F.ConnectButton->click();
+    ASSERT_TRUE(F.SCRadio->isChecked());
+
+    bool Asked = false;
+    bool BusyWhenAsked = true;
+    std::size_t CommandsWhenAsked = 0;
+    TMainForm::SaveFileHook = [&](const QString&, const QString&) {
+        Asked = true;
+        BusyWhenAsked = F.Session().Busy();
+        CommandsWhenAsked = Sim->Commands().size();
+        return QString();
+    };
+    Sim->SetDelay(400);
+    QTimer::singleShot(100, &F, [&F] { SaveAction(F)->trigger(); });
+    F.NotSCRadio->click();
+    Sim->SetDelay(0);
+    for (int I = 0; I < 50 && !Asked; ++I) {
+        QEventLoop Pause;
+        QTimer::singleShot(20, &Pause, &QEventLoop::quit);
+        Pause.exec();
+    }
+
+    ASSERT_TRUE(Asked);
+    EXPECT_FALSE(BusyWhenAsked);
+    EXPECT_EQ(CommandsWhenAsked, 3u); // "+v", "+ms", "+ms=00": the write was over
+    EXPECT_TRUE(F.NotSCRadio->isChecked());
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
 }
 
 } // namespace
