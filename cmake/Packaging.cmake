@@ -8,6 +8,7 @@
 # is built, the simulated detector as detector-setup-sim for trying the tools
 # without hardware.
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 include(GNUInstallDirs)
 
 if(TARGET detector-setup)

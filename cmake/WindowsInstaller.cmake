@@ -1,0 +1,53 @@
+# The Windows installer and the portable ZIP, built on Linux from the
+# cross-built programs (stripped copies):
+#
+#   cmake --build build-mingw --target installer      (needs makensis, package nsis)
+#   cmake --build build-mingw --target portable-zip
+#
+# give build-mingw/detector-setup-VERSION-setup.exe (resources/windows/
+# detector-setup.nsi) and build-mingw/detector-setup-VERSION-portable.zip,
+# whose folder detector-setup-VERSION holds the same two programs.
+if(NOT WIN32 OR NOT TARGET detector-setup OR NOT TARGET detector-setup-cli)
+    return()
+endif()
+
+set(ds_stripped ${CMAKE_BINARY_DIR}/package)
+set(ds_programs ${ds_stripped}/detector-setup.exe ${ds_stripped}/detector-setup-cli.exe)
+find_program(DS_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip)
+add_custom_command(OUTPUT ${ds_programs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ds_stripped}
+    COMMAND ${DS_STRIP} -o ${ds_stripped}/detector-setup.exe $<TARGET_FILE:detector-setup>
+    COMMAND ${DS_STRIP} -o ${ds_stripped}/detector-setup-cli.exe
+            $<TARGET_FILE:detector-setup-cli>
+    DEPENDS detector-setup detector-setup-cli
+    COMMENT "Stripped copies of the programs for the installer and the ZIP")
+
+find_program(DS_MAKENSIS makensis)
+set(ds_nsi ${PROJECT_SOURCE_DIR}/resources/windows/detector-setup.nsi)
+set(ds_setup ${CMAKE_BINARY_DIR}/detector-setup-${PROJECT_VERSION}-setup.exe)
+if(DS_MAKENSIS)
+    add_custom_command(OUTPUT ${ds_setup}
+        COMMAND ${DS_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBIN=${ds_stripped}
+                -DICON=${PROJECT_SOURCE_DIR}/resources/detector-setup.ico -DOUTFILE=${ds_setup}
+                ${ds_nsi}
+        DEPENDS ${ds_programs} ${ds_nsi} ${PROJECT_SOURCE_DIR}/resources/detector-setup.ico
+        COMMENT "The installer ${ds_setup}")
+else()
+    add_custom_command(OUTPUT ${ds_setup}
+        COMMAND ${CMAKE_COMMAND} -E echo "makensis not found (package nsis)"
+        COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+add_custom_target(installer DEPENDS ${ds_setup})
+
+set(ds_portable detector-setup-${PROJECT_VERSION})
+set(ds_zip ${CMAKE_BINARY_DIR}/${ds_portable}-portable.zip)
+add_custom_command(OUTPUT ${ds_zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/portable
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/portable/${ds_portable}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ds_programs} ${CMAKE_BINARY_DIR}/portable/${ds_portable}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ds_zip}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/portable
+            ${CMAKE_COMMAND} -E tar cf ${ds_zip} --format=zip ${ds_portable}
+    DEPENDS ${ds_programs}
+    COMMENT "The portable ZIP ${ds_zip}")
+add_custom_target(portable-zip DEPENDS ${ds_zip})
