@@ -1,6 +1,7 @@
 // Serial port access on POSIX systems (Linux): a port is a terminal device
-// opened non-blocking, locked against a second user and switched to a raw
-// 8-bit line; closing it gives the line back the settings it had before.
+// opened non-blocking (not at all while another program's lock file holds
+// it), locked against a second user and switched to a raw 8-bit line;
+// closing it gives the line back the settings it had before.
 // Reads take only what the driver already holds; writes and the close give
 // up after a short bounded wait, so no call can hang on a stalled or
 // unplugged line.
@@ -9,15 +10,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,6 +158,65 @@ TSavedLines& SavedLines() {
     return Lines;
 }
 
+// The UUCP lock file of a port, as terminal programs such as minicom and cu
+// leave it while they hold the port (without flock or TIOCEXCL): LCK..NAME in
+// the lock folder, holding the holder's process id in ASCII (or, from old
+// programs, as a binary int). The port is held when that process lives and
+// is not this one; a stale file, or one that says nothing, holds nothing.
+constexpr const char* LockFolder = "/var/lock";
+
+bool LockFileNamesLiveHolder(const std::string& LockPath) {
+    const int Fd = open(LockPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        return false;
+    }
+    char Text[64] = {};
+    const ssize_t Got = read(Fd, Text, sizeof Text - 1);
+    close(Fd);
+    if (Got <= 0) {
+        return false;
+    }
+    long long Pid = 0;
+    const char* Digit = Text;
+    while (*Digit == ' ') {
+        ++Digit;
+    }
+    if (*Digit >= '0' && *Digit <= '9') {
+        for (; *Digit >= '0' && *Digit <= '9' && Pid < 0x7fffffff; ++Digit) {
+            Pid = Pid * 10 + (*Digit - '0');
+        }
+    } else if (Got == sizeof(int)) {
+        int Binary = 0;
+        std::memcpy(&Binary, Text, sizeof Binary);
+        Pid = Binary;
+    }
+    if (Pid <= 0 || Pid >= 0x7fffffff || Pid == getpid()) {
+        return false;
+    }
+    return kill(static_cast<pid_t>(Pid), 0) == 0 || errno == EPERM;
+}
+
+// The lock is named after the port as given and, for a link such as
+// /dev/serial/by-id/..., after the device it leads to.
+bool LockedByLockFile(const std::string& Path) {
+    std::vector<std::string> Names{Path.substr(Path.rfind('/') + 1)};
+    char Real[PATH_MAX];
+    if (realpath(Path.c_str(), Real) != nullptr) {
+        const std::string Device(Real);
+        Names.push_back(Device.substr(Device.rfind('/') + 1));
+    }
+    const int Saved = errno;
+    bool Locked = false;
+    for (const std::string& Name : Names) {
+        if (!Name.empty() && LockFileNamesLiveHolder(std::string(LockFolder) + "/LCK.." + Name)) {
+            Locked = true;
+            break;
+        }
+    }
+    errno = Saved;
+    return Locked;
+}
+
 int MillisecondsLeft(std::chrono::steady_clock::time_point Deadline) {
     const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
         Deadline - std::chrono::steady_clock::now());
@@ -171,6 +235,11 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
     }
 
     const std::string Path = DevicePath(Name);
+    // Not even opened: an open alone can disturb the holder's line.
+    if (LockedByLockFile(Path)) {
+        Report(Error, TCOMOpenFailure::Busy, EBUSY);
+        return false;
+    }
     const int Fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0) {
         const int Code = errno;

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -206,6 +208,61 @@ TEST_F(COMUtilsTest, lineMadeExclusiveByAnotherProgramIsBusyEvenForRoot) {
     EXPECT_EQ(Error.Kind, TCOMOpenFailure::Busy);
     EXPECT_TRUE(Exclusive(Pty.Slave()));
     ASSERT_EQ(ioctl(Pty.Slave(), TIOCNXCL), 0);
+}
+
+// A terminal program such as minicom holds a port by a lock file in
+// /var/lock (LCK..NAME, its process id inside), without flock or TIOCEXCL:
+// the port is busy and not even opened, by its own name or the name of a
+// link to it. A stale file (its process gone), this program's own and one
+// that names no process hold nothing.
+TEST_F(COMUtilsTest, portHeldByTheLockFileOfALiveProgramIsBusy) {
+    if (access("/var/lock", W_OK) != 0) {
+        GTEST_SKIP() << "/var/lock is not writable here";
+    }
+    const pid_t Gone = fork();
+    ASSERT_GE(Gone, 0);
+    if (Gone == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(Gone, nullptr, 0), Gone);
+    auto Pid = [](pid_t Value) {
+        char Text[16];
+        std::snprintf(Text, sizeof Text, "%10d\n", static_cast<int>(Value));
+        return std::string(Text);
+    };
+    const std::string Name = "ttyLockTest" + std::to_string(getpid());
+    const std::filesystem::path Link = std::filesystem::temp_directory_path() / Name;
+    std::filesystem::remove(Link);
+    std::filesystem::create_symlink(Pty.SlavePath(), Link);
+    const std::string Device = std::filesystem::path(Pty.SlavePath()).filename().string();
+    const struct {
+        std::string LockName;
+        std::string Content;
+        bool Busy;
+    } Cases[] = {
+        {Name, Pid(1), true},         // by the link's name
+        {Name, "1", true},            // no padding
+        {Device, Pid(1), true},       // by the device's name
+        {Name, Pid(Gone), false},     // stale
+        {Name, Pid(getpid()), false}, // our own
+        {Name, "locked\n", false},
+        {Name, "", false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.LockName + ": [" + C.Content + "]");
+        const std::string Lock = "/var/lock/LCK.." + C.LockName;
+        std::ofstream(Lock, std::ios::binary) << C.Content;
+        TCOMOpenError Error;
+        const std::size_t Before = OpenDescriptors();
+        EXPECT_EQ(OpenCOMPort(Link.string(), Baud, Port, &Error), !C.Busy);
+        EXPECT_EQ(Error.Kind, C.Busy ? TCOMOpenFailure::Busy : TCOMOpenFailure::None);
+        if (C.Busy) {
+            EXPECT_EQ(OpenDescriptors(), Before);
+        }
+        CloseCOMPort(Port);
+        std::filesystem::remove(Lock);
+    }
+    std::filesystem::remove(Link);
 }
 
 TEST_F(COMUtilsTest, unpluggedPortReadsNothingAndDoesNotHang) {
