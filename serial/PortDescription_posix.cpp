@@ -43,8 +43,16 @@ bool IsWithin(const fs::path& Path, const fs::path& Root) {
     return P.size() > R.size() && P.compare(0, R.size(), R) == 0 && P[R.size()] == '/';
 }
 
+// The last part of a path to a device node, which names its tty in sysfs;
+// empty for a path outside a "dev" folder (a file of the same name
+// elsewhere is not that device).
+std::string DevNodeName(const fs::path& Path) {
+    const fs::path Normal = Path.lexically_normal();
+    return Normal.parent_path().filename() == "dev" ? Normal.filename().string() : std::string();
+}
+
 // The tty node's name for a port name: the device node a link points to,
-// or the last part of the path.
+// or the node the path names.
 std::string NodeName(const std::string& Name) {
     if (Name.find('/') == std::string::npos) {
         return Name;
@@ -52,11 +60,9 @@ std::string NodeName(const std::string& Name) {
     std::error_code Failure;
     if (fs::is_symlink(fs::symlink_status(Name, Failure))) {
         const fs::path Target = Canonical(Name);
-        if (!Target.empty()) {
-            return Target.filename().string();
-        }
+        return Target.empty() ? std::string() : DevNodeName(Target);
     }
-    return fs::path(Name).filename().string();
+    return DevNodeName(Name);
 }
 
 // The driver of the device or of the nearest device above it. Kernels from

@@ -98,6 +98,21 @@ TEST_F(SysfsPortDescriptionTest, aLinkToTheNodeIsDescribedAsTheNode) {
     EXPECT_EQ(D.Text, "USB Serial (1a86:7523)");
 }
 
+TEST_F(SysfsPortDescriptionTest, aFileOutsideADevFolderIsNotTheDeviceOfItsName) {
+    AddUsbTty("ttyUSB0", "1-2", true, "bus/usb-serial/drivers/ch341-uart");
+    SetUsb("1-2", "1a86", "7523", "", "USB Serial", "");
+    fs::create_directories(Sysfs.Root() / "home");
+    const fs::path File = Sysfs.Root() / "home/ttyUSB0";
+    std::ofstream(File) << "";
+    const fs::path Link = Sysfs.Root() / "home/link";
+    fs::create_symlink("ttyUSB0", Link);
+
+    for (const fs::path& Name : {File, Link}) {
+        SCOPED_TRACE(Name);
+        EXPECT_EQ(Describe(Name.string()).Text, "");
+    }
+}
+
 TEST_F(SysfsPortDescriptionTest, onBoardPortsNameTheHardwaresDriver) {
     // Kernels from 6.5: port and ctrl devices of serial-base between the
     // UART and its tty; the driver worth naming is the UART's.
