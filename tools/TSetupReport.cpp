@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
@@ -32,10 +33,26 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
     if (FFile != nullptr) {
         std::fclose(FFile);
     }
+    // A last line without its line end (cut short by a power failure, or
+    // saved so by an editor) would run into the first new record and spoil
+    // both: it is ended first.
+    bool Unended = false;
+    if (fs::is_regular_file(Status) && fs::file_size(File, Code) > 0 && !Code) {
+        std::ifstream Last(File, std::ios::binary | std::ios::ate);
+        Last.seekg(-1, std::ios::end);
+        char Byte = '\n';
+        Unended = Last.get(Byte) && Byte != '\n';
+    }
     errno = 0;
     FFile = OpenAppendFile(Path);
     if (FFile == nullptr) {
         Error = errno != 0 ? std::strerror(errno) : "не открывается";
+        return false;
+    }
+    if (Unended && !(std::fputc('\n', FFile) == '\n' && SyncFile(FFile))) {
+        Error = "не записывается";
+        std::fclose(FFile);
+        FFile = nullptr;
         return false;
     }
     return true;

@@ -48,6 +48,27 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
     EXPECT_EQ(Last["reason"], "версия прибора не поддерживается");
 }
 
+// A report whose last line lost its line end (a power failure mid-write, an
+// editor that saves without one) still gets each new record on a line of
+// its own; a well-ended or empty report gets no blank line.
+TEST(SetupReportTest, aLastLineWithoutItsEndIsEndedBeforeTheNextRecord) {
+    for (const std::string Before : {"", "{\"earlier\":1}", "{\"earlier\":1}\n", "{\"cut\":"}) {
+        SCOPED_TRACE(Before);
+        TTempDir Dir("report");
+        const std::string Path = Dir.Write("box.jsonl", Before);
+        TSetupReport Report;
+        std::string Error;
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
+        const std::vector<std::string> Written = Lines(Path);
+        ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
+        if (!Before.empty()) {
+            EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
+        }
+        EXPECT_EQ(nlohmann::ordered_json::parse(Written.back())["result"], "ok");
+    }
+}
+
 TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
     TTempDir Dir("report");
     const std::string Path = (Dir.Path() / "box.jsonl").string();
