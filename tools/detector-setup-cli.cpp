@@ -386,9 +386,14 @@ int Run(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
     PrepareConsole();
-    const int Status = Run(CommandLineArguments(argc, argv));
+    int Status = Run(CommandLineArguments(argc, argv));
     // A signal that came while the port was open ends the program now that
     // the port is closed.
     EndIfInterrupted();
+    // Output that never reached its file (a full disk, say) is no success.
+    if (!std::cout.flush() && Status == ExitOk) {
+        std::cerr << "Не удалось записать результат в стандартный вывод.\n";
+        Status = ExitDevice;
+    }
     return Status;
 }

@@ -131,6 +131,22 @@ TEST(CommandLineOutput, portsAsJsonAndLongListTheSamePorts) {
     }
 }
 
+// Output that cannot be written (a full disk) is a failure, said on stderr.
+TEST(CommandLineOutput, outputThatCannotBeWrittenIsAFailure) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    for (const Strings& Arguments : {Strings{"ports", "--json"}, Strings{"rules"},
+                                     Strings{"info", "--port", Sim.PortPath(), "--json"}}) {
+        SCOPED_TRACE(testing::PrintToString(Arguments));
+        Strings Shell = {"-c", "exec \"$0\" \"$@\" >/dev/full", DETECTOR_SETUP_CLI_PATH};
+        Shell.insert(Shell.end(), Arguments.begin(), Arguments.end());
+        TChildProcess Cli("/bin/sh", Shell, TChildProcess::TOutput::Null,
+                          TChildProcess::TOutput::Pipe);
+        EXPECT_EQ(Cli.WaitExit(10s), 1);
+        EXPECT_NE(Cli.Errors(), "");
+    }
+}
+
 // Ctrl+C is how a series ends: with its summary and exit 0 when nothing
 // failed, 1 otherwise; the report holds a line for each detector, written
 // before its line is shown. (The series' flow over several detectors is
