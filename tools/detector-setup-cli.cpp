@@ -323,7 +323,9 @@ int RunDevice(const TOptions& O) {
     int Status = ExitOk;
     if (O.Command == "set") {
         Status = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin);
-        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
+        // Reported even when a signal came meanwhile: a write may have
+        // reached the detector, and the record says what is known of it.
+        if (Report.IsOpen()) {
             const TSetupRecord Record =
                 CheckSetup(Session, *O.Port, {Loop, Tamper}, Status == ExitOk);
             const bool Reported = AppendReport(Report, Record);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -209,6 +210,35 @@ TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
         EXPECT_EQ(Line["tamper"], "-");
     }
     EXPECT_EQ(Sim.TamperMode(), 1);
+}
+
+// Ctrl+C while a write is on its way: the detector may hold the new mode, so
+// the report still gets the detector's line, as unconfirmed.
+TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
+    TSimOptions Options;
+    Options.DelayMs = 1500;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("set");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--report", Report});
+    const auto Deadline = std::chrono::steady_clock::now() + 15s;
+    auto Written = [&] {
+        const Strings Commands = Sim.Commands();
+        return std::find(Commands.begin(), Commands.end(), "+ms=00") != Commands.end();
+    };
+    while (!Written() && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(Written());
+    Cli.Signal(SIGINT);
+    EXPECT_EQ(Cli.WaitExit(5s), 128 + SIGINT);
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 1u);
+    const Json Line = Json::parse(Lines[0]);
+    EXPECT_EQ(Line["firmware"], "TQH3.001.007");
+    EXPECT_EQ(Line["result"], "failed");
+    EXPECT_EQ(Line["loop"], "?");
 }
 
 // What a detector answers reaches the terminal as text, never as control
