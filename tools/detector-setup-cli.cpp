@@ -48,8 +48,8 @@ const char* const Usage =
     "  detector-setup-cli rules [--rules FILE]\n"
     "  detector-setup-cli check FIRMWARE [--rules FILE]\n"
     "  detector-setup-cli info --port NAME [--rules FILE] [--json] [--verbose]\n"
-    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--rules FILE] "
-    "[--json] [--verbose]\n"
+    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--report FILE] "
+    "[--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
     "[--report FILE] [--rules FILE] [--verbose]\n";
 
