@@ -190,9 +190,17 @@ nlohmann::ordered_json ScanResultJson(const TScanResult& R) {
 
 int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, bool Json,
                    bool Verbose, std::ostream& Out, std::ostream& Err) {
-    const std::vector<std::string> Ports = ScanPortNames(ExtraPorts);
+    return ScanAndPrint(ScanPortNames(ExtraPorts), AdminMode, Json, Verbose, Out, Err);
+}
+
+int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Json, bool Verbose,
+                 std::ostream& Out, std::ostream& Err) {
     if (Ports.empty()) {
         Err << "Последовательных портов нет.\n";
+        // A script reading the document still gets one: the empty list.
+        if (Json) {
+            WriteJsonDocument(Out, {{"ports", nlohmann::ordered_json::array()}});
+        }
         return 1;
     }
     std::vector<TScanResult> Results;

@@ -58,3 +58,8 @@ nlohmann::ordered_json ScanResultJson(const TScanResult& Result);
 // The whole command: 0 when a served detector was found, 1 when none was.
 int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, bool Json,
                    bool Verbose, std::ostream& Out, std::ostream& Err);
+
+// The command on `Ports` as they are: no ports at all is said on `Err` (with
+// --json, an empty list on `Out` too) and counts as none found.
+int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Json, bool Verbose,
+                 std::ostream& Out, std::ostream& Err);

@@ -48,8 +48,8 @@ const char* const Usage =
     "  detector-setup-cli rules [--rules FILE]\n"
     "  detector-setup-cli check FIRMWARE [--rules FILE]\n"
     "  detector-setup-cli info --port NAME [--rules FILE] [--json] [--verbose]\n"
-    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--rules FILE] "
-    "[--json] [--verbose]\n"
+    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--report FILE] "
+    "[--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
     "[--report FILE] [--rules FILE] [--verbose]\n";
 
@@ -323,7 +323,9 @@ int RunDevice(const TOptions& O) {
     int Status = ExitOk;
     if (O.Command == "set") {
         Status = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin);
-        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
+        // Reported even when a signal came meanwhile: a write may have
+        // reached the detector, and the record says what is known of it.
+        if (Report.IsOpen()) {
             const TSetupRecord Record =
                 CheckSetup(Session, *O.Port, {Loop, Tamper}, Status == ExitOk);
             const bool Reported = AppendReport(Report, Record);
@@ -386,9 +388,14 @@ int Run(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
     PrepareConsole();
-    const int Status = Run(CommandLineArguments(argc, argv));
+    int Status = Run(CommandLineArguments(argc, argv));
     // A signal that came while the port was open ends the program now that
     // the port is closed.
     EndIfInterrupted();
+    // Output that never reached its file (a full disk, say) is no success.
+    if (!std::cout.flush() && Status == ExitOk) {
+        std::cerr << "Не удалось записать результат в стандартный вывод.\n";
+        Status = ExitDevice;
+    }
     return Status;
 }

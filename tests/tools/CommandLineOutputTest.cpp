@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,6 +132,22 @@ TEST(CommandLineOutput, portsAsJsonAndLongListTheSamePorts) {
     }
 }
 
+// Output that cannot be written (a full disk) is a failure, said on stderr.
+TEST(CommandLineOutput, outputThatCannotBeWrittenIsAFailure) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    for (const Strings& Arguments : {Strings{"ports", "--json"}, Strings{"rules"},
+                                     Strings{"info", "--port", Sim.PortPath(), "--json"}}) {
+        SCOPED_TRACE(testing::PrintToString(Arguments));
+        Strings Shell = {"-c", "exec \"$0\" \"$@\" >/dev/full", DETECTOR_SETUP_CLI_PATH};
+        Shell.insert(Shell.end(), Arguments.begin(), Arguments.end());
+        TChildProcess Cli("/bin/sh", Shell, TChildProcess::TOutput::Null,
+                          TChildProcess::TOutput::Pipe);
+        EXPECT_EQ(Cli.WaitExit(10s), 1);
+        EXPECT_NE(Cli.Errors(), "");
+    }
+}
+
 // Ctrl+C is how a series ends: with its summary and exit 0 when nothing
 // failed, 1 otherwise; the report holds a line for each detector, written
 // before its line is shown. (The series' flow over several detectors is
@@ -193,6 +210,35 @@ TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
         EXPECT_EQ(Line["tamper"], "-");
     }
     EXPECT_EQ(Sim.TamperMode(), 1);
+}
+
+// Ctrl+C while a write is on its way: the detector may hold the new mode, so
+// the report still gets the detector's line, as unconfirmed.
+TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
+    TSimOptions Options;
+    Options.DelayMs = 1500;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("set");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--report", Report});
+    const auto Deadline = std::chrono::steady_clock::now() + 15s;
+    auto Written = [&] {
+        const Strings Commands = Sim.Commands();
+        return std::find(Commands.begin(), Commands.end(), "+ms=00") != Commands.end();
+    };
+    while (!Written() && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(Written());
+    Cli.Signal(SIGINT);
+    EXPECT_EQ(Cli.WaitExit(5s), 128 + SIGINT);
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 1u);
+    const Json Line = Json::parse(Lines[0]);
+    EXPECT_EQ(Line["firmware"], "TQH3.001.007");
+    EXPECT_EQ(Line["result"], "failed");
+    EXPECT_EQ(Line["loop"], "?");
 }
 
 // What a detector answers reaches the terminal as text, never as control

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -93,6 +94,16 @@ TEST(ScanTest, administratorModeServesMoreAndOffersTheTamper) {
     EXPECT_FALSE(Results[0].Loop);
     EXPECT_TRUE(Results[0].Tamper);
     EXPECT_TRUE(Results[0].Log.empty()); // kept only when asked for
+}
+
+TEST(ScanTest, noPortsAtAllIsSaidAndAsJsonIsAnEmptyList) {
+    for (const bool Json : {false, true}) {
+        std::ostringstream Out;
+        std::ostringstream Err;
+        EXPECT_EQ(ScanAndPrint({}, false, Json, false, Out, Err), 1);
+        EXPECT_EQ(Out.str(), Json ? "{\n  \"ports\": []\n}\n" : "");
+        EXPECT_EQ(Err.str(), "Последовательных портов нет.\n");
+    }
 }
 
 TEST(ScanTest, extraPortsComeAfterTheListedOnesOnce) {
