@@ -559,13 +559,16 @@ installs() {
     cmp -s "$installed/detector-setup.exe" "$mingw_build/package/detector-setup.exe" ||
         { echo "wine-stage: the installed window is not the packaged one"; return 1; }
     [[ -f "$shortcut" ]] || { echo "wine-stage: no Start-menu entry $shortcut"; return 1; }
+    # The entry starts the window and takes its icon from it.
+    [[ "$(strings -el "$shortcut" | grep -ci 'Detector Setup\\detector-setup.exe')" -ge 1 ]] ||
+        { echo "wine-stage: the Start-menu entry does not name the window"; return 1; }
     [[ "$(uninstall_value DisplayVersion)" == "$version" &&
        "$(uninstall_value QuietUninstallString)" == "\"$install_dir\\uninstall.exe\" /S" ]] ||
         { echo "wine-stage: the Add/Remove Programs entry is missing or wrong"; return 1; }
 }
 if installs; then
-    pass "silent install into $install_dir: both programs, uninstaller, Start-menu entry," \
-         "Add/Remove Programs entry (version $version)"
+    pass "silent install into $install_dir: both programs, uninstaller, Start-menu entry" \
+         "(the window, its icon), Add/Remove Programs entry (version $version)"
 else
     fail "silent install"
 fi
