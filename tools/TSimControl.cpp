@@ -1,13 +1,12 @@
 #include "TSimControl.h"
 
+#include "RawPty.h"
+
 #include <cerrno>
 #include <sstream>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -36,29 +35,7 @@ TSimControl::~TSimControl() {
 }
 
 bool TSimControl::Start() {
-    int Master = -1;
-    int Slave = -1;
-    if (openpty(&Master, &Slave, nullptr, nullptr, nullptr) != 0) {
-        return false;
-    }
-    termios Line{};
-    const char* Name = ttyname(Slave);
-    if (Name == nullptr || tcgetattr(Slave, &Line) != 0) {
-        close(Master);
-        close(Slave);
-        return false;
-    }
-    cfmakeraw(&Line);
-    Line.c_cflag |= CLOCAL | CREAD;
-    tcsetattr(Slave, TCSANOW, &Line);
-    for (const int Fd : {Master, Slave}) {
-        fcntl(Fd, F_SETFD, fcntl(Fd, F_GETFD) | FD_CLOEXEC);
-        fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK);
-    }
-    FPortPath = Name;
-    FMaster = Master;
-    FSlaveKeep = Slave;
-    return true;
+    return OpenRawPty(FMaster, FSlaveKeep, FPortPath);
 }
 
 void TSimControl::TakeInput() {

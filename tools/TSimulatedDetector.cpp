@@ -4,13 +4,13 @@
 // so Stop() and Unplug() return within a few milliseconds.
 #include "TSimulatedDetector.h"
 
+#include "RawPty.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,23 +25,6 @@ constexpr auto FloodStallLimit = std::chrono::milliseconds(1000);
 constexpr std::size_t FloodChunk = 1024;
 // Gap before the unasked "OK" of the Unsolicited fault.
 constexpr unsigned UnsolicitedGapMs = 50;
-
-bool MakeRaw(int Fd) {
-    termios Line{};
-    if (tcgetattr(Fd, &Line) != 0) {
-        return false;
-    }
-    cfmakeraw(&Line);
-    Line.c_cflag |= CLOCAL | CREAD;
-    Line.c_cc[VMIN] = 0;
-    Line.c_cc[VTIME] = 0;
-    return tcsetattr(Fd, TCSANOW, &Line) == 0;
-}
-
-void SetFlags(int Fd) {
-    fcntl(Fd, F_SETFD, fcntl(Fd, F_GETFD) | FD_CLOEXEC);
-    fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) | O_NONBLOCK);
-}
 
 void CloseFd(int& Fd) {
     if (Fd >= 0) {
@@ -99,25 +82,9 @@ bool TSimulatedDetector::Start() {
     if (FThread.joinable()) {
         return true;
     }
-    int Master = -1;
-    int Slave = -1;
-    if (openpty(&Master, &Slave, nullptr, nullptr, nullptr) != 0) {
+    if (!OpenRawPty(FMaster, FSlaveKeep, FPortPath)) {
         return false;
     }
-    const char* Name = ttyname(Slave);
-    // The line settings live on the slave (on Linux, setting them through
-    // the master changes the slave's too). Raw from the start, so that no
-    // reply is echoed back or translated before a port has opened.
-    if (Name == nullptr || !MakeRaw(Slave)) {
-        close(Master);
-        close(Slave);
-        return false;
-    }
-    FPortPath = Name;
-    SetFlags(Master);
-    SetFlags(Slave);
-    FMaster = Master;
-    FSlaveKeep = Slave;
     FInput.clear();
     FQueue.clear();
     FReplying = false;

@@ -1,0 +1,11 @@
+// A pseudo-terminal for the simulator's side of a line: raw from the start,
+// so that nothing is echoed back or translated before a port has opened.
+#pragma once
+
+#include <string>
+
+// Opens a pseudo-terminal pair, makes its line raw (8 bits, no echo, reads
+// that never wait) and marks both descriptors close-on-exec and
+// non-blocking. `Path` is the slave's name, which a port opens. False, with
+// nothing left open, when any step fails.
+bool OpenRawPty(int& Master, int& Slave, std::string& Path);
