@@ -32,3 +32,7 @@ void EndIfInterrupted();
 // setup): the program then ends with the command's own status. Any other
 // caught signal is kept.
 void ForgetInterrupt();
+
+// For the platforms' handlers: notes the signal (the first one is kept) and
+// ends every wait. Safe inside a signal handler.
+void NoteInterrupt(int Number);

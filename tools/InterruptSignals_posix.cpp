@@ -1,8 +1,5 @@
 #include "InterruptSignals.h"
 
-#include "TTerminalFrontEnd.h"
-
-#include <atomic>
 #include <csignal>
 #include <iostream>
 
@@ -13,14 +10,11 @@ namespace {
 constexpr int Caught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr int CaughtCount = sizeof(Caught) / sizeof(Caught[0]);
 
-std::atomic<int> GSignal{0};
 struct sigaction GBefore[CaughtCount];
 bool GInstalled[CaughtCount] = {};
 
 extern "C" void OnInterrupt(int Number) {
-    int None = 0;
-    GSignal.compare_exchange_strong(None, Number);
-    TTerminalFrontEnd::Interrupted = true;
+    NoteInterrupt(Number);
 }
 
 } // namespace
@@ -49,17 +43,8 @@ TInterruptScope::~TInterruptScope() {
     }
 }
 
-int CaughtSignal() {
-    return GSignal.load();
-}
-
-void ForgetInterrupt() {
-    int Interrupt = SIGINT;
-    GSignal.compare_exchange_strong(Interrupt, 0);
-}
-
 void EndIfInterrupted() {
-    const int Number = GSignal.load();
+    const int Number = CaughtSignal();
     if (Number == 0) {
         return;
     }

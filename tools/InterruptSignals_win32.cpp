@@ -1,8 +1,5 @@
 #include "InterruptSignals.h"
 
-#include "TTerminalFrontEnd.h"
-
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -14,7 +11,6 @@ using THandler = void (*)(int);
 constexpr int Caught[] = {SIGINT, SIGBREAK, SIGTERM};
 constexpr int CaughtCount = sizeof(Caught) / sizeof(Caught[0]);
 
-std::atomic<int> GSignal{0};
 THandler GBefore[CaughtCount] = {};
 bool GInstalled[CaughtCount] = {};
 
@@ -22,9 +18,7 @@ extern "C" void OnInterrupt(int Number) {
     // The run-time library gives the signal back its default action before
     // calling the handler: take it again, so a second Ctrl+C is caught too.
     std::signal(Number, OnInterrupt);
-    int None = 0;
-    GSignal.compare_exchange_strong(None, Number);
-    TTerminalFrontEnd::Interrupted = true;
+    NoteInterrupt(Number);
 }
 
 } // namespace
@@ -49,17 +43,8 @@ TInterruptScope::~TInterruptScope() {
     }
 }
 
-int CaughtSignal() {
-    return GSignal.load();
-}
-
-void ForgetInterrupt() {
-    int Interrupt = SIGINT;
-    GSignal.compare_exchange_strong(Interrupt, 0);
-}
-
 void EndIfInterrupted() {
-    const int Number = GSignal.load();
+    const int Number = CaughtSignal();
     if (Number == 0) {
         return;
     }
