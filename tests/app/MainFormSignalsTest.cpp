@@ -1,5 +1,6 @@
 // The window and the termination signals of a POSIX system (Windows sends a
 // window program none).
+#include "HeldExclusive.h"
 #include "TCloseSignals.h"
 #include "TFormFixture.h"
 
@@ -10,28 +11,11 @@
 #include <csignal>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace {
 
 using Strings = std::vector<std::string>;
 
 using MainFormSignals = TDetectorFormFixture;
-
-// Whether the terminal at `Path` refuses further opens. Root is let in all
-// the same, so the flag itself is asked for too.
-bool HeldExclusive(const std::string& Path) {
-    const int Fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (Fd < 0) {
-        return errno == EBUSY;
-    }
-    int Flag = 0;
-    const bool Held = ioctl(Fd, TIOCGEXCL, &Flag) == 0 && Flag != 0;
-    close(Fd);
-    return Held;
-}
 
 // A termination signal in the middle of a connect closes the window as its
 // close button does: the wait ends, the program's event loop ends, and the

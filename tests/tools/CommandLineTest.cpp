@@ -1,6 +1,7 @@
 // detector-setup-cli run as a child, the way a script runs it: against the
 // simulated detector or a bare pseudo-terminal, stopped by signals, its
 // output cut off.
+#include "HeldExclusive.h"
 #include "PtyPair.h"
 #include "TChildProcess.h"
 #include "TSimulatedDetector.h"
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace {
@@ -26,19 +26,6 @@ public:
     explicit TCli(std::vector<std::string> Arguments, TOutput Out = TOutput::Pipe)
         : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), Out, TOutput::Pipe) {}
 };
-
-// Whether the terminal at `Path` refuses further opens. Root is let in all
-// the same, so the flag itself is asked for too.
-bool HeldExclusive(const std::string& Path) {
-    const int Fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (Fd < 0) {
-        return errno == EBUSY;
-    }
-    int Flag = 0;
-    const bool Held = ioctl(Fd, TIOCGEXCL, &Flag) == 0 && Flag != 0;
-    close(Fd);
-    return Held;
-}
 
 // Normal mode never offers the tamper setting, and each firmware allows
 // what the built-in rules say: a `set` that asks for anything not allowed
