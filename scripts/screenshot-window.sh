@@ -3,7 +3,7 @@
 #   idle.png       normal mode, just started, a simulated detector listed first
 #   connected.png  the same after pressing the connect button (needs xdotool)
 #   admin.png      administrator mode, connected (needs xdotool)
-# Usage: tools/screenshot-window.sh [BUILD_DIR] [OUT_DIR]
+# Usage: scripts/screenshot-window.sh [BUILD_DIR] [OUT_DIR]
 #   DISPLAY_NUMBER=N    the virtual display's number (97)
 #   QT_SCALE_FACTOR=2   the window at 200 %
 # Needs Xvfb and ImageMagick's import; xdotool for the connected pictures.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts the window with a simulated detector attached, for trying the tool
-# without hardware:   tools/demo.sh [BIN_DIR] [-- window arguments...]
+# without hardware:   scripts/demo.sh [BIN_DIR] [-- window arguments...]
 # The simulated port is listed first and selected; press «Подключить».
 set -euo pipefail
 
