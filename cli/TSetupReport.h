@@ -4,21 +4,12 @@
 // that was already reported.
 #pragma once
 
+#include "TSetupRecord.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <string>
-
-// One detector's outcome.
-struct TSetupRecord {
-    std::string Time;     // ISO 8601 local time with its offset
-    std::string Port;     // as given
-    std::string Firmware; // as the detector reported it (cleaned)
-    std::string Result;   // "ok", "failed" or "refused"
-    std::string Loop;     // the modes read back: "nc", "no", "-" or "?"
-    std::string Tamper;
-    std::string Reason; // why it failed or was refused (Russian), may be empty
-};
 
 nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record);
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "TDetectorSession.h"
-#include "TSetupReport.h"
+#include "TSetupRecord.h"
 
 #include <optional>
 #include <string>
