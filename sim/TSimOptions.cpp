@@ -80,6 +80,8 @@ std::string ApplySimOption(const std::string& Option, const std::string& Value,
         Valid = ParseNumber(Value, Options.DelayMs);
     } else if (Option == "--fault") {
         Valid = ParseFault(Value, Options.Fault);
+    } else if (Option == "--mode-reply") {
+        Options.ModeReply = Value;
     } else if (Option == "--swap") {
         Valid = ParseList(Value, Options.SwapFirmwares);
     } else if (Option == "--swap-after") {
@@ -96,6 +98,9 @@ std::vector<std::string> SimOptionArguments(const TSimOptions& Options) {
                                           "--tamper",   Options.TamperMode != 0 ? "nc" : "no",
                                           "--delay",    std::to_string(Options.DelayMs),
                                           "--fault",    SimFaultName(Options.Fault)};
+    if (!Options.ModeReply.empty()) {
+        Arguments.insert(Arguments.end(), {"--mode-reply", Options.ModeReply});
+    }
     if (!Options.SwapFirmwares.empty()) {
         std::string List;
         for (const std::string& Firmware : Options.SwapFirmwares) {

@@ -32,6 +32,9 @@ struct TSimOptions {
     unsigned SplitGapMs = 150;
     unsigned ByteGapMs = 30;
     std::size_t FloodBytes = 1 << 20;
+    // When not empty, the answer to "+ms" and "+mt" whatever the modes (a
+    // detector that names no mode, or a wrong one).
+    std::string ModeReply;
     // Detectors plugged in turn after the first: each one answers
     // SwapAfterVersions "+v" commands and is then pulled off, so the next
     // "+v" goes unanswered; the one after that finds the next detector of the
@@ -42,7 +45,8 @@ struct TSimOptions {
 };
 
 // Applies one option ("--firmware", "--loop", "--tamper", "--delay",
-// "--fault", "--swap", "--swap-after") with its value. Empty on success, otherwise what is wrong.
+// "--fault", "--mode-reply", "--swap", "--swap-after") with its value. Empty on success, otherwise
+// what is wrong.
 std::string ApplySimOption(const std::string& Option, const std::string& Value,
                            TSimOptions& Options);
 

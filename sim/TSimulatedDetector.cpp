@@ -267,7 +267,9 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         Reply = FOptions.Firmware + "\r\nOK\r\n";
     } else if (Command == "+ms" || Command == "+mt") {
         const int Mode = Command == "+ms" ? FLoopMode.load() : FTamperMode.load();
-        Reply = Mode != 0 ? "01\r\nOK\r\n" : "00\r\nOK\r\n";
+        Reply = !FOptions.ModeReply.empty() ? FOptions.ModeReply
+                : Mode != 0                 ? "01\r\nOK\r\n"
+                                            : "00\r\nOK\r\n";
     } else if (IsWrite) {
         int Mode = 0;
         if (ParseMode(Command.substr(4), Mode)) {

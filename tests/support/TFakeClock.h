@@ -1,6 +1,8 @@
 // A clock for tests: time moves only when the code under test sleeps, and a
 // sleep of N ms takes only N * RealMicrosPerMs real microseconds, so the
-// other side of a pty still gets a moment to answer.
+// other side of a pty still gets a moment to answer. A far side that runs on
+// this clock itself (TDetectorBox) is stepped by OnSleep instead, with no
+// real time at all.
 #pragma once
 
 #include "TClock.h"
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 class TFakeClock : public TClock {
@@ -19,8 +22,16 @@ public:
     void Sleep(std::uint32_t Milliseconds) override {
         FNow += Milliseconds;
         FSlept += Milliseconds;
-        std::this_thread::sleep_for(std::chrono::microseconds(Milliseconds * FRealMicrosPerMs));
+        if (FRealMicrosPerMs > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(Milliseconds * FRealMicrosPerMs));
+        }
+        if (OnSleep) {
+            OnSleep(FNow.load());
+        }
     }
+
+    // Called after every sleep with the time it ended at.
+    std::function<void(std::uint32_t)> OnSleep;
 
     // Virtual milliseconds slept so far.
     std::uint64_t Slept() const { return FSlept.load(); }

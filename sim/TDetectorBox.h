@@ -1,0 +1,112 @@
+// A box of simulated detectors plugged onto one cable in turn, on the
+// caller's clock. Each detector answers the real protocol on a
+// pseudo-terminal, as TSimulatedDetector does, with a fault of its own; the
+// box keeps the record of what each one received, answered and ended with,
+// and of the commands that found the cable empty between two of them.
+//
+// Nothing runs on its own: the caller calls Step with its clock's time (a
+// test does so after every sleep of the code under test), and the box takes
+// in what has arrived and sends the replies due by then, so a long box runs
+// in moments on a fake clock and the same seed gives the same run. POSIX
+// only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TBoxFault {
+    None,
+    WriteError,  // answers "+ms=" and "+mt=" with "ERROR", keeps its modes
+    WriteSilent, // never answers "+ms=" and "+mt=", keeps its modes
+    KeepsModes,  // answers writes "OK" but keeps its modes
+    Late,        // every reply LateMs after its command
+    StrayByte,   // its reply number FaultReply comes with StrayByte before it
+    LostReply,   // its "+v" number FaultReply goes unanswered
+};
+
+struct TBoxDetector {
+    std::string Firmware = "TQH3.001.007";
+    int LoopMode = 1; // 1 "01" normally closed, 0 "00" normally open
+    int TamperMode = 1;
+    TBoxFault Fault = TBoxFault::None;
+    unsigned FaultReply = 0; // counted from 0
+    char StrayByte = 'Z';
+    // When not empty, the answer to "+ms" and "+mt" whatever the modes.
+    std::string ModeReply;
+};
+
+struct TBoxCommand {
+    std::uint32_t Time; // when the box took it in
+    std::string Text;   // without its CR
+};
+
+// One detector as it went: plugged, what it received and answered, pulled.
+struct TBoxRecord {
+    TBoxDetector Detector;
+    std::uint32_t PluggedAt = 0;
+    std::optional<std::uint32_t> PulledAt;
+    std::vector<TBoxCommand> Received;
+    unsigned Replies = 0;  // replies sent whole
+    unsigned Versions = 0; // of them, answers to "+v"
+    unsigned Garbled = 0;  // of those, with the stray byte
+    int LoopMode = 1;      // what it holds (at the end: what it left with)
+    int TamperMode = 1;
+};
+
+class TDetectorBox {
+public:
+    // How long a detector takes to answer, and a late one.
+    static constexpr std::uint32_t AnswerMs = 10;
+    static constexpr std::uint32_t LateMs = 300;
+
+    TDetectorBox() = default;
+    ~TDetectorBox();
+    TDetectorBox(const TDetectorBox&) = delete;
+    TDetectorBox& operator=(const TDetectorBox&) = delete;
+
+    // Creates the pseudo-terminal, with nothing plugged.
+    bool Open();
+    std::string PortPath() const { return FPortPath; }
+
+    // Plugs `Detector` in at `Now` (the one before must have been pulled).
+    void Plug(const TBoxDetector& Detector, std::uint32_t Now);
+    // Pulls the detector off at `Now`: what it had not yet answered stays
+    // unanswered.
+    void Pull(std::uint32_t Now);
+    bool Plugged() const { return FPlugged; }
+
+    // Takes in the commands that have arrived and sends the replies due by
+    // `Now`. Returns once the port holds them, so the next read finds them.
+    void Step(std::uint32_t Now);
+
+    // Every detector plugged so far, in order.
+    const std::vector<TBoxRecord>& Records() const { return FRecords; }
+    // Every command that arrived while nothing was plugged, in order.
+    const std::vector<TBoxCommand>& Unheard() const { return FUnheard; }
+
+private:
+    struct TDue {
+        std::uint32_t Time;
+        std::string Bytes;
+        bool Version; // the answer to "+v"
+        bool Garbled; // with the stray byte
+    };
+
+    void Take(const std::string& Command, std::uint32_t Now);
+    std::string Reply(const std::string& Command);
+    void Deliver(const std::string& Bytes);
+
+    int FMaster = -1;
+    int FSlave = -1; // keeps the line alive between opens, and tells what it holds
+    std::string FPortPath;
+    bool FPlugged = false;
+    std::string FInput; // bytes of a command not yet complete
+    std::deque<TDue> FDue;
+    unsigned FVersions = 0; // "+v" received by the detector now plugged
+    unsigned FReplies = 0;  // replies it has made (sent or due)
+    std::vector<TBoxRecord> FRecords;
+    std::vector<TBoxCommand> FUnheard;
+};
