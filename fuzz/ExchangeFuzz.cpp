@@ -90,13 +90,19 @@ struct THarness {
         }
     }
 
-    // Leaves nothing behind for the next input.
+    // Leaves nothing behind for the next input. The port is opened afresh,
+    // so that a "+v" after one that went unanswered is no repeat (which
+    // would keep what is waiting for its wait instead of dropping it).
     void Reset() {
         std::string Rest;
         do {
             ReadCOMString(Session->Port(), Rest);
         } while (!Rest.empty());
         while (!Pty.Read(4096, 0).empty()) {
+        }
+        if (!Session->OpenPort()) {
+            std::fprintf(stderr, "harness: cannot open %s again\n", FrontEnd.Port.c_str());
+            std::abort();
         }
         FrontEnd.ClearRecords();
     }

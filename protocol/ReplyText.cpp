@@ -91,6 +91,14 @@ int ModeFromReply(const std::string& Reply) {
     return Reply.find("00") != std::string::npos ? 0 : 1;
 }
 
+std::optional<int> StatedMode(const std::string& Reply) {
+    const std::string Mode = CleanFirmware(Reply);
+    if (Mode == "00" || Mode == "01") {
+        return Mode[1] - '0';
+    }
+    return std::nullopt;
+}
+
 std::string ModeCommand(const std::string& Prefix, int Tag) {
     char Hex[16];
     std::snprintf(Hex, sizeof Hex, "%.2X", static_cast<unsigned>(Tag));

@@ -2,6 +2,7 @@
 // firmware cleaning, modes, and how a text becomes log lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ std::string CleanFirmware(const std::string& Reply);
 // Mode of a "+ms"/"+mt" reply: 0 (normally open) when it contains "00",
 // else 1 (normally closed).
 int ModeFromReply(const std::string& Reply);
+
+// The mode a "+ms"/"+mt" reply names outright: the reply, cleaned as a
+// firmware string is (CleanFirmware), is "00" (0) or "01" (1). Empty for
+// anything else ("ERROR OK", a bare "OK", "0", "02", noise): such a reply
+// confirms nothing, though ModeFromReply reads it as normally closed.
+std::optional<int> StatedMode(const std::string& Reply);
 
 // Prefix + Tag as two upper-case hex digits ("+ms=" and 0 give "+ms=00").
 std::string ModeCommand(const std::string& Prefix, int Tag);

@@ -190,21 +190,33 @@ void TDetectorSession::Fail(const std::string& Text, const std::string& Detail) 
 // ---- command exchange -----------------------------------------------------
 
 bool TDetectorSession::SendCommand(const std::string& Command) {
-    // A reply belongs to the command just sent: whatever arrived before it is
-    // shown in the log and dropped, so it cannot pass for this reply.
-    TReplyBuffer Stale(ReplyKeepLimit);
-    if (FUnsettledSince) {
-        Settle(Stale);
+    // Once told to stop, nothing more goes to the detector.
+    if (FFrontEnd.Terminated()) {
+        return false;
     }
-    for (int I = 0; I < MaxDrainReads; ++I) {
-        std::string Part;
-        ReadCOMString(FHPort, Part);
-        if (Part.empty()) {
-            break;
+    // The same command again after its wait went without a reply: a late
+    // reply to the first is a reply to this one too, and is left on the line
+    // for its wait. The line settles before the next other command.
+    const bool Repeat = FUnsettledSince && Command == FLastCommand;
+    if (!Repeat) {
+        // A reply belongs to the command just sent: whatever arrived before
+        // it is shown in the log and dropped, so it cannot pass for this
+        // reply.
+        TReplyBuffer Stale(ReplyKeepLimit);
+        if (FUnsettledSince) {
+            Settle(Stale);
         }
-        Stale.Append(Part);
+        for (int I = 0; I < MaxDrainReads; ++I) {
+            std::string Part;
+            ReadCOMString(FHPort, Part);
+            if (Part.empty()) {
+                break;
+            }
+            Stale.Append(Part);
+        }
+        LogReceived(Stale, false);
     }
-    LogReceived(Stale, false);
+    FLastCommand = Command;
 
     const std::string Wire = Utf8ToAnsi(Command) + "\r";
     const std::size_t Written = WriteCOMString(FHPort, Wire);
@@ -281,6 +293,7 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
     if (!Accepted && !FFrontEnd.Terminated()) {
         FUnsettledSince = FClock.GetTickCount();
     }
+    FLastWaitHeard = !Received.Empty() || Received.Dropped() > 0;
     LogReceived(Received, true);
     if (Accepted) {
         Reply = AnsiToUtf8(Received.Text());
@@ -312,7 +325,7 @@ void TDetectorSession::Pause(std::uint32_t Milliseconds) {
 
 // ---- identification and capabilities -------------------------------------
 
-bool TDetectorSession::ReadVersion(int Attempts) {
+bool TDetectorSession::ReadVersion(int Attempts, std::uint32_t Timeout) {
     std::string Reply;
     bool Answered = false;
     FVersionReply.clear();
@@ -320,7 +333,7 @@ bool TDetectorSession::ReadVersion(int Attempts) {
         if (!SendCommand("+v")) {
             continue;
         }
-        if (WaitReply(Reply, ReplyTimeout)) {
+        if (WaitReply(Reply, Timeout)) {
             Answered = true;
             break;
         }
@@ -362,20 +375,28 @@ bool TDetectorSession::ReadSettings() {
     // when nothing more comes does the "OK" stand as the reply. Any other
     // reply is decided at once.
     auto ReadMode = [this](const std::string& Command, std::string& Reply) {
-        return SendCommand(Command) && AwaitReply(Reply, ReplyTimeout, TReplyKind::Mode);
+        const bool Sent = SendCommand(Command);
+        const bool Answered = Sent && AwaitReply(Reply, ReplyTimeout, TReplyKind::Mode);
+        FReadSilent = FReadSilent || !Sent || !FLastWaitHeard;
+        return Answered;
     };
 
     bool Result = false;
     std::string Reply;
     FLoopMode.reset();
     FTamperMode.reset();
+    FLoopStated.reset();
+    FTamperStated.reset();
+    FReadSilent = false;
     if (FLoop && ReadMode("+ms", Reply)) {
         FLoopMode = ModeFromReply(Reply);
+        FLoopStated = StatedMode(Reply);
         FFrontEnd.ShowLoopMode(*FLoopMode);
         Result = true;
     }
     if (FTamper && ReadMode("+mt", Reply)) {
         FTamperMode = ModeFromReply(Reply);
+        FTamperStated = StatedMode(Reply);
         FFrontEnd.ShowTamperMode(*FTamperMode);
         Result = true;
     }

@@ -29,7 +29,9 @@ inline constexpr int VersionAttempts = 5;
 // the line has then been quiet for SettleQuiet, at most SettleLimit in all.
 // A reply up to a second late is then taken in and dropped there, and never
 // passes for the next command's reply. Waits that got their reply add
-// nothing.
+// nothing, and neither does sending the same command again: a late reply to
+// it is as good a reply to the repeat (what came meanwhile is kept for the
+// repeat's wait), and the line settles before the next other command.
 inline constexpr std::uint32_t SettleTime = 1200;  // ms
 inline constexpr std::uint32_t SettleQuiet = 200;  // ms
 inline constexpr std::uint32_t SettleLimit = 3000; // ms
@@ -61,8 +63,9 @@ public:
 
     // Identification, capability check, settings.
     // Identification with up to `Attempts` "+v" commands (the connect
-    // sequence makes VersionAttempts; a port scan makes one).
-    bool ReadVersion(int Attempts = VersionAttempts);
+    // sequence makes VersionAttempts; a port scan makes one), each waiting
+    // `Timeout` for its reply.
+    bool ReadVersion(int Attempts = VersionAttempts, std::uint32_t Timeout = ReplyTimeout);
     bool CheckFirmware();
     bool ReadSettings();
     // Sends Prefix + the Tag as two hex digits and waits for "OK".
@@ -83,6 +86,17 @@ public:
     // The modes the detector is known to hold (after a read or a write).
     std::optional<int> LoopMode() const { return FLoopMode; }
     std::optional<int> TamperMode() const { return FTamperMode; }
+    // The modes the last ReadSettings' replies named outright (StatedMode):
+    // what confirms a write. Empty where the read failed or its reply named
+    // no mode, though LoopMode shows such a reply as normally closed.
+    std::optional<int> LoopModeStated() const { return FLoopStated; }
+    std::optional<int> TamperModeStated() const { return FTamperStated; }
+    // True when a read of the last ReadSettings heard nothing at all (or
+    // could not be sent): the detector may have gone during it.
+    bool ReadSilent() const { return FReadSilent; }
+    // True once the front end says to stop (the window closed, Ctrl+C):
+    // waits end at once and no command is sent any more.
+    bool Stopped() { return FFrontEnd.Terminated(); }
     // True while an operation is running (a wait may be pumping events).
     bool Busy() const { return FDepth > 0; }
     // Why the last open failed, for the caller's own use.
@@ -122,10 +136,16 @@ private:
     bool FTamper = false;
     std::optional<int> FLoopMode;
     std::optional<int> FTamperMode;
+    std::optional<int> FLoopStated;
+    std::optional<int> FTamperStated;
+    bool FReadSilent = false;
     TCOMOpenError FOpenError;
     // When the last wait that went without its reply ended; empty when the
     // line has settled since.
     std::optional<std::uint32_t> FUnsettledSince;
+    // The command sent last, and whether its wait heard anything at all.
+    std::string FLastCommand;
+    bool FLastWaitHeard = false;
     int FDepth = 0;
     std::vector<TPending> FPending;
 };

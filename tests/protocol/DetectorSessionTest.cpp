@@ -109,10 +109,10 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
     EXPECT_EQ(Session->Port(), NoCOMPort);
-    // Five waits, and the line given a second to settle before each new
-    // attempt.
-    EXPECT_GE(Clock.Slept(), 5u * 5000u + 4u * SettleTime);
-    EXPECT_LT(Clock.Slept(), 5u * 5200u + 4u * SettleTime);
+    // Five waits and nothing between them: a late reply to one "+v" would
+    // do as well for the next, so the line need not settle.
+    EXPECT_GE(Clock.Slept(), 5u * 5000u);
+    EXPECT_LT(Clock.Slept(), 5u * 5200u);
 }
 
 TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {

@@ -156,9 +156,9 @@ protected:
     }
 };
 
-// 1 MiB without "OK" for every "+v": five full waits with the line let
-// settle between them, the version message, and a log that holds at most
-// what arrived (nothing kept twice, nothing growing past the waits).
+// 1 MiB without "OK" for every "+v": five full waits, the version message,
+// and a log that holds at most what arrived (nothing kept twice, nothing
+// growing past the waits).
 TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     TSimOptions O = Fault(TSimFault::Flood);
     O.FloodBytes = std::size_t{1} << 20;
@@ -168,9 +168,10 @@ TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{VersionMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
     EXPECT_EQ(Session->Port(), NoCOMPort);
+    // The same "+v" again needs no settling in between: five waits and no
+    // more, flood or not.
     EXPECT_GE(Clock.Slept(), VersionAttempts * ReplyTimeout);
-    EXPECT_LT(Clock.Slept(), VersionAttempts * (ReplyTimeout + 2 * PollSpacing) +
-                                 (VersionAttempts - 1) * SettleLimit);
+    EXPECT_LT(Clock.Slept(), VersionAttempts * (ReplyTimeout + 2 * PollSpacing));
     const std::size_t Commands = VersionAttempts * std::string("<< +v").size();
     EXPECT_LE(TotalSize(FrontEnd.Log), VersionAttempts * O.FloodBytes + Commands);
     for (const std::string& M : FrontEnd.Log) {
@@ -420,19 +421,25 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
 }
 
 // A reply that comes after its wait has given up, up to a second late: the
-// next command waits for the line to settle, the late reply is logged there
-// and dropped, and the second "+v" identifies the detector by its own reply.
-TEST_F(HostileDetector, lateVersionReplyIsDroppedBeforeTheNextAttempt) {
+// second "+v" goes out at once and takes whichever "+v" reply comes first,
+// the late one or its own; the other comes while the line settles before
+// "+ms" and is logged and dropped there, so "+ms" gets its own reply.
+TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextCommand) {
     using TPiece = TScriptedDetector::TPiece;
     const std::string Version = "TQH3.001.007\r\nOK\r\n";
-    // Pumps after the command (two per poll): 5.1 s, 5.5 s and 6.0 s.
-    for (const int Late : {102, 110, 120}) {
-        SCOPED_TRACE(Late);
+    // Pumps after the command (two per poll): the first reply 5.1 s, 5.5 s
+    // and 6.0 s after it; the repeat's own at once or a second later.
+    const struct {
+        int Late;
+        int Repeat;
+    } Cases[] = {{102, 0}, {110, 0}, {120, 0}, {102, 20}, {104, 18}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Late) + " " + std::to_string(C.Repeat));
         FrontEnd = TRecordingFrontEnd{};
         TScriptedDetector Line(FrontEnd);
         ASSERT_TRUE(Line.Valid());
-        Line.First["+v"] = {TPiece{Late, Version}};
-        Line.Answers["+v"] = {TPiece{0, Version}};
+        Line.First["+v"] = {TPiece{C.Late, Version}};
+        Line.Answers["+v"] = {TPiece{C.Repeat, Version}};
         Line.Answers["+ms"] = {TPiece{0, "00\r\nOK\r\n"}};
         MakeSession();
         const auto Before = Clock.Slept();
@@ -441,10 +448,12 @@ TEST_F(HostileDetector, lateVersionReplyIsDroppedBeforeTheNextAttempt) {
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+        EXPECT_EQ(Session->LoopMode(), 0);
         EXPECT_EQ(Line.Commands, (Strings{"+v", "+v", "+ms"}));
-        EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "TQH3.001.007", "OK", "<< +v", "TQH3.001.007",
+        EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "<< +v", "TQH3.001.007", "OK", "TQH3.001.007",
                                          "OK", "<< +ms", "00", "OK"}));
-        EXPECT_LT(Clock.Slept() - Before, ReplyTimeout + SettleLimit + 8 * PollSpacing);
+        EXPECT_LT(Clock.Slept() - Before,
+                  ReplyTimeout + SettleTime + SettleQuiet + 8 * PollSpacing);
         ExpectUsableAfterwards();
     }
 }

@@ -54,6 +54,13 @@ TEST(ReplyText, modeAndWriteCommand) {
     EXPECT_EQ(ModeFromReply("0100\r\nOK"), 0);
     EXPECT_EQ(ModeFromReply("01\r\nOK\r\n"), 1);
     EXPECT_EQ(ModeFromReply("OK"), 1);
+    // Only a reply that is "00" or "01" (and its "OK") names a mode outright.
+    EXPECT_EQ(StatedMode("00\r\nOK\r\n"), 0);
+    EXPECT_EQ(StatedMode(" 01 ok"), 1);
+    for (const char* Reply : {"ERROR OK", "OK\r\n", "0\r\nOK", "02\r\nOK", "\xFF\xFF\r\nOK",
+                              "Z01\r\nOK", "001\r\nOK", "00\r\n01\r\nOK", ""}) {
+        EXPECT_EQ(StatedMode(Reply), std::nullopt) << Reply;
+    }
     EXPECT_EQ(ModeCommand("+ms=", 0), "+ms=00");
     EXPECT_EQ(ModeCommand("+mt=", 1), "+mt=01");
     EXPECT_EQ(ModeCommand("+ms=", 26), "+ms=1A");
