@@ -216,12 +216,13 @@ int RunCheck(const TOptions& O) {
     return ExitOk;
 }
 
-// Writes the asked modes. Every one is checked against what the firmware
-// allows first: when one is not allowed, nothing is written, so the detector
-// is never left half changed by a refusal.
-int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::optional<int> Loop,
-                  std::optional<int> Tamper, bool Admin) {
-    bool Refused = false;
+// Writes the asked modes; true when every write was acknowledged. Every one
+// is checked against what the firmware allows first: when one is not
+// allowed, nothing is written, so the detector is never left half changed by
+// a refusal (`Refused` is then set).
+bool WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::optional<int> Loop,
+                   std::optional<int> Tamper, bool Admin, bool& Refused) {
+    Refused = false;
     if (Loop && !Session.LoopAllowed()) {
         std::cerr << "Эта прошивка не позволяет настраивать внешний шлейф.\n";
         Refused = true;
@@ -233,7 +234,7 @@ int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::o
     }
     if (Refused) {
         std::cerr << "Настройки не изменены.\n";
-        return ExitDevice;
+        return false;
     }
     const int Before = FrontEnd.Errors();
     if (Loop) {
@@ -242,13 +243,17 @@ int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::o
     if (Tamper && FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted) {
         Session.TamperSCClick(*Tamper);
     }
-    return FrontEnd.Errors() == Before ? ExitOk : ExitDevice;
+    return FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted;
 }
 
-// Firmware and modes, as text lines or (--json) one document.
-void PrintDetector(const TOptions& O, const TDetectorSession& Session) {
-    const std::string Loop = ModeText(Session.LoopAllowed(), Session.LoopMode());
-    const std::string Tamper = ModeText(Session.TamperAllowed(), Session.TamperMode());
+// Firmware and modes, as text lines or (--json) one document: the modes as
+// read (`Record`: as a setup read them back).
+void PrintDetector(const TOptions& O, const TDetectorSession& Session,
+                   const TSetupRecord* Record = nullptr) {
+    const std::string Loop =
+        Record ? Record->Loop : ModeText(Session.LoopAllowed(), Session.LoopMode());
+    const std::string Tamper =
+        Record ? Record->Tamper : ModeText(Session.TamperAllowed(), Session.TamperMode());
     if (O.Json) {
         WriteJsonDocument(std::cout, {{"port", *O.Port},
                                       {"firmware", Session.Firmware()},
@@ -321,22 +326,30 @@ int RunDevice(const TOptions& O) {
     }
 
     int Status = ExitOk;
+    std::optional<TSetupRecord> Record;
     if (O.Command == "set") {
-        Status = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin);
-        // Reported even when a signal came meanwhile: a write may have
-        // reached the detector, and the record says what is known of it.
-        if (Report.IsOpen()) {
-            const TSetupRecord Record =
-                CheckSetup(Session, *O.Port, {Loop, Tamper}, Status == ExitOk);
-            const bool Reported = AppendReport(Report, Record);
-            if (Record.Result != "ok" || !Reported) {
+        bool Refused = false;
+        const bool Written = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin, Refused);
+        // What was written counts only when the detector names the asked
+        // modes when read back. Reported even when a signal came meanwhile:
+        // a write may have reached the detector, and the record says what is
+        // known of it.
+        if ((!Refused && (Loop || Tamper)) || Report.IsOpen()) {
+            Record = CheckSetup(Session, *O.Port, {Loop, Tamper}, Written);
+            if (Written && Record->Result == "failed" && !TTerminalFrontEnd::Interrupted) {
+                std::cerr << "Прибор не подтвердил настройку.\n";
+            }
+            if (Report.IsOpen() && !AppendReport(Report, *Record)) {
                 Status = ExitDevice;
             }
+        }
+        if (Refused || !Written || (Record && Record->Result != "ok")) {
+            Status = ExitDevice;
         }
     }
 
     if (!TTerminalFrontEnd::Interrupted) {
-        PrintDetector(O, Session);
+        PrintDetector(O, Session, Record ? &*Record : nullptr);
     }
 
     Session.Disconnect();

@@ -38,50 +38,64 @@ TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
     TSetupRecord Record = NewRecord(Port);
     Record.Firmware = Session.Firmware();
     Record.Reason = Refusal(Session, Request);
-    // What the detector holds now, asked afresh.
+    // What the detector holds now, asked afresh (nothing is sent once told
+    // to stop). Only a reply that names the mode outright counts: "OK" or
+    // "ERROR OK" after a write confirms nothing.
     Session.ReadSettings();
-    Record.Loop = ModeText(Session.LoopAllowed(), Session.LoopMode());
-    Record.Tamper = ModeText(Session.TamperAllowed(), Session.TamperMode());
-    const bool Holds = (!Request.Loop || Session.LoopMode() == Request.Loop) &&
-                       (!Request.Tamper || Session.TamperMode() == Request.Tamper);
+    Record.Loop = ModeText(Session.LoopAllowed(), Session.LoopModeStated());
+    Record.Tamper = ModeText(Session.TamperAllowed(), Session.TamperModeStated());
+    const bool Holds = (!Request.Loop || Session.LoopModeStated() == Request.Loop) &&
+                       (!Request.Tamper || Session.TamperModeStated() == Request.Tamper);
     if (!Record.Reason.empty()) {
         Record.Result = "refused";
+    } else if (Written && Holds) {
+        Record.Result = "ok";
+    } else if (Session.Stopped()) {
+        // Stopped during a write or before its read-back: the detector may
+        // well hold the new mode, but nothing says so.
+        Record.Result = "failed";
+        Record.Reason = "прервано: прибор не подтвердил настройку";
     } else if (!Written) {
         Record.Result = "failed";
         Record.Reason = "ошибка записи в прибор";
-    } else if (!Holds) {
+    } else {
         Record.Result = "failed";
         Record.Reason = "прибор не подтвердил настройку";
-    } else {
-        Record.Result = "ok";
     }
     return Record;
 }
 
-TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::string& Port) {
+TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     TSetupRecord Record = NewRecord(Port);
+    Record.Firmware = CleanFirmware(Reply).substr(0, FirmwareLimit);
+    Record.Result = "refused";
+    Record.Reason = "версия прибора не поддерживается";
+    // A refused detector allows nothing.
+    Record.Loop = "-";
+    Record.Tamper = "-";
+    return Record;
+}
+
+TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::string& Port) {
     const bool Opened = Session.LastOpenError().Kind == TCOMOpenFailure::None;
-    const bool Answered = Opened && !Session.VersionReply().empty();
-    if (Answered) {
-        Record.Firmware = CleanFirmware(Session.VersionReply()).substr(0, FirmwareLimit);
-        Record.Result = "refused";
+    if (Opened && !Session.VersionReply().empty()) {
+        TSetupRecord Record = UnservedRecord(Port, Session.VersionReply());
         Record.Reason = "прибор не поддерживается";
-    } else {
-        Record.Result = "failed";
-        Record.Reason = Opened ? "прибор не отвечает" : "порт не открывается";
+        return Record;
     }
-    // A refused detector allows nothing; of a silent one nothing is known.
-    Record.Loop = std::string(1, Answered ? '-' : '?');
-    Record.Tamper = Record.Loop;
+    TSetupRecord Record = NewRecord(Port);
+    Record.Result = "failed";
+    Record.Reason = Opened ? "прибор не отвечает" : "порт не открывается";
+    // Of a silent one nothing is known.
+    Record.Loop = "?";
+    Record.Tamper = "?";
     return Record;
 }
 
 TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
                            const TSetupRequest& Request) {
     if (!Identified) {
-        TSetupRecord Record = FailedConnectRecord(Session, Port);
-        Record.Reason = "версия прибора не поддерживается";
-        return Record;
+        return UnservedRecord(Port, Session.VersionReply());
     }
     const bool Served = Session.CheckFirmware();
     bool Written = true;

@@ -27,6 +27,10 @@ TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, b
 TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
                         const TSetupRequest& Request, bool Written);
 
+// The record of a detector that answered "+v" with `Reply`, which names no
+// model served in this mode: refused, nothing written.
+TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply);
+
 // The record of a connect that failed: refused when the detector answered
 // but is not served, failed otherwise.
 TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::string& Port);

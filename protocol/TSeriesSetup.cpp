@@ -1,24 +1,76 @@
 #include "TSeriesSetup.h"
 
+#include "FilterUnit.h"
 #include "OpenFailureText.h"
 #include "ReplyText.h"
+
+#include <optional>
 
 TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
                            TSetupRequest Request)
     : FSession(Session), FFrontEnd(FrontEnd), FClock(Clock), FRequest(Request) {}
 
-TSeriesSetup::TAnswer TSeriesSetup::Ask() {
+TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait) {
     const std::uint32_t Start = FClock.GetTickCount();
-    if (FSession.ReadVersion(1)) {
-        return TAnswer::Detector;
-    }
+    THeard Heard;
+    Heard.Identified = FSession.ReadVersion(1, Wait);
     if (!FSession.VersionReply().empty()) {
-        return TAnswer::Unknown;
+        Heard.Firmware = CleanFirmware(FSession.VersionReply());
+        Heard.Kind = CheckLoop(Heard.Firmware) || CheckTamper(Heard.Firmware) ? TAnswer::Known
+                                                                              : TAnswer::Unknown;
+        return Heard;
     }
     // Silence comes after a whole wait; a command that did not go out
     // returns at once.
     const std::uint32_t Spent = FClock.GetTickCount() - Start;
-    return Spent < ReplyTimeout && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
+    Heard.Kind = Spent < Wait && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
+    return Heard;
+}
+
+TSeriesSetup::THeard TSeriesSetup::Identify() {
+    const THeard First = Ask(ReplyTimeout);
+    if (First.Kind != TAnswer::Unknown || FFrontEnd.Terminated()) {
+        return First;
+    }
+    const THeard Again = Ask(ReplyTimeout);
+    if (Again.Kind != TAnswer::None || FFrontEnd.Terminated()) {
+        return Again;
+    }
+    // Gone quiet after one answer: it is reported as it answered (the
+    // session still holds what that answer identified), and the check that
+    // went unanswered counts.
+    THeard Quiet = First;
+    Quiet.Unanswered = 1;
+    return Quiet;
+}
+
+TSeriesSetup::THeard TSeriesSetup::AwaitGone(const THeard& Answer, bool ReadSilent) {
+    if (ReadSilent) {
+        return {};
+    }
+    const std::string& Present = Answer.Firmware;
+    int Misses = Answer.Unanswered;
+    while (!FFrontEnd.Terminated()) {
+        if (Misses == 0) {
+            FSession.Pause(PresencePoll);
+        }
+        if (Misses >= PresenceMisses) {
+            return {};
+        }
+        const THeard Heard = Ask(PresenceWait);
+        if (Heard.Kind == TAnswer::PortLost) {
+            return Heard;
+        }
+        if (Heard.Kind == TAnswer::None) {
+            ++Misses;
+            continue;
+        }
+        Misses = 0;
+        if (Heard.Kind == TAnswer::Known && Heard.Firmware != Present) {
+            return Heard;
+        }
+    }
+    return {};
 }
 
 bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
@@ -55,49 +107,39 @@ void TSeriesSetup::Count(const TSetupRecord& Record) {
 
 void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice) {
     const std::string Port = FFrontEnd.SelectedPort();
-    // An answer heard while waiting for the last detector to go: the next
-    // one, plugged in before the last one was missed.
-    bool Heard = false;
-    TAnswer Answer = TAnswer::None;
+    // An answer heard while checking that the last detector was still there:
+    // the next one, plugged in before the last one was missed.
+    std::optional<THeard> Heard;
     while (!FFrontEnd.Terminated()) {
         if (!EnsurePortOpen(OnNotice)) {
             continue;
         }
-        if (!Heard) {
-            Answer = Ask();
-        }
-        Heard = false;
+        const THeard Answer = Heard ? *Heard : Identify();
+        Heard.reset();
         if (FFrontEnd.Terminated()) {
             break;
         }
-        if (Answer == TAnswer::PortLost) {
+        if (Answer.Kind == TAnswer::PortLost) {
             FSession.ClosePort();
             FPortOpen = false;
             FSession.Pause(ReopenPause);
             continue;
         }
-        if (Answer == TAnswer::None) {
+        if (Answer.Kind == TAnswer::None) {
             continue;
         }
 
-        const TSetupRecord Record =
-            SetupDetector(FSession, Port, Answer == TAnswer::Detector, FRequest);
+        const TSetupRecord Record = Answer.Identified
+                                        ? SetupDetector(FSession, Port, true, FRequest)
+                                        : UnservedRecord(Port, Answer.Firmware);
         // A detector is done even if Ctrl+C came during it: it is reported.
         Count(Record);
         OnRecord(Record);
 
-        const std::string Present = CleanFirmware(FSession.VersionReply());
-        while (!FFrontEnd.Terminated()) {
-            FSession.Pause(PresencePoll);
-            Answer = Ask();
-            if (Answer == TAnswer::None || Answer == TAnswer::PortLost) {
-                Heard = Answer == TAnswer::PortLost;
-                break;
-            }
-            if (CleanFirmware(FSession.VersionReply()) != Present) {
-                Heard = true;
-                break;
-            }
+        // Only a setup reads back; a refused model was asked nothing more.
+        const THeard Next = AwaitGone(Answer, Answer.Identified && FSession.ReadSilent());
+        if (Next.Kind != TAnswer::None) {
+            Heard = Next;
         }
     }
 }

@@ -4,6 +4,26 @@
 // answering, and waits for the next one, until the front end says to stop
 // (Ctrl+C). A port that goes away (an adapter pulled) is opened again when
 // it comes back.
+//
+// Which detector is which, with nothing but the firmware to tell them apart:
+// - A detector on the cable is the same detector until it has stopped
+//   answering: it has gone when PresenceMisses "+v" in a row went without an
+//   answer (one lost reply is not an unplug), or when a read-back of its
+//   setup heard nothing at all (it went during the setup; whatever answers
+//   next is the next one).
+// - An answer naming another firmware the rules know is another detector,
+//   however quick the swap. An answer that is not a firmware the rules know
+//   (noise on the line, a flood) is no new detector: the one there still
+//   answers.
+// - While waiting for a detector, an answer that is not a firmware the rules
+//   know is asked for once more (noise does not repeat itself), and the
+//   detector is what it says then.
+// So the cable emptied for PresencePoll + PresenceMisses x PresenceWait
+// (2.5 s) is seen however the swap was timed after the setup, and an unplug
+// is noticed at most that long after it. Swapped for one of the same
+// firmware within less than a check or two, or inside one wait of a failing
+// write whose read-back the new one then answers, a detector cannot be told
+// from the one before.
 #pragma once
 
 #include "SetupDetector.h"
@@ -19,8 +39,12 @@ public:
     using TRecordHandler = std::function<void(const TSetupRecord&)>;
     using TNoticeHandler = std::function<void(const std::string&)>;
 
-    // Pause between two checks that the detector is still there.
-    static constexpr std::uint32_t PresencePoll = 1000; // ms
+    // Pause between two checks that the detector is still there, how long a
+    // check waits for its answer, and how many checks in a row without one
+    // mean the detector has gone.
+    static constexpr std::uint32_t PresencePoll = 500;  // ms
+    static constexpr std::uint32_t PresenceWait = 1000; // ms
+    static constexpr int PresenceMisses = 2;
     // Pause before the port is opened again after it went away.
     static constexpr std::uint32_t ReopenPause = 1000; // ms
 
@@ -36,10 +60,22 @@ public:
     int Refused() const { return FRefused; }
 
 private:
-    enum class TAnswer { Detector, Unknown, None, PortLost };
-    // One "+v": a served detector, an answer naming no served model,
+    enum class TAnswer { Known, Unknown, None, PortLost };
+    struct THeard {
+        TAnswer Kind = TAnswer::None;
+        std::string Firmware;    // the answer cleaned (CleanFirmware)
+        bool Identified = false; // what ReadVersion said: a model served here
+        int Unanswered = 0;      // "+v" gone unanswered since this answer
+    };
+    // One "+v" waiting `Wait`: a firmware the rules know, any other answer,
     // silence, or a port that took no command.
-    TAnswer Ask();
+    THeard Ask(std::uint32_t Wait);
+    // Waits for a detector to answer, and tells it by its answer.
+    THeard Identify();
+    // After a setup: checks that the detector that gave `Answer` is still
+    // there until it has gone (None), another one answers (Known), or the
+    // port is lost.
+    THeard AwaitGone(const THeard& Answer, bool ReadSilent);
     bool EnsurePortOpen(const TNoticeHandler& OnNotice);
     void Count(const TSetupRecord& Record);
 

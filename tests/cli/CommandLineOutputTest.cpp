@@ -212,8 +212,43 @@ TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
     EXPECT_EQ(Sim.TamperMode(), 1);
 }
 
+// A read-back that names no mode confirms nothing: the write was answered
+// "OK", but the set has failed, and says why (the report too), whether or
+// not a report is written. (A bare "OK", which a mode read waits out, is
+// among the series' cases, on the fake clock.)
+TEST(CommandLineOutput, setFailsWhenTheReadBackNamesNoMode) {
+    for (const char* Reply :
+         {"ERROR OK\r\n", "0\r\nOK\r\n", "02\r\nOK\r\n", "\xFF\xFF\r\nOK\r\n"}) {
+        SCOPED_TRACE(Reply);
+        TSimOptions Options;
+        Options.ModeReply = Reply;
+        TSimulatedDetector Sim(Options);
+        ASSERT_TRUE(Sim.Start());
+        TTempDir Dir("set");
+        const std::string Report = (Dir.Path() / "box.jsonl").string();
+
+        TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "nc", "--report", Report});
+        EXPECT_EQ(Cli.WaitExit(10s), 1) << Cli.Errors();
+        EXPECT_NE(Cli.Errors().find("Прибор не подтвердил настройку."), std::string::npos)
+            << Cli.Errors();
+        EXPECT_NE(Cli.Output().find("loop: ?\n"), std::string::npos) << Cli.Output();
+        const Strings Lines = FileLines(Report);
+        ASSERT_EQ(Lines.size(), 1u);
+        const Json Line = Json::parse(Lines[0]);
+        EXPECT_EQ(Line["result"], "failed");
+        EXPECT_EQ(Line["loop"], "?");
+        EXPECT_EQ(Line["reason"], "прибор не подтвердил настройку");
+
+        TCliRun Plain({"set", "--port", Sim.PortPath(), "--loop", "nc"});
+        EXPECT_EQ(Plain.WaitExit(10s), 1) << Plain.Errors();
+        EXPECT_EQ(Sim.Commands(),
+                  (Strings{"+v", "+ms", "+ms=01", "+ms", "+v", "+ms", "+ms=01", "+ms"}));
+    }
+}
+
 // Ctrl+C while a write is on its way: the detector may hold the new mode, so
-// the report still gets the detector's line, as unconfirmed.
+// the report still gets the detector's line, as unconfirmed; and nothing more
+// is sent to it after the signal.
 TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
     TSimOptions Options;
     Options.DelayMs = 1500;
@@ -239,6 +274,9 @@ TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
     EXPECT_EQ(Line["firmware"], "TQH3.001.007");
     EXPECT_EQ(Line["result"], "failed");
     EXPECT_EQ(Line["loop"], "?");
+    EXPECT_EQ(Line["reason"], "прервано: прибор не подтвердил настройку");
+    EXPECT_FALSE(Sim.WaitForCommands(4, 500));
+    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms", "+ms=00"}));
 }
 
 // What a detector answers reaches the terminal as text, never as control

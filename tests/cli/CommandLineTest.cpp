@@ -42,7 +42,13 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
         {"tamper in normal mode", "TQH3.001.007", false, 1, {"+v", "+ms"}, "тампер"},
         {"tamper not in the rules", "TQH3.001.006", true, 1, {"+v", "+ms"}, "тампер"},
         {"loop not in the rules", "TNX3.001.011", true, 1, {"+v", "+mt"}, "шлейф"},
-        {"both allowed", "TQH3.001.007", true, 0, {"+v", "+ms", "+mt", "+ms=00", "+mt=00"}, ""},
+        // Then read back: only the detector's own word confirms the modes.
+        {"both allowed",
+         "TQH3.001.007",
+         true,
+         0,
+         {"+v", "+ms", "+mt", "+ms=00", "+mt=00", "+ms", "+mt"},
+         ""},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
