@@ -18,12 +18,13 @@
 // - While waiting for a detector, an answer that is not a firmware the rules
 //   know is asked for once more (noise does not repeat itself), and the
 //   detector is what it says then.
-// So the cable emptied for PresencePoll + PresenceMisses x PresenceWait
-// (2.5 s) is seen however the swap was timed after the setup, and an unplug
-// is noticed at most that long after it. Swapped for one of the same
-// firmware within less than a check or two, or inside one wait of a failing
-// write whose read-back the new one then answers, a detector cannot be told
-// from the one before.
+// After its setup an unplug is noticed within PresencePoll + PresenceMisses
+// x PresenceWait (2.5 s; 2.0-2.5 s measured), and a swap for one of the same
+// firmware is seen when the cable was empty for longer than PresencePoll +
+// PresenceWait and a poll (1.6 s). Swapped quicker than that, or inside one
+// wait of a failing write whose read-back the new one then answers, a
+// detector cannot be told from the one before. A detector that takes more
+// than two checks' waits to answer "+v" would be taken for a new one.
 #pragma once
 
 #include "SetupDetector.h"
