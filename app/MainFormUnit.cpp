@@ -8,6 +8,7 @@
 #include "TAppImages.h"
 #include "TApplication.h"
 #include "TDrawnIconEngine.h"
+#include "TErrorBox.h"
 #include "TLogItemDelegate.h"
 #include "TPortItemDelegate.h"
 #include "TimeFuncs.h"
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,7 +51,6 @@
 
 TMainForm* MainForm = nullptr;
 
-std::function<void(const QString&, const QString&, const QString&)> TMainForm::MessageBoxHook;
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
 
 namespace {
@@ -121,6 +120,7 @@ TMainForm::TMainForm(const QStringList& Arguments, TClock* Clock, QWidget* Paren
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       FClock(Clock ? *Clock : FSystemClock) {
     MainForm = this;
+    TApplication::SetMainWindow(this);
     CreateControls();
     FormCreate(Arguments);
 }
@@ -489,10 +489,10 @@ void TMainForm::SaveLogAs() {
         return;
     QString Reason;
     if (!SaveLog(Path, &Reason))
-        ShowErrorBox(this, QStringLiteral("Ошибка"),
-                     QStringLiteral("Не удалось сохранить журнал в файл %1.")
-                         .arg(QDir::toNativeSeparators(Path)),
-                     Reason);
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось сохранить журнал в файл %1.")
+                            .arg(QDir::toNativeSeparators(Path)),
+                        Reason);
 }
 
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
@@ -615,22 +615,8 @@ void TMainForm::ShowError(const std::string& Text, const std::string& Detail) {
     // would keep the ending program alive.
     if (FTerminated)
         return;
-    ShowErrorBox(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
-                 QString::fromStdString(Detail));
-}
-
-void TMainForm::ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
-                             const QString& Detail) {
-    if (MessageBoxHook) {
-        MessageBoxHook(Caption, Text, Detail);
-        return;
-    }
-    QMessageBox Box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, Parent);
-    // The reason goes under the fixed text, so the box keeps its single OK
-    // button (a details section would add a second one).
-    if (!Detail.isEmpty())
-        Box.setInformativeText(Detail);
-    Box.exec();
+    TErrorBox::Show(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
+                    QString::fromStdString(Detail));
 }
 
 void TMainForm::ProcessMessages() {
@@ -710,6 +696,7 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
     // Every wait in progress ends at once; the program ends when the
     // outermost handler has returned.
     FTerminated = true;
+    TApplication::MainWindowClosed(this);
     Event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

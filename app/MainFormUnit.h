@@ -6,6 +6,7 @@
 
 #include "TClock.h"
 #include "TDetectorSession.h"
+#include "TErrorBox.h"
 #include "TFrontEnd.h"
 
 #include <QPointer>
@@ -97,12 +98,9 @@ public:
     void ProcessMessages() override;
     bool Terminated() override { return FTerminated; }
 
-    // A modal error box (error icon, OK) over `Parent`. When the hook is set
-    // it receives the box instead, and nothing is shown.
-    static void ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
-                             const QString& Detail = {});
-    static std::function<void(const QString& Caption, const QString& Text, const QString& Detail)>
-        MessageBoxHook;
+    // The error boxes' hook (TErrorBox::Hook) under the window's name: when
+    // set it receives every box instead, and nothing is shown.
+    static inline auto& MessageBoxHook = TErrorBox::Hook;
 
     // The value a radio button stands for (its "Tag" property).
     static int Tag(const QObject* Control);
