@@ -10,6 +10,25 @@
 #include <QSaveFile>
 #include <QStringList>
 
+namespace {
+
+// The log is written in pieces of about this many bytes.
+constexpr qsizetype SaveChunk = 64 * 1024;
+
+// Writes all of `Bytes`. A write cut short (the disk filled up during it) is
+// followed by one for the rest, which fails with the system's reason.
+bool WriteAll(QIODevice& File, QByteArray Bytes) {
+    while (!Bytes.isEmpty()) {
+        const qint64 Done = File.write(Bytes);
+        if (Done <= 0)
+            return false;
+        Bytes.remove(0, Done);
+    }
+    return true;
+}
+
+} // namespace
+
 TLogList::TLogList(QWidget* Parent, int ItemHeight) : QListWidget(Parent) {
     setItemDelegate(new TLogItemDelegate(ItemHeight, this));
     setUniformItemSizes(true);
@@ -59,20 +78,26 @@ void TLogList::CopySelection() const {
 }
 
 bool TLogList::Save(const QString& Path, QString* Reason) const {
-    // Written beside the target and renamed over it when complete, so a full
-    // disk never leaves half a log in place of an older one.
+    // Written beside the target and renamed over it only once all of it is
+    // on the disk, so a full disk never leaves half a log, or an empty file,
+    // in place of an older one. Unbuffered, every write is checked here:
+    // commit() renames even when the last write out of a buffer failed.
     QSaveFile File(Path);
-    if (File.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        for (int I = 0; I < count(); ++I) {
-            File.write(Entry(I).toUtf8());
-            File.write("\n");
+    bool Written = File.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered);
+    QByteArray Chunk;
+    for (int I = 0; Written && I < count(); ++I) {
+        Chunk += Entry(I).toUtf8();
+        Chunk += '\n';
+        if (Chunk.size() >= SaveChunk || I + 1 == count()) {
+            Written = WriteAll(File, Chunk);
+            Chunk.clear();
         }
-        if (File.commit())
-            return true;
     }
+    if (Written && File.commit())
+        return true;
     if (Reason)
         *Reason = File.errorString();
-    return false;
+    return false; // the unfinished file goes with `File`
 }
 
 bool TLogList::event(QEvent* Event) {

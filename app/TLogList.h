@@ -20,7 +20,8 @@ public:
     // The selected entries, in list order, one a line, to the clipboard.
     void CopySelection() const;
     // Every entry, one a line, to a UTF-8 text file at `Path`; false with the
-    // system's reason on failure.
+    // system's reason when not all of it could be written, and then an older
+    // file at `Path` is kept as it was and no new one is left.
     bool Save(const QString& Path, QString* Reason = nullptr) const;
 
 protected:
