@@ -481,9 +481,12 @@ bool TMainForm::focusNextPrevChild(bool Next) {
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
     // Every wait in progress ends at once; the program ends when the
-    // outermost handler has returned.
+    // outermost handler has returned. Every event loop ends, a box's too,
+    // and one started later returns at once: quit() would do nothing before
+    // the program's own loop runs, and the start-up error box would stay.
     FTerminated = true;
     TApplication::MainWindowClosed(this);
     Event->accept();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
