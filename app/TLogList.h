@@ -1,7 +1,7 @@
 // The exchange log's list: an item an entry, each a fixed height high. A
 // very long entry is shown cut short and kept whole for copying and saving.
 // Its context menu copies the selected entries (Ctrl+C too) and selects
-// them all; the window adds saving to a file.
+// them all; the window adds the item that saves them to a file.
 #pragma once
 
 #include <QListWidget>
