@@ -12,6 +12,9 @@
 #     resource), info, set, info again, info --json, and a scan;
 #   - app_tests.exe, the window's tests on Qt's offscreen platform, against a
 #     detector-sim with a control line on COM5 (detector) and COM6 (control);
+#   - the programs as Windows shows them: version resources, the icon's
+#     sizes, the files the window opens (a Wine file trace), the command
+#     line on a console and on a pipe whose reader goes away;
 #   - on Xvfb with Qt's windows platform: the layout tests under Wine's
 #     Tahoma, and the real window driven with mouse clicks (connect, normally
 #     open, closed inside a wait; administrator mode), with screenshots kept
