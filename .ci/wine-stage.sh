@@ -623,15 +623,24 @@ kill "$win_pid" 2>/dev/null
 rm -rf "$staged"
 
 # The command line on a real console (a pseudo-terminal, which Wine makes a
-# console of): Cyrillic reads right. Its version, and "/?" as --help.
+# console of): Cyrillic reads right, also where a long message is written
+# in more than one piece. Its version, and "/?" as --help.
 console_out=$work/console.out
-env "${wine_locale[@]}" script -qec "wine '$cli' info --port COM99; wine '$cli' --version; wine '$cli' /?" \
-    /dev/null </dev/null >"$console_out" 2>&1
-console_text=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$console_out")
+# One ASCII letter first, so that the output's 4096-byte pieces end inside a
+# letter.
+long_name=A$(printf 'ж%.0s' $(seq 2500))
+env "${wine_locale[@]}" script -qec "wine '$cli' info --port COM99; wine '$cli' info --port $long_name;
+    wine '$cli' --version; wine '$cli' /?" /dev/null </dev/null >"$console_out" 2>&1
+# What the terminal shows: escape sequences dropped, and of each row what
+# its last carriage return began (Wine's console redraws a row it goes on
+# writing in).
+console_text=$(LC_ALL=C sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r*$//' -e 's/.*\r//' "$console_out")
 if grep -qxF 'Не могу открыть порт COM99.' <<<"$console_text" &&
+        tr -d '\n' <<<"$console_text" | grep -qF "Не могу открыть порт $long_name." &&
         grep -qxF "detector-setup-cli $program_version" <<<"$console_text" &&
         grep -qxF 'Использование:' <<<"$console_text"; then
-    pass "console: Cyrillic as written, --version and /? print detector-setup-cli $program_version"
+    pass "console: Cyrillic as written (a message of 2,500 letters too), --version and /? print" \
+         "detector-setup-cli $program_version"
 else
     cat -A "$console_out" | head -20
     fail "the command line on a console"
