@@ -6,6 +6,8 @@
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
 //   info --port NAME [--json]      connect, print firmware and modes, disconnect
 //   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//   --version                      the program's version; --help (on Windows
+//                                  also /?) this list
 //
 // --verbose prints the exchange log on stderr. An argument containing the
 // administrator word switches administrator mode on, as in the window.
@@ -29,6 +31,7 @@
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
 #include "TerminalText.h"
+#include "TerminalWidth.h"
 
 #include <iostream>
 #include <optional>
@@ -51,7 +54,11 @@ const char* const Usage =
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--report FILE] "
     "[--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
-    "[--report FILE] [--rules FILE] [--verbose]\n";
+    "[--report FILE] [--rules FILE] [--verbose]\n"
+    "  detector-setup-cli --version\n"
+    "  detector-setup-cli --help\n";
+
+const char* const VersionLine = "detector-setup-cli " DS_VERSION "\n";
 
 struct TOptions {
     std::string Command;
@@ -132,6 +139,8 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             O.Repeat = true;
         } else if (A == "--help" || A == "-h") {
             O.Command = "help";
+        } else if (A == "--version") {
+            O.Command = "version";
         } else if (IsAdminArgument(A, DS_ADMIN_WORD)) {
             // the administrator switch itself
         } else if (!A.empty() && A[0] == '-') {
@@ -309,6 +318,11 @@ int RunDevice(const TOptions& O) {
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(*O.Port, O.Verbose, std::cerr);
+    // A long wait shows on the terminal; --verbose prints the log instead,
+    // and a document is read by a program.
+    if (!O.Verbose && !O.Json) {
+        FrontEnd.ShowWaitsOn(ErrorTerminalColumns);
+    }
     TSystemClock Clock;
     TDetectorSession Session(FrontEnd, Clock, O.Admin);
 
@@ -346,9 +360,13 @@ int RunDevice(const TOptions& O) {
 int Run(const std::vector<std::string>& Args) {
     try {
         const TOptions O = ParseArguments(Args);
-        if (O.Command.empty() || O.Command == "help") {
-            (O.Command.empty() ? std::cerr : std::cout) << Usage;
-            return O.Command.empty() ? ExitUsage : ExitOk;
+        if (O.Command.empty()) {
+            std::cerr << Usage;
+            return ExitUsage;
+        }
+        if (O.Command == "help" || O.Command == "version") {
+            std::cout << VersionLine << (O.Command == "help" ? Usage : "");
+            return ExitOk;
         }
         if (O.Command != "ports" && O.Command != "scan" && O.Command != "rules" &&
             O.Command != "check" && O.Command != "info" && O.Command != "set") {

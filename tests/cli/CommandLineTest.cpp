@@ -23,8 +23,8 @@ using Strings = std::vector<std::string>;
 
 class TCli : public TChildProcess {
 public:
-    explicit TCli(std::vector<std::string> Arguments, TOutput Out = TOutput::Pipe)
-        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), Out, TOutput::Pipe) {}
+    explicit TCli(std::vector<std::string> Arguments, TOutput Out = TOutput::Pipe, int ErrTo = -1)
+        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), Out, TOutput::Pipe, ErrTo) {}
 };
 
 // Normal mode never offers the tamper setting, and each firmware allows
@@ -64,6 +64,72 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
         } else {
             EXPECT_EQ(Sim.LoopMode(), 0);
             EXPECT_EQ(Sim.TamperMode(), 0);
+        }
+    }
+}
+
+// The version is the project's own; help starts with it and names both.
+TEST(CommandLine, versionAndHelpNameTheProjectVersion) {
+    const std::string Version = std::string("detector-setup-cli ") + DS_VERSION + "\n";
+    TCli Short({"--version"});
+    EXPECT_EQ(Short.WaitExit(), 0);
+    EXPECT_EQ(Short.Output(), Version);
+    TCli Help({"--help"});
+    EXPECT_EQ(Help.WaitExit(), 0);
+    EXPECT_EQ(Help.Output().rfind(Version + "Использование:\n", 0), 0u) << Help.Output();
+    EXPECT_NE(Help.Output().find("  detector-setup-cli --version\n"), std::string::npos);
+}
+
+bool EndsWithWipe(const std::string& Shown, const std::string& Wipe) {
+    return Shown.size() >= Wipe.size() &&
+           Shown.compare(Shown.size() - Wipe.size(), Wipe.size(), Wipe) == 0;
+}
+
+// A detector slow to answer, with stderr on a terminal: a status line says
+// what the program waits for and is erased when the answer comes; with
+// --json or --verbose, or on a pipe, no such line.
+TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
+    TSimOptions Slow;
+    Slow.DelayMs = 1400; // the line shows after a second
+
+    TSimulatedDetector Sim(Slow);
+    ASSERT_TRUE(Sim.Start());
+    const std::string Waiting = "Жду ответа прибора на " + Sim.PortPath() + "…";
+    const struct {
+        Strings More;
+        bool Terminal;
+        bool Shown;
+    } Cases[] = {
+        {{}, true, true},
+        {{"--json"}, true, false},
+        {{"--verbose"}, true, false},
+        {{}, false, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(C.More) + (C.Terminal ? " on a terminal" : ""));
+        TPtyPair Terminal;
+        ASSERT_TRUE(Terminal.Valid());
+        Strings Arguments{"info", "--port", Sim.PortPath()};
+        Arguments.insert(Arguments.end(), C.More.begin(), C.More.end());
+        TCli Cli(Arguments, TChildProcess::TOutput::Pipe, C.Terminal ? Terminal.Slave() : -1);
+        EXPECT_EQ(Cli.WaitExit(10s), 0);
+        EXPECT_NE(Cli.Output().find("TQH3.001.007"), std::string::npos);
+        const std::string Shown = C.Terminal ? Terminal.Read(1 << 16, 200) : Cli.Errors();
+        if (C.Shown) {
+            // Drawn, then wiped: blanks over it and back to the line's start.
+            const std::string Line = "\r" + Waiting;
+            std::size_t Width = 0;
+            for (const char Byte : Waiting) {
+                Width += (static_cast<unsigned char>(Byte) & 0xc0) != 0x80 ? 1 : 0;
+            }
+            const std::string Wipe = "\r" + std::string(Width, ' ') + "\r";
+            ASSERT_EQ(Shown.rfind(Line, 0), 0u) << Shown;
+            EXPECT_TRUE(EndsWithWipe(Shown, Wipe)) << Shown;
+        } else {
+            EXPECT_EQ(Shown.find("Жду"), std::string::npos) << Shown;
+        }
+        if (C.More == Strings{"--verbose"}) {
+            EXPECT_NE(Shown.find(": << +v"), std::string::npos) << Shown;
         }
     }
 }
