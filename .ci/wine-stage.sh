@@ -527,14 +527,18 @@ program_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$mingw_build/CMa
 # The value KEY of EXE's version resource, its \xHHHH escapes decoded.
 version_value() {
     local text
-    text=$(x86_64-w64-mingw32-windres -i "$1" -J coff -O rc 2>/dev/null |
-           sed -n "s/^ *VALUE \"$2\", L\{0,1\}\"\(.*\)\"$/\1/p" | head -n1)
+    # Read whole before it is searched: a reader that stops early would end
+    # windres by SIGPIPE, which pipefail counts as a failure.
+    text=$(x86_64-w64-mingw32-windres -i "$1" -J coff -O rc 2>/dev/null)
+    text=$(sed -n "s/^ *VALUE \"$2\", L\{0,1\}\"\(.*\)\"$/\1/p" <<<"$text")
+    text=${text%%$'\n'*}
     LC_ALL=C.UTF-8 printf '%b' "${text//\\x/\\u}"
 }
 versions_ok() {
     local exe=$1 description=$2 key missing=
-    x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc 2>/dev/null |
-        grep -qE "^ FILEVERSION ${program_version//./, }, 0$" || missing+=" FILEVERSION"
+    grep -qE "^ FILEVERSION ${program_version//./, }, 0$" \
+        <<<"$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc 2>/dev/null)" ||
+        missing+=" FILEVERSION"
     for key in "FileDescription=$description" "ProductName=Настройка датчика" \
             "CompanyName=detector-setup developers" "FileVersion=$program_version" \
             "ProductVersion=$program_version"; do
