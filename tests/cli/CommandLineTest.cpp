@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,79 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
         } else {
             EXPECT_EQ(Sim.LoopMode(), 0);
             EXPECT_EQ(Sim.TamperMode(), 0);
+        }
+    }
+}
+
+// Every argument is either taken or refused: one a command does not use, a
+// second command word, or one said twice is a usage error, and the port is
+// not touched.
+TEST(CommandLine, strayOrRepeatedArgumentsAreUsageErrors) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    const std::string Port = Sim.PortPath();
+    const Strings Cases[] = {
+        {"scan", Port},
+        {"info", "--port", Port, "extra"},
+        {"set", "--port", Port, "--loop", "no", "extra"},
+        {"rules", "extra"},
+        {"check", "TQH3.001.007", "TQH3.001.010"},
+        {"ports", "--rules", "settings.ini"},
+        {"ports", "--verbose"},
+        {"rules", "-v"},
+        {"ports", "--json", "--json"},
+        {"ports", "--long", "--long"},
+        {"scan", "--port", Port, "--verbose", "-v"},
+        {"set", "--port", Port, "--loop", "no", "--repeat", "--repeat"},
+        {"info", "--port", Port, DS_ADMIN_WORD, DS_ADMIN_WORD},
+    };
+    for (const Strings& Arguments : Cases) {
+        SCOPED_TRACE(testing::PrintToString(Arguments));
+        TCli Cli(Arguments);
+        EXPECT_EQ(Cli.WaitExit(10s), 2);
+        EXPECT_EQ(Cli.Output(), "");
+        EXPECT_NE(Cli.Errors(), "");
+    }
+    EXPECT_EQ(Sim.Commands(), Strings{});
+}
+
+// Only the administrator word itself, in any letter case, switches
+// administrator mode on; a path or a value that merely holds it does not.
+TEST(CommandLine, onlyTheAdministratorWordItselfSwitchesAdministratorMode) {
+    TTempDir Dir("cli-admin");
+    const std::string Word = DS_ADMIN_WORD;
+    std::filesystem::create_directory(Dir.Path() / (Word + "-customer"));
+    const std::string Report = (Dir.Path() / (Word + "-customer") / "box.jsonl").string();
+    std::string Upper = Word;
+    for (char& C : Upper) {
+        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    }
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    const std::string Link = (Dir.Path() / ("port-" + Word)).string();
+    std::filesystem::create_symlink(Sim.PortPath(), Link);
+    const struct {
+        Strings Arguments;
+        bool Admin;
+    } Cases[] = {
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", "--report", Report}, false},
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", "--report=" + Report}, false},
+        {{"set", "--port", Link, "--tamper", "no"}, false},
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", Word + "-x"}, false},
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", Upper}, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Arguments));
+        TCli Cli(C.Arguments);
+        const int Status = Cli.WaitExit(10s);
+        if (C.Admin) {
+            EXPECT_EQ(Status, 0) << Cli.Errors();
+            EXPECT_EQ(Sim.TamperMode(), 0);
+        } else {
+            // Either refused as a usage error or by the normal mode's rule:
+            // nothing is written either way.
+            EXPECT_NE(Status, 0);
+            EXPECT_EQ(Sim.TamperMode(), 1);
         }
     }
 }
