@@ -11,6 +11,7 @@
 #include "TerminalText.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -102,11 +103,18 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
 } // namespace
 
 std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra) {
+    std::vector<std::string> Names;
+    GetCOMPortList(Names);
+    Names.insert(Names.end(), Extra.begin(), Extra.end());
+    // One device under two names (a link and its target, "ttyS0" and
+    // "/dev/ttyS0") is probed once, under the first: two probes at once
+    // would find each other holding it.
     std::vector<std::string> Ports;
-    GetCOMPortList(Ports);
-    for (const std::string& Port : Extra) {
-        if (std::find(Ports.begin(), Ports.end(), Port) == Ports.end()) {
-            Ports.push_back(Port);
+    std::set<std::string> Seen;
+    for (const std::string& Name : Names) {
+        const std::string Identity = COMPortIdentity(Name);
+        if (Seen.insert(Identity.empty() ? "name " + Name : "device " + Identity).second) {
+            Ports.push_back(Name);
         }
     }
     return Ports;

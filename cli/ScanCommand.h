@@ -41,7 +41,8 @@ struct TScanResult {
 };
 
 // The ports a scan probes: the system's, in the window's order, then those
-// of `Extra` not among them.
+// of `Extra` not among them. A device named twice (a link and its target)
+// is kept once, under the name that came first.
 std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra);
 
 // Makes the clock of one port's probe (tests give a fake one).

@@ -22,6 +22,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
@@ -302,6 +303,17 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
 
     Handle = Fd;
     return true;
+}
+
+std::string COMPortIdentity(const std::string& Name) {
+    struct stat Info {};
+    if (Name.empty() || stat(DevicePath(Name).c_str(), &Info) != 0) {
+        return {};
+    }
+    if (S_ISCHR(Info.st_mode)) {
+        return "c" + std::to_string(Info.st_rdev);
+    }
+    return std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
 }
 
 bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud) {
