@@ -1,7 +1,7 @@
-// detector-setup-cli scan: which ports have a detector. Every port is probed
-// at the same time, on a thread of its own, with one "+v" and the usual
-// reply time-out, so a scan takes about one time-out however many ports
-// there are. Nothing but "+v" is sent, and a port another program holds is
+// detector-setup-cli scan: which ports have a detector. The ports are probed
+// at the same time (up to 512 at once, on threads with a small stack), each
+// with one "+v" and the usual reply time-out, so a scan of a few hundred
+// ports takes about one time-out. Nothing but "+v" is sent, and a port another program holds is
 // not opened (the serial layer's open refuses it).
 #pragma once
 
@@ -48,7 +48,8 @@ std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra);
 // Makes the clock of one port's probe (tests give a fake one).
 using TClockFactory = std::function<std::unique_ptr<TClock>()>;
 
-// Probes `Ports` at once. `Verbose` keeps each port's exchange in its Log.
+// Probes `Ports` at once (see above); the results are in the same order.
+// `Verbose` keeps each port's exchange in its Log.
 std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool AdminMode,
                                    bool Verbose, const TClockFactory& MakeClock = {});
 

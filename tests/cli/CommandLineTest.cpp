@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
 
 class TCli : public TChildProcess {
 public:
@@ -141,6 +148,43 @@ TEST(CommandLine, onlyTheAdministratorWordItselfSwitchesAdministratorMode) {
             EXPECT_EQ(Sim.TamperMode(), 1);
         }
     }
+}
+
+// With little address space (ulimit -v) there is room for only a few
+// threads of the system's default stack size. A scan still asks every port
+// at once, within its first reply time-out, instead of one port after
+// another (five seconds each).
+TEST(CommandLine, scanInASmallAddressSpaceStillAsksEveryPortAtOnce) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    }
+    constexpr std::size_t Count = 64;
+    std::vector<std::unique_ptr<TPtyPair>> Ptys;
+    Strings Arguments = {"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"", DETECTOR_SETUP_CLI_PATH,
+                         "scan"};
+    for (std::size_t I = 0; I < Count; ++I) {
+        Ptys.push_back(std::make_unique<TPtyPair>());
+        ASSERT_TRUE(Ptys.back()->Valid());
+        Arguments.push_back("--port");
+        Arguments.push_back(Ptys.back()->SlavePath());
+    }
+    TChildProcess Cli("/bin/sh", Arguments, TChildProcess::TOutput::Null);
+    // Less than the reply time-out: no probe has ended yet.
+    const auto Deadline = std::chrono::steady_clock::now() + 4s;
+    std::vector<std::string> Got(Count);
+    std::size_t Asked = 0;
+    while (Asked < Count && std::chrono::steady_clock::now() < Deadline) {
+        Asked = 0;
+        for (std::size_t I = 0; I < Count; ++I) {
+            if (Got[I].size() < 3) {
+                Got[I] += Ptys[I]->Read(3 - Got[I].size(), 1);
+            }
+            Asked += Got[I] == "+v\r" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(Asked, Count);
+    Cli.Signal(SIGINT);
+    EXPECT_EQ(Cli.WaitExit(2s), 128 + SIGINT);
 }
 
 TEST(CommandLine, emptyRulesFileNameIsAUsageError) {
