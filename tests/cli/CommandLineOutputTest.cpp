@@ -188,6 +188,23 @@ TEST(CommandLineOutput, seriesEndsOnCtrlCWithASummaryAndItsReport) {
     }
 }
 
+// A series on a path that opens but is no serial port (no line settings
+// take) ends at once with the reason and status 1: no adapter will come back
+// there, so waiting for one would be for ever.
+TEST(CommandLineOutput, seriesOnWhatIsNoSerialPortIsAnError) {
+    TTempDir Dir("series");
+    const std::string File = Dir.Write("not-a-port", "");
+    for (const std::string& Port : {std::string("/dev/null"), File}) {
+        SCOPED_TRACE(Port);
+        TCliRun Cli({"set", "--port", Port, "--loop", "no", "--repeat"});
+        EXPECT_EQ(Cli.WaitExit(5s), 1) << Cli.Errors();
+        EXPECT_NE(Cli.Errors().find("Порт открылся, но настроить линию не удалось"),
+                  std::string::npos)
+            << Cli.Errors();
+        EXPECT_EQ(Cli.Errors().find("Жду"), std::string::npos) << Cli.Errors();
+    }
+}
+
 TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
     TSimulatedDetector Sim;
     ASSERT_TRUE(Sim.Start());
