@@ -20,9 +20,6 @@
 
 namespace {
 
-// How much of an unknown reply a result keeps.
-constexpr std::size_t ReplyLimit = 64;
-
 // At most this many ports are probed at once (threads, open ports); the
 // others wait for a probe to end. A scan of up to this many ports takes one
 // reply time-out.
@@ -85,7 +82,7 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
         Result.Detail = Error.SystemText;
     } else {
         if (Session.ReadVersion(1)) {
-            Result.Firmware = Session.Firmware();
+            Result.Firmware = ShortReply(Session.Firmware());
             if (Session.CheckFirmware()) {
                 Result.Status = TScanStatus::Detector;
                 Result.Loop = Session.LoopAllowed();
@@ -95,7 +92,7 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
             }
         } else if (!Session.VersionReply().empty()) {
             Result.Status = TScanStatus::UnknownVersion;
-            Result.Reply = CleanFirmware(Session.VersionReply()).substr(0, ReplyLimit);
+            Result.Reply = ShortReply(CleanFirmware(Session.VersionReply()));
         } else {
             Result.Status = TScanStatus::NoAnswer;
         }

@@ -32,10 +32,10 @@ struct TScanResult {
     std::string Port;
     std::string Description; // what the port is, may be empty
     TScanStatus Status = TScanStatus::NoAnswer;
-    std::string Firmware; // Detector, NotSupported
+    std::string Firmware; // Detector, NotSupported (at most ShownReplyLimit bytes)
     bool Loop = false;    // Detector: the settings it allows
     bool Tamper = false;
-    std::string Reply;  // UnknownVersion: what came back, cleaned and cut
+    std::string Reply;  // UnknownVersion: what came back, cleaned and cut the same way
     std::string Detail; // open failures: the system's wording
     std::string Log;    // the exchange, when asked for
 };

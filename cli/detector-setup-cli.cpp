@@ -272,14 +272,14 @@ int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::o
 void PrintDetector(const TOptions& O, const TDetectorSession& Session) {
     const std::string Loop = ModeText(Session.LoopAllowed(), Session.LoopMode());
     const std::string Tamper = ModeText(Session.TamperAllowed(), Session.TamperMode());
+    const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
-        WriteJsonDocument(std::cout, {{"port", *O.Port},
-                                      {"firmware", Session.Firmware()},
-                                      {"loop", Loop},
-                                      {"tamper", Tamper}});
+        WriteJsonDocument(
+            std::cout,
+            {{"port", *O.Port}, {"firmware", Firmware}, {"loop", Loop}, {"tamper", Tamper}});
         return;
     }
-    std::cout << "firmware: " << TerminalText(Session.Firmware()) << '\n';
+    std::cout << "firmware: " << TerminalText(Firmware) << '\n';
     std::cout << "loop: " << Loop << '\n';
     std::cout << "tamper: " << Tamper << '\n';
     std::cout.flush();

@@ -258,6 +258,45 @@ TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
     EXPECT_EQ(Line["loop"], "?");
 }
 
+// A detector that names a served model with a firmware text of 60,000
+// characters: the scan's line and document, the series' line and its
+// report keep only its first 64 bytes, as they do of any reply.
+TEST(CommandLineOutput, aHugeFirmwareIsCutInOutputAndReport) {
+    TSimOptions Options;
+    Options.Firmware = "TQH3.001." + std::string(60000, '7');
+    const std::string Kept = Options.Firmware.substr(0, 64);
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+
+    TCliRun Scan({"scan", "--port", Sim.PortPath()});
+    Scan.WaitExit(15s);
+    EXPECT_NE(Scan.Output().find(Sim.PortPath() + ": " + Kept + ", прибор не поддерживается\n"),
+              std::string::npos)
+        << Scan.Output().substr(0, 300);
+    EXPECT_LT(Scan.Output().size(), 1000u);
+
+    TCliRun Document({"scan", "--port", Sim.PortPath(), "--json"});
+    Document.WaitExit(15s);
+    const Json Ports = Json::parse(Document.Output())["ports"];
+    ASSERT_FALSE(Ports.empty());
+    EXPECT_EQ(Ports.back()["firmware"], Kept);
+
+    TTempDir Dir("series");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    TCliRun Series(
+        {"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    ASSERT_TRUE(Series.WaitForOutput(" refused ", 20s)) << Series.Output().substr(0, 300);
+    Series.Signal(SIGINT);
+    Series.WaitExit(5s);
+    EXPECT_NE(Series.Output().find(" " + Kept + " refused (прибор не поддерживается)"),
+              std::string::npos)
+        << Series.Output().substr(0, 300);
+    EXPECT_LT(Series.Output().size(), 1000u);
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Json::parse(Lines[0])["firmware"], Kept);
+}
+
 // What a detector answers reaches the terminal as text, never as control
 // sequences (here: clear the screen, set the window title, go back to the
 // line's start), and the line cut short stays valid UTF-8; a document keeps
