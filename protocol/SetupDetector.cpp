@@ -6,9 +6,6 @@
 
 namespace {
 
-// How much of a reply that names no served model a record keeps.
-constexpr std::size_t FirmwareLimit = 64;
-
 // Why the detector is refused; empty when every asked setting is allowed.
 std::string Refusal(const TDetectorSession& Session, const TSetupRequest& Request) {
     if (!Session.LoopAllowed() && !Session.TamperAllowed()) {
@@ -36,7 +33,7 @@ TSetupRecord NewRecord(const std::string& Port) {
 TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
                         const TSetupRequest& Request, bool Written) {
     TSetupRecord Record = NewRecord(Port);
-    Record.Firmware = Session.Firmware();
+    Record.Firmware = ShortReply(Session.Firmware());
     Record.Reason = Refusal(Session, Request);
     // What the detector holds now, asked afresh (nothing is sent once told
     // to stop). Only a reply that names the mode outright counts: "OK" or
@@ -67,7 +64,7 @@ TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
 
 TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     TSetupRecord Record = NewRecord(Port);
-    Record.Firmware = CleanFirmware(Reply).substr(0, FirmwareLimit);
+    Record.Firmware = ShortReply(CleanFirmware(Reply));
     Record.Result = "refused";
     Record.Reason = "версия прибора не поддерживается";
     // A refused detector allows nothing.

@@ -266,6 +266,8 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
         if (FFrontEnd.Terminated()) {
             break;
         }
+        FFrontEnd.ShowWait(FWaitAttempt, FWaitAttempts,
+                           static_cast<std::uint32_t>(FClock.GetTickCount() - Start));
         std::string Part;
         ReadCOMString(FHPort, Part);
         if (!Part.empty()) {
@@ -294,6 +296,9 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
         FUnsettledSince = FClock.GetTickCount();
     }
     FLastWaitHeard = !Received.Empty() || Received.Dropped() > 0;
+    if (Accepted || FWaitAttempt >= FWaitAttempts || FFrontEnd.Terminated()) {
+        FFrontEnd.EndWait();
+    }
     LogReceived(Received, true);
     if (Accepted) {
         Reply = AnsiToUtf8(Received.Text());
@@ -333,11 +338,15 @@ bool TDetectorSession::ReadVersion(int Attempts, std::uint32_t Timeout) {
         if (!SendCommand("+v")) {
             continue;
         }
+        FWaitAttempt = Attempt + 1;
+        FWaitAttempts = Attempts;
         if (WaitReply(Reply, Timeout)) {
             Answered = true;
             break;
         }
     }
+    FWaitAttempt = FWaitAttempts = 1;
+    FFrontEnd.EndWait();
     if (Answered) {
         FVersionReply = Reply;
     }

@@ -146,6 +146,10 @@ private:
     // The command sent last, and whether its wait heard anything at all.
     std::string FLastCommand;
     bool FLastWaitHeard = false;
+    // Which of how many commands sent for one answer the current wait is
+    // (ReadVersion's attempts), as the front end is told.
+    int FWaitAttempt = 1;
+    int FWaitAttempts = 1;
     int FDepth = 0;
     std::vector<TPending> FPending;
 };
