@@ -104,7 +104,7 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
     }
     const bool Garbled = D.Fault == TBoxFault::StrayByte && FReplies == D.FaultReply;
     if (Garbled) {
-        Bytes.insert(Bytes.begin(), D.StrayByte);
+        Bytes.insert(0, D.Stray);
     }
     ++FReplies;
     // A detector answers one command after another.

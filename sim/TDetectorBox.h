@@ -23,7 +23,7 @@ enum class TBoxFault {
     WriteSilent, // never answers "+ms=" and "+mt=", keeps its modes
     KeepsModes,  // answers writes "OK" but keeps its modes
     Late,        // every reply LateMs after its command
-    StrayByte,   // its reply number FaultReply comes with StrayByte before it
+    StrayByte,   // its reply number FaultReply comes with Stray before it
     LostReply,   // its "+v" number FaultReply goes unanswered
 };
 
@@ -33,7 +33,7 @@ struct TBoxDetector {
     int TamperMode = 1;
     TBoxFault Fault = TBoxFault::None;
     unsigned FaultReply = 0; // counted from 0
-    char StrayByte = 'Z';
+    std::string Stray = "Z"; // noise: a byte, or a flood (under 4000 bytes)
     // When not empty, the answer to "+ms" and "+mt" whatever the modes.
     std::string ModeReply;
 };

@@ -332,6 +332,15 @@ TBoxDetector Detector(const char* Firmware, TBoxFault Fault = TBoxFault::None,
     return D;
 }
 
+// Noise of the kind a flooding line brings: printable, no "OK" in it.
+TBoxDetector Flooded(TBoxDetector D) {
+    D.Stray.clear();
+    for (std::size_t I = 0; I < 3000; ++I) {
+        D.Stray += "abcdefghijlmnpqrstuvwxyz0123456789#$%&*+-/=?@_~ "[(I * 7919) % 48];
+    }
+    return D;
+}
+
 // Each detector is reported once, whatever its replies look like and however
 // it is swapped for the next one, as long as the cable was empty long
 // enough to be noticed (see TSeriesSetup), and each is written once.
@@ -360,12 +369,15 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
         {"stray byte in a presence reply",
          V{{Detector(Firmware, TBoxFault::StrayByte, 3), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
+        {"3000 bytes of noise before a presence reply",
+         V{{Flooded(Detector(Firmware, TBoxFault::StrayByte, 4)), "+ms=00", 8000}},
+         {{Firmware, "ok", "no", "-"}}},
         {"stray byte in its first reply",
          V{{Detector(Firmware, TBoxFault::StrayByte, 0), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
         // One check that goes unanswered is not an unplug.
         {"one lost presence reply",
-         V{{Detector(Firmware, TBoxFault::LostReply, 2), "+ms=00", 8000}},
+         V{{Detector(Firmware, TBoxFault::LostReply, 2), "+ms=00", 15000}},
          {{Firmware, "ok", "no", "-"}}},
         // A real swap to the same firmware, the cable empty for 1.5 s.
         {"quick swap, same firmware",
@@ -491,7 +503,7 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             D.LoopMode = static_cast<int>(Uniform(0, 1));
             D.TamperMode = static_cast<int>(Uniform(0, 1));
             D.FaultReply = Uniform(0, 5);
-            D.StrayByte = static_cast<char>(Uniform(33, 126));
+            D.Stray = std::string(1, static_cast<char>(Uniform(33, 126)));
             Plan.push_back(D);
         }
 
@@ -545,7 +557,7 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
         // Its firmware as it answered: one that said nothing but its first,
         // garbled answer is known by that.
         auto Firmware = [](const TBoxRecord& D) {
-            return D.Garbled == D.Versions ? D.Detector.StrayByte + D.Detector.Firmware
+            return D.Garbled == D.Versions ? D.Detector.Stray + D.Detector.Firmware
                                            : D.Detector.Firmware;
         };
         int Wrong = 0;
