@@ -4,12 +4,18 @@
 //   bare-window --text      one label, so that the font system starts up
 //                           too, as it must for any window with text
 //   bare-window --controls  the program's twenty controls, of the same
-//                           kinds and in the same places, and nothing else:
-//                           what Qt itself takes to build and paint them
+//                           kinds and in the same places, in the same font
+//                           (Wine's Tahoma added as an application font
+//                           where it is installed, 11 pixels), and nothing
+//                           else: what Qt itself takes to build and paint
+//                           them
 #include "ShownProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +31,12 @@
 namespace {
 
 void AddControls(QWidget& Window) {
+    const QString Tahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(Tahoma))
+        QFontDatabase::addApplicationFont(Tahoma);
+    QFont Font(QStringLiteral("Tahoma"));
+    Font.setPixelSize(11);
+    Window.setFont(Font);
     Window.setFixedSize(384, 292);
     auto* Connection = new QGroupBox(QStringLiteral("Подключение"), &Window);
     Connection->setGeometry(3, 3, 172, 98);
