@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -135,9 +136,14 @@ void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Настройка датчика"));
     setWindowIcon(WindowIcon());
     // Tahoma 11 px; where it is missing a narrow sans font keeps the captions
-    // within their places.
-    QFont Font;
-    Font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    // within their places. One family, not a list: the fonts after the first
+    // would make every font of the window ask the font configuration for its
+    // whole list of fallbacks before the first frame, where one family's
+    // fallbacks are looked up only for a character it lacks.
+    const QString Tahoma = QStringLiteral("Tahoma");
+    QFont Font(QFontDatabase::families().contains(Tahoma)
+                   ? Tahoma
+                   : QStringLiteral("DejaVu Sans Condensed"));
     Font.setPixelSize(11);
     Font.setStyleHint(QFont::SansSerif);
     setFont(Font);
