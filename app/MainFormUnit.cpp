@@ -480,6 +480,7 @@ void TMainForm::SaveLogAs() {
         }
         return;
     }
+    TApplication::LoadQtTexts();
     QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
@@ -502,6 +503,7 @@ void TMainForm::SaveLogAs() {
 }
 
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
+    TApplication::LoadQtTexts(); // the file's errors
     // Written beside the target and renamed over it when complete, so a full
     // disk never leaves half a log in place of an older one.
     QSaveFile File(Path);
@@ -627,6 +629,7 @@ void TMainForm::ShowError(const std::string& Text, const std::string& Detail) {
 
 void TMainForm::ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
                              const QString& Detail) {
+    TApplication::LoadQtTexts();
     if (MessageBoxHook) {
         MessageBoxHook(Caption, Text, Detail);
         return;

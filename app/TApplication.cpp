@@ -12,11 +12,31 @@
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
     TAppStyle::InstallOver(*this);
     LoadApplicationFonts();
-    if (FQtTexts.load(QStringLiteral("qtbase_ru"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        FQtTexts.load(QStringLiteral("qtbase_ru"),
-                      applicationDirPath() + QStringLiteral("/translations")))
-        installTranslator(&FQtTexts);
+    QAccessible::installActivationObserver(this);
+    if (QAccessible::isActive())
+        LoadQtTexts();
+}
+
+TApplication::~TApplication() {
+    QAccessible::removeActivationObserver(this);
+}
+
+void TApplication::LoadQtTexts() {
+    auto* Application = dynamic_cast<TApplication*>(QCoreApplication::instance());
+    if (!Application || Application->FQtTextsTried)
+        return;
+    Application->FQtTextsTried = true;
+    QTranslator& Texts = Application->FQtTexts;
+    if (Texts.load(QStringLiteral("qtbase_ru"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        Texts.load(QStringLiteral("qtbase_ru"),
+                   applicationDirPath() + QStringLiteral("/translations")))
+        installTranslator(&Texts);
+}
+
+void TApplication::accessibilityActiveChanged(bool Active) {
+    if (Active)
+        LoadQtTexts();
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

@@ -3,15 +3,17 @@
 // and the program goes on.
 #pragma once
 
+#include <QAccessible>
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
 
 #include <exception>
 
-class TApplication : public QApplication {
+class TApplication : public QApplication, private QAccessible::ActivationObserver {
 public:
     TApplication(int& Argc, char** Argv);
+    ~TApplication() override;
 
     // Delivers the event; an error escaping its handler is shown.
     bool notify(QObject* Receiver, QEvent* Event) override;
@@ -25,7 +27,16 @@ public:
     // The executable's file name without its extension.
     static QString Title();
 
+    // Qt's own texts in Russian, when installed: a box's buttons, the file
+    // dialog, a file's errors, what a screen reader is told of the controls.
+    // Loaded when the first of them can be seen or heard (before a box or
+    // the file dialog, once a screen reader is active) rather than at start,
+    // where the window shows none of them; once.
+    static void LoadQtTexts();
+
 private:
-    // Qt's own texts (the box's details button) in Russian, when installed.
+    void accessibilityActiveChanged(bool Active) override;
+
     QTranslator FQtTexts;
+    bool FQtTextsTried = false;
 };

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -96,6 +98,33 @@ TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
     EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Не удалось сохранить журнал")));
     EXPECT_FALSE(Boxes[0].Detail.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(Missing));
+}
+
+// Qt's own texts (the dialog's buttons, a box's) are in Russian by the time
+// the dialog or a box can appear, where the translation is installed.
+TEST_F(MainFormLogFile, qtTextsAreRussianOnceTheDialogOrABoxCanAppear) {
+    QTranslator Installed;
+    if (!Installed.load(QStringLiteral("qtbase_ru"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        !Installed.load(QStringLiteral("qtbase_ru"),
+                        QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
+        GTEST_SKIP() << "no qtbase_ru.qm here (Linux: the qt6-translations-l10n package)";
+    const auto Cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    TMainForm& F = Open();
+    QString InDialog;
+    TMainForm::SaveFileHook = [&](const QString&, const QString&) {
+        InDialog = Cancel();
+        return QString();
+    };
+    SaveAction(F)->trigger();
+    EXPECT_EQ(InDialog, QStringLiteral("Отмена"));
+
+    QString InBox;
+    TMainForm::MessageBoxHook = [&](const QString&, const QString&, const QString&) {
+        InBox = Cancel();
+    };
+    TMainForm::ShowErrorBox(&F, QStringLiteral("Ошибка"), QStringLiteral("Текст"));
+    EXPECT_EQ(InBox, QStringLiteral("Отмена"));
 }
 
 class MainFormLogFileInAWait : public TDetectorFormFixture {
