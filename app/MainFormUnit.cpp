@@ -9,6 +9,7 @@
 #include "TApplication.h"
 #include "TDrawnIconEngine.h"
 #include "TLogItemDelegate.h"
+#include "TPortComboBox.h"
 #include "TPortItemDelegate.h"
 #include "TimeFuncs.h"
 
@@ -153,11 +154,10 @@ void TMainForm::CreateControls() {
     GroupBox1 = MakeGroup(this, "GroupBox1", QStringLiteral("Подключение"));
     GroupBox1->setGeometry(3, 3, 172, 98);
     Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("Порт:"), 16, 32, 29, 13);
-    PortsComboBox = new QComboBox(GroupBox1);
+    PortsComboBox = new TPortComboBox(GroupBox1);
     PortsComboBox->setObjectName(QStringLiteral("PortsComboBox"));
     PortsComboBox->setEditable(false);
     PortsComboBox->setGeometry(51, 29, 86, 21);
-    PortsComboBox->setItemDelegate(new TPortItemDelegate(PortsComboBox));
     connect(PortsComboBox, &QComboBox::currentIndexChanged, this,
             [this] { DescribeSelectedPort(); });
     RefreshPortsSpeedBut = new QToolButton(GroupBox1);
@@ -340,7 +340,6 @@ void TMainForm::RefreshPorts() {
     // accepts as it is: the selector is too narrow for /dev/ttyUSB and a
     // digit. The open list adds what each port is; the tip names both.
     const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Paths);
-    int Widest = 0;
     for (std::size_t I = 0; I < Paths.size(); ++I) {
         const QString Name = QString::fromStdString(ShownPortName(Paths[I]));
         const QString Path = QString::fromStdString(Paths[I]);
@@ -350,10 +349,7 @@ void TMainForm::RefreshPorts() {
         PortsComboBox->setItemData(Index, Description, TPortItemDelegate::DescriptionRole);
         PortsComboBox->setItemData(Index, TPortItemDelegate::ListText(Path, Description),
                                    Qt::ToolTipRole);
-        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(
-                                      TPortItemDelegate::ListText(Name, Description)));
     }
-    PortsComboBox->view()->setMinimumWidth(std::max(PortsComboBox->width(), Widest + 24));
     if (PortsComboBox->count() > 0)
         PortsComboBox->setCurrentIndex(0);
     DescribeSelectedPort();
