@@ -354,6 +354,8 @@ fontdir='Z:\usr\share\wine\fonts'
 # Cases that cannot run under Wine; each says why when it skips.
 wine_skips="MainFormFaults.portHeldElsewhereIsReportedAsBusy"
 wine_skips+=" MainFormFont.labelsMeasureTheirLaidOutWidthInTahoma"
+# The Windows build has no qtbase_ru.qm to load.
+wine_skips+=" MainFormLogFile.qtTextsAreRussianOnceTheDialogOrABoxCanAppear"
 # Runs app_tests.exe with ARGS; passes when every test passed or is a known
 # skip, and shows the skip reasons.
 check_app_tests() {

@@ -21,17 +21,20 @@ TApplication::~TApplication() {
     QAccessible::removeActivationObserver(this);
 }
 
-void TApplication::LoadQtTexts() {
+bool TApplication::LoadQtTexts() {
     auto* Application = dynamic_cast<TApplication*>(QCoreApplication::instance());
-    if (!Application || Application->FQtTextsTried)
-        return;
-    Application->FQtTextsTried = true;
-    QTranslator& Texts = Application->FQtTexts;
-    if (Texts.load(QStringLiteral("qtbase_ru"),
-                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        Texts.load(QStringLiteral("qtbase_ru"),
-                   applicationDirPath() + QStringLiteral("/translations")))
-        installTranslator(&Texts);
+    if (!Application)
+        return false;
+    if (!Application->FQtTextsTried) {
+        Application->FQtTextsTried = true;
+        QTranslator& Texts = Application->FQtTexts;
+        if (Texts.load(QStringLiteral("qtbase_ru"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+            Texts.load(QStringLiteral("qtbase_ru"),
+                       applicationDirPath() + QStringLiteral("/translations")))
+            Application->FQtTextsLoaded = installTranslator(&Texts);
+    }
+    return Application->FQtTextsLoaded;
 }
 
 void TApplication::accessibilityActiveChanged(bool Active) {

@@ -31,12 +31,14 @@ public:
     // dialog, a file's errors, what a screen reader is told of the controls.
     // Loaded when the first of them can be seen or heard (before a box or
     // the file dialog, once a screen reader is active) rather than at start,
-    // where the window shows none of them; once.
-    static void LoadQtTexts();
+    // where the window shows none of them; once. True when they are in
+    // place.
+    static bool LoadQtTexts();
 
 private:
     void accessibilityActiveChanged(bool Active) override;
 
     QTranslator FQtTexts;
     bool FQtTextsTried = false;
+    bool FQtTextsLoaded = false;
 };

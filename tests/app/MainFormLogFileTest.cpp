@@ -1,14 +1,13 @@
 // Saving the exchange log to a file from its context menu.
+#include "TApplication.h"
 #include "TFormFixture.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QTranslator>
 
 namespace {
 
@@ -103,12 +102,6 @@ TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
 // Qt's own texts (the dialog's buttons, a box's) are in Russian by the time
 // the dialog or a box can appear, where the translation is installed.
 TEST_F(MainFormLogFile, qtTextsAreRussianOnceTheDialogOrABoxCanAppear) {
-    QTranslator Installed;
-    if (!Installed.load(QStringLiteral("qtbase_ru"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        !Installed.load(QStringLiteral("qtbase_ru"),
-                        QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
-        GTEST_SKIP() << "no qtbase_ru.qm here (Linux: the qt6-translations-l10n package)";
     const auto Cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
     TMainForm& F = Open();
     QString InDialog;
@@ -117,13 +110,15 @@ TEST_F(MainFormLogFile, qtTextsAreRussianOnceTheDialogOrABoxCanAppear) {
         return QString();
     };
     SaveAction(F)->trigger();
-    EXPECT_EQ(InDialog, QStringLiteral("Отмена"));
-
     QString InBox;
     TMainForm::MessageBoxHook = [&](const QString&, const QString&, const QString&) {
         InBox = Cancel();
     };
     TMainForm::ShowErrorBox(&F, QStringLiteral("Ошибка"), QStringLiteral("Текст"));
+    if (!TApplication::LoadQtTexts())
+        GTEST_SKIP() << "Qt's translation is not installed here (Linux: the "
+                        "qt6-translations-l10n package)";
+    EXPECT_EQ(InDialog, QStringLiteral("Отмена"));
     EXPECT_EQ(InBox, QStringLiteral("Отмена"));
 }
 
