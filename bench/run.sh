@@ -70,7 +70,7 @@ if [[ -n $baseline ]]; then
     commands+=(-- "$baseline/app-window")
 fi
 windows() { # platform -> one line per program: "shown_ms=.. shown_ms_min=.. total_ms=.. rss_kb=.."
-    QT_QPA_PLATFORM="$1" "$bin/bench-launch" "$runs" 3 "${commands[@]}" 2>/dev/null
+    QT_QPA_PLATFORM="$1" "$bin/bench-launch" "$runs" 3 --pair 2 "${commands[@]}" 2>/dev/null
 }
 value() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" <<<"$2"; }
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
@@ -82,6 +82,7 @@ measure() { # platform
     for program in "${programs[@]}"; do
         shown[$1,$program]=$(value shown_ms "${lines[$i]}")
         rss[$1,$program]=$(value rss_kb "${lines[$i]}")
+        paired[$1,$program]=$(value paired "${lines[$i]}")
         i=$((i + 1))
     done
 }
@@ -105,7 +106,7 @@ count() { # platform
     fi
 }
 
-declare -A shown rss load irs
+declare -A shown rss paired load irs
 valgrind=""
 command -v valgrind >/dev/null && valgrind=yes
 platforms=(offscreen)
@@ -166,6 +167,14 @@ for p in "${platforms[@]}"; do
     # text starts with less than the font system) and against the same
     # controls in the same font (what is left is the program's own).
     window_rows "$p" "window shown, median ms" shown
+    # The same against the controls, as the median of each round's ratio.
+    for program in app before; do
+        [[ -n ${paired[$p,$program]:-} ]] || continue
+        r=$(printf %.3f "${paired[$p,$program]}")
+        label="window shown, median of the rounds' ratios"
+        [[ $program == before ]] && label="$label, earlier build"
+        row "$label ($p)" "-" "controls" "$r" "<=1.02" "$(verdict "$r" 1.02)"
+    done
     window_rows "$p" "window peak RSS, KiB" rss
     [[ -n $valgrind ]] && window_rows "$p" "instructions to shown, millions" irs
     echo "load average during the window runs ($p): ${load[$p]}"
