@@ -1,5 +1,6 @@
 // Saving the exchange log to a file from its context menu.
 #include "TApplication.h"
+#include "TErrorBox.h"
 #include "TFormFixture.h"
 
 #include <QAction>
@@ -114,7 +115,7 @@ TEST_F(MainFormLogFile, qtTextsAreRussianOnceTheDialogOrABoxCanAppear) {
     TMainForm::MessageBoxHook = [&](const QString&, const QString&, const QString&) {
         InBox = Cancel();
     };
-    TMainForm::ShowErrorBox(&F, QStringLiteral("Ошибка"), QStringLiteral("Текст"));
+    TErrorBox::Show(&F, QStringLiteral("Ошибка"), QStringLiteral("Текст"));
     if (!TApplication::LoadQtTexts())
         GTEST_SKIP() << "Qt's translation is not installed here (Linux: the "
                         "qt6-translations-l10n package)";
