@@ -636,8 +636,8 @@ mkdir -p "$portable"
 portable_ok() {
     (cd "$portable" && unzip -q "$zip") || return 1
     local folder=$portable/detector-setup-$version
-    [[ "$(cd "$folder" && ls | LC_ALL=C sort | paste -sd' ')" ==
-       "LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe" ]] ||
+    local files="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe"
+    [[ "$(cd "$folder" && ls | LC_ALL=C sort | paste -sd' ')" == "$files" ]] ||
         { echo "wine-stage: the ZIP holds $(cd "$folder" && ls | paste -sd' ')"; return 1; }
     cmp -s "$folder/detector-setup.exe" "$mingw_build/package/detector-setup.exe" || return 1
     win "$folder/detector-setup-cli.exe" rules >"$work/rules-portable.out" 2>&1
