@@ -30,19 +30,40 @@ wine_version_for() {
     wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$setup")" /v Version \
         /t REG_SZ /d "$1" /f >/dev/null 2>&1
 }
+cpath() { local p=${1#"$drive_c"}; printf 'C:%s' "${p//\//\\}"; }
+# The installer is run through cmd, as an administrator types it: Wine would
+# quote an argument with a space (/D=C:\Program Files\...), and NSIS takes
+# the folder only from an unquoted /D= at the end of its command line. Its
+# copy sits in a folder without spaces for the same reason.
+mkdir -p "$drive_c/setup"
+cp "$setup" "$drive_c/setup/"
+setup_line="$(cpath "$drive_c/setup")\\$(basename "$setup")"
 # Runs the installer silently with ARGS; prints its exit code.
 setup_silent() {
-    win "$setup" /S "$@" >/dev/null 2>&1
+    win cmd /c "$setup_line /S $*" >/dev/null 2>&1
     echo $?
 }
-cpath() { local p=${1#"$drive_c"}; printf 'C:%s' "${p//\//\\}"; }
+# A value of the Add/Remove Programs entry; reg prints in the console's code
+# page (866 with the Russian locale).
+reg_value() {
+    wine reg query "$uninstall_key" /v "$1" 2>/dev/null | iconv -f CP866 -t UTF-8 | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+# The program a shortcut names: the first of its UTF-16 strings (Latin or
+# Cyrillic) that ends in a path to an .exe.
+shortcut_target() {
+    perl -CO -0777 -ne 'use Encode;
+        while (/((?:[\x20-\x7e]\x00|[\x00-\xff]\x04){4,})/g) {
+            my $s = decode("UTF-16LE", $1);
+            if ($s =~ /([A-Z]:\\.*\.exe)$/i) { print "$1\n"; last }
+        }' "$1"
+}
 # The registration as one line: the Add/Remove Programs entry's folder and
 # version, and the program the Start-menu entry starts.
 registration() {
     local target=
-    [[ -f "$shortcut" ]] && target=$(strings -el "$shortcut" | grep -m1 -E '^[A-Z]:\\.*\.exe$')
-    printf '%s|%s|%s' "$(uninstall_value InstallLocation)" "$(uninstall_value DisplayVersion)" \
-        "$target"
+    [[ -f "$shortcut" ]] && target=$(shortcut_target "$shortcut")
+    printf '%s|%s|%s' "$(reg_value InstallLocation)" "$(reg_value DisplayVersion)" "$target"
 }
 # The files of FOLDER, space-separated, sorted.
 listing() { (cd "$1" 2>/dev/null && ls -A | LC_ALL=C sort | paste -sd' '); }
@@ -69,7 +90,7 @@ inst_reset "$installed"
 vi=$(x86_64-w64-mingw32-windres -i "$setup" -O rc 2>/dev/null | sed -n '/VERSIONINFO/,/^END/p' |
      perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr(hex($1))/ge; s/\\([0-7]{3})/chr(oct($1))/ge')
 vi_value() { sed -n "s/^ *VALUE \"$1\", L\\{0,1\\}\"\\(.*\\)\"\$/\\1/p" <<<"$vi"; }
-numeric=${version//./, }, 0
+numeric="${version//./, }, 0"
 if [[ "$(vi_value ProductName)" == "$title" &&
       "$(vi_value FileDescription)" == "$setup_title" &&
       -n "$(vi_value CompanyName)" &&
@@ -101,8 +122,8 @@ fi
 wine_version_for win10
 
 # --- a file that cannot be written ------------------------------------------------
-first=$drive_c/Датчик А
-second=$drive_c/Program\ Files/Датчик Б
+first=$drive_c/Датчик-А
+second="$drive_c/Program Files/Датчик Б"
 orphan=$drive_c/Копия
 cannot_write() {
     local status
@@ -214,6 +235,8 @@ running() {
     pids+=($cli_pid)
     sleep 1.5
     status=$(setup_silent)
+    kill -0 "$cli_pid" 2>/dev/null ||
+        { echo "wine-stage: the command line on COM3 ended before the check"; return 1; }
     kill "$cli_pid" 2>/dev/null
     wait "$cli_pid" 2>/dev/null
     [[ "$status" == 4 ]] || { echo "wine-stage: over the running command line: exit $status"; return 1; }
@@ -312,27 +335,42 @@ await_closed() {
     return 1
 }
 snap() { sleep 0.6; import -window "$1" "$shots/$2"; }
-# Starts the installer (or PROGRAM) with ARGS in the background; sets run_pid.
+# Starts the installer with ARGS in the background; sets run_pid.
 run_setup() {
-    env "${wine_locale[@]}" wine "$@" >/dev/null 2>&1 &
+    env "${wine_locale[@]}" wine cmd /c "$setup_line $*" >/dev/null 2>&1 &
     run_pid=$!
     pids+=($run_pid)
 }
-# Waits for the background installer to end; prints its exit code.
-setup_status() { wait "$run_pid"; echo $?; }
-# Waits up to 30 s until FILE is newer than the stamp.
+# Waits for the background installer to end; sets status to its exit code.
+setup_status() {
+    wait "$run_pid"
+    status=$?
+}
+# Waits up to SECONDS (30) until FILE is newer than the stamp.
 await_newer() {
-    for _ in $(seq 300); do
+    for _ in $(seq $((${2:-30} * 10))); do
         [[ "$1" -nt "$work/stamp" ]] && return 0
         sleep 0.1
     done
     return 1
 }
 
+# Ends whatever installer or uninstaller a failed step left open, so that
+# the next step finds its own windows.
+end_leftovers() {
+    local id pid
+    for id in $(xdotool search --onlyvisible --name "^($setup_title|$uninstall_title) ?\$" 2>/dev/null); do
+        pid=$(xdotool getwindowpid "$id" 2>/dev/null) && kill "$pid" 2>/dev/null
+    done
+    kill "$run_pid" 2>/dev/null
+    wait "$run_pid" 2>/dev/null
+}
+run_pid=
+
 driven_install() {
     local main box app status
     touch "$work/stamp"
-    run_setup "$setup"
+    run_setup
     main=$(await_window "$setup_title") || return 1
     snap "$main" setup-directory.png
     press "$main" Return
@@ -342,7 +380,7 @@ driven_install() {
     # "Запустить" is ticked: "Готово" starts the window, through Explorer.
     press "$main" Return
     app=$(await_window "$title") || return 1
-    status=$(setup_status)
+    setup_status
     [[ "$status" == 0 ]] || { echo "wine-stage: exit $status"; return 1; }
     press "$app" alt+F4
     await_closed "$app" || { echo "wine-stage: the started window does not close"; return 1; }
@@ -351,6 +389,7 @@ if driven_install; then
     pass "driven install: the folder page, the finish page, «Запустить» starts the window"
 else
     fail "the driven install"
+    end_leftovers
 fi
 
 driven_running() {
@@ -360,19 +399,30 @@ driven_running() {
     start_window || { bin=$bin_saved; return 1; }
     bin=$bin_saved
     touch "$work/stamp"
-    run_setup "$setup"
+    run_setup
     main=$(await_window "$setup_title") || return 1
     snap "$main" setup-upgrade.png
     press "$main" Return
     box=$(await_window "$setup_title" "$main") || return 1
     snap "$box" setup-running.png
-    close_window 3000 >/dev/null
-    press "$box" Return   # «Повтор»
-    await_newer "$installed/uninstall.exe" || { echo "wine-stage: not upgraded"; return 1; }
+    # The window ends (under the installer's question, Wine does not pass it
+    # the Alt+F4 that close_window sends).
+    kill "$win_pid"
+    wait "$win_pid" 2>/dev/null
+    # «Повтор»; Wine may hold the closed program's file a moment longer, and
+    # then asks again.
+    local attempt
+    for attempt in 1 2 3; do
+        sleep 0.5
+        press "$box" Return
+        await_newer "$installed/uninstall.exe" 10 && break
+        box=$(await_window "$setup_title" "$main") || return 1
+    done
+    await_newer "$installed/uninstall.exe" 1 || { echo "wine-stage: not upgraded"; return 1; }
     sleep 1
     press "$main" space   # no «Запустить»
     press "$main" Return
-    status=$(setup_status)
+    setup_status
     [[ "$status" == 0 ]] || { echo "wine-stage: exit $status"; return 1; }
 }
 if driven_running; then
@@ -380,6 +430,7 @@ if driven_running; then
 else
     kill "$win_pid" 2>/dev/null
     fail "the driven upgrade over a running window"
+    end_leftovers
 fi
 
 # Runs the installer with ARGS until its first message box, takes SHOT,
@@ -387,11 +438,11 @@ fi
 driven_question() {
     local shot=$1 key=$2 expected=$3 box status
     shift 3
-    run_setup "$setup" "$@"
+    run_setup "$@"
     box=$(await_window "$setup_title") || return 1
     snap "$box" "$shot"
     press "$box" "$key"
-    status=$(setup_status)
+    setup_status
     [[ "$status" == "$expected" ]] || { echo "wine-stage: $shot: exit $status"; return 1; }
 }
 driven_refusals() {
@@ -407,6 +458,7 @@ if driven_refusals; then
 else
     wine_version_for win10
     fail "the driven refusals"
+    end_leftovers
 fi
 
 # A folder in a file's place (our check), then in its staged copy's place
@@ -414,7 +466,7 @@ fi
 driven_failure() {
     local blocker=$1 shot=$2 aborted=$3 main box status
     mkdir -p "$first/$blocker"
-    run_setup "$setup" "/D=$(cpath "$first")"
+    run_setup "/D=$(cpath "$first")"
     main=$(await_window "$setup_title") || return 1
     press "$main" Return
     box=$(await_window "$setup_title" "$main") || return 1
@@ -422,7 +474,7 @@ driven_failure() {
     if [[ "$blocker" == *.new ]]; then press "$box" Escape; else press "$box" Return; fi
     [[ -z "$aborted" ]] || snap "$main" "$aborted"
     press "$main" Return
-    status=$(setup_status)
+    setup_status
     [[ "$status" == 3 ]] || { echo "wine-stage: $shot: exit $status"; return 1; }
     [[ "$(listing "$first")" == "$blocker" ]] ||
         { echo "wine-stage: left behind: $(listing "$first")"; return 1; }
@@ -433,28 +485,32 @@ if driven_failure detector-setup.exe setup-folder-in-the-way.png setup-aborted.p
     pass "driven: a folder in a file's place and in its staged copy's place: told, rolled back, exit 3"
 else
     fail "the driven failures"
+    end_leftovers
 fi
 
 driven_cancel() {
     local main box status
-    run_setup "$setup"
+    run_setup
     main=$(await_window "$setup_title") || return 1
     press "$main" Escape
     box=$(await_window "$setup_title" "$main") || return 1
     snap "$box" setup-cancel.png
     press "$box" Return   # «Да»
-    status=$(setup_status)
+    setup_status
     [[ "$status" == 1 ]] || { echo "wine-stage: exit $status"; return 1; }
 }
 if driven_cancel; then
     pass "driven: «Отмена» asks, «Да» ends the installer (exit 1)"
 else
     fail "the driven cancel"
+    end_leftovers
 fi
 
 driven_uninstall() {
     local main
-    run_setup "$installed/uninstall.exe"
+    env "${wine_locale[@]}" wine "$installed/uninstall.exe" >/dev/null 2>&1 &
+    run_pid=$!
+    pids+=($run_pid)
     main=$(await_window "$uninstall_title") || return 1
     snap "$main" uninstall-confirm.png
     press "$main" Return
@@ -469,6 +525,7 @@ if driven_uninstall; then
     pass "driven uninstall: the confirmation page, the finished page, nothing registered"
 else
     fail "the driven uninstall"
+    end_leftovers
 fi
-inst_reset "$installed" "$first"
+inst_reset "$installed" "$first" "$drive_c/setup"
 echo "wine-stage: the installer's checks took $((SECONDS - inst_started)) s"

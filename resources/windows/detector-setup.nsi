@@ -258,8 +258,8 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
       ${Break}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Программа «${PRODUCT}» сейчас \
-работает: файл «$Busy» занят.$\r$\n$\r$\nЗакройте программу (и командную строку, где \
-работает detector-setup-cli) и нажмите «Повтор». «Отмена» прервёт ${WHAT}; на \
+работает: файл «$Busy» занят.$\r$\n$\r$\nЗакройте все её окна и командные строки, в \
+которых работает detector-setup-cli, и нажмите «Повтор». «Отмена» прервёт ${WHAT}; на \
 компьютере ничего не изменится." /SD IDCANCEL IDRETRY +3
     StrCpy $ExitCode ${EXIT_RUNNING}
     Abort
