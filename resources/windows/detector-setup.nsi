@@ -476,6 +476,10 @@ Section "Uninstall"
   ${EndIf}
 SectionEnd
 
+Function un.onInit
+  StrCpy $ExitCode 2
+FunctionEnd
+
 Function un.onUninstFailed
   SetErrorLevel $ExitCode
 FunctionEnd
