@@ -3,41 +3,31 @@
 #include "COMUtils.h"
 #include "EConvertError.h"
 #include "FilterUnit.h"
+#include "MainFormLayout.h"
 #include "PortDescription.h"
 #include "ReplyText.h"
 #include "TAppImages.h"
 #include "TApplication.h"
 #include "TDrawnIconEngine.h"
-#include "TLogItemDelegate.h"
-#include "TPortItemDelegate.h"
+#include "TErrorBox.h"
+#include "TPortSelector.h"
+#include "TabStops.h"
 #include "TimeFuncs.h"
 
-#include <QAbstractItemView>
 #include <QAction>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QFocusEvent>
 #include <QFont>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -51,53 +41,18 @@
 
 TMainForm* MainForm = nullptr;
 
-std::function<void(const QString&, const QString&, const QString&)> TMainForm::MessageBoxHook;
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
 
 namespace {
 
-// Client size at design time; the width changes with the mode when shown.
-constexpr int DesignClientWidth = 619;
-constexpr int DesignClientHeight = 292;
-constexpr int AdminOuterWidth = 625;
-constexpr int NormalOuterWidth = 390;
-// The groups' alignment: margins, the left group's width, the bottom
-// group's height, and where the log sits in it.
-constexpr int AlignMargin = 3;
-constexpr int LeftGroupWidth = 172;
-constexpr int BottomGroupHeight = 182;
-constexpr int LogLeft = 2;
-constexpr int LogTop = 15;
-constexpr int LogItemHeight = 13;
+// The groups' alignment: the left group keeps its width, the bottom group
+// its height, and the log its place in it.
+constexpr int LeftGroupWidth = LaidOut("GroupBox1").Width;
+constexpr int BottomGroupHeight = LaidOut("GroupBox3").Height;
+constexpr int LogLeft = LaidOut("Log").Left;
+constexpr int LogTop = LaidOut("Log").Top;
 
 const char* const PortOption = "--port=";
-
-QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Caption, int Left, int Top,
-                  int Width, int Height) {
-    auto* Label = new QLabel(Caption, Parent);
-    Label->setObjectName(QString::fromLatin1(Name));
-    Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Labels size themselves to their caption: never narrower than laid out,
-    // wider when the font in use needs it.
-    const int TextWidth = QFontMetrics(Label->font()).horizontalAdvance(Caption);
-    Label->setGeometry(Left, Top, std::max(Width, TextWidth), Height);
-    return Label;
-}
-
-QRadioButton* MakeRadio(QWidget* Parent, const char* Name, int Tag, int Left, int Top, int Width,
-                        int Height) {
-    auto* Radio = new QRadioButton(Parent);
-    Radio->setObjectName(QString::fromLatin1(Name));
-    Radio->setProperty("Tag", Tag);
-    Radio->setGeometry(Left, Top, Width, Height);
-    return Radio;
-}
-
-QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const QString& Caption) {
-    auto* Group = new QGroupBox(Caption, Parent);
-    Group->setObjectName(QString::fromLatin1(Name));
-    return Group;
-}
 
 // The refresh glyph, drawn at the screen's own pixel size.
 QIcon RefreshGlyph() {
@@ -121,6 +76,7 @@ TMainForm::TMainForm(const QStringList& Arguments, TClock* Clock, QWidget* Paren
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       FClock(Clock ? *Clock : FSystemClock) {
     MainForm = this;
+    TApplication::SetMainWindow(this);
     CreateControls();
     FormCreate(Arguments);
 }
@@ -143,76 +99,40 @@ void TMainForm::CreateControls() {
     setFont(Font);
     setFixedSize(DesignClientWidth, DesignClientHeight);
 
-    // Connection.
-    GroupBox1 = MakeGroup(this, "GroupBox1", QStringLiteral("Подключение"));
-    GroupBox1->setGeometry(3, 3, 172, 98);
-    Label2 = MakeLabel(GroupBox1, "Label2", QStringLiteral("Порт:"), 16, 32, 29, 13);
-    PortsComboBox = new QComboBox(GroupBox1);
-    PortsComboBox->setObjectName(QStringLiteral("PortsComboBox"));
-    PortsComboBox->setEditable(false);
-    PortsComboBox->setGeometry(51, 29, 86, 21);
-    PortsComboBox->setItemDelegate(new TPortItemDelegate(PortsComboBox));
-    connect(PortsComboBox, &QComboBox::currentIndexChanged, this,
-            [this] { DescribeSelectedPort(); });
-    RefreshPortsSpeedBut = new QToolButton(GroupBox1);
-    RefreshPortsSpeedBut->setObjectName(QStringLiteral("RefreshPortsSpeedBut"));
+    // The controls as laid out, then what the table does not say.
+    GroupBox1 = BuildLaidOut<QGroupBox>(*this, "GroupBox1");
+    Label2 = BuildLaidOut<QLabel>(*this, "Label2");
+    PortsComboBox = BuildLaidOut<TPortSelector>(*this, "PortsComboBox");
+    RefreshPortsSpeedBut = BuildLaidOut<QToolButton>(*this, "RefreshPortsSpeedBut");
+    ConnectButton = BuildLaidOut<QPushButton>(*this, "ConnectButton");
+    SettingsGroupBox = BuildLaidOut<QGroupBox>(*this, "SettingsGroupBox");
+    Panel1 = BuildLaidOut<QFrame>(*this, "Panel1");
+    LoopLabel = BuildLaidOut<QLabel>(*this, "LoopLabel");
+    SCRadio = BuildLaidOut<QRadioButton>(*this, "SCRadio");
+    Label1 = BuildLaidOut<QLabel>(*this, "Label1");
+    NotSCRadio = BuildLaidOut<QRadioButton>(*this, "NotSCRadio");
+    Label3 = BuildLaidOut<QLabel>(*this, "Label3");
+    Label4 = BuildLaidOut<QLabel>(*this, "Label4");
+    TamperSC = BuildLaidOut<QRadioButton>(*this, "TamperSC");
+    Label5 = BuildLaidOut<QLabel>(*this, "Label5");
+    TamperNotSc = BuildLaidOut<QRadioButton>(*this, "TamperNotSc");
+    Label6 = BuildLaidOut<QLabel>(*this, "Label6");
+    GroupBox3 = BuildLaidOut<QGroupBox>(*this, "GroupBox3");
+    Log = BuildLaidOut<TLogList>(*this, "Log", LogItemHeight);
+
     RefreshPortsSpeedBut->setAutoRaise(true);
     // Reached with Tab, as every control is for someone without a mouse; a
     // click leaves the focus where it was, as a speed button does.
     RefreshPortsSpeedBut->setFocusPolicy(Qt::TabFocus);
     RefreshPortsSpeedBut->setIcon(RefreshGlyph());
     RefreshPortsSpeedBut->setIconSize(QSize(16, 16));
-    RefreshPortsSpeedBut->setGeometry(143, 28, 23, 22);
-    ConnectButton = new QPushButton(QStringLiteral("Подключить"), GroupBox1);
-    ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
     ConnectButton->setAutoDefault(false);
-    ConnectButton->setGeometry(16, 56, 150, 25);
-
-    // Settings: the loop pair in its own panel, the tamper pair beside it.
-    SettingsGroupBox = MakeGroup(this, "SettingsGroupBox", QStringLiteral("Настройка"));
-    SettingsGroupBox->setGeometry(181, 3, 435, 98);
-    Panel1 = new QFrame(SettingsGroupBox);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    // The loop pair's panel has no bevel: it only keeps that pair's buttons
+    // exclusive among themselves.
     Panel1->setFrameShape(QFrame::NoFrame);
-    Panel1->setGeometry(8, 16, 177, 73);
-    LoopLabel = MakeLabel(Panel1, "LoopLabel", QStringLiteral("Внешний шлейф"), 24, 3, 81, 13);
-    SCRadio = MakeRadio(Panel1, "SCRadio", 1, 24, 22, 15, 17);
-    Label1 = MakeLabel(Panel1, "Label1", QStringLiteral("нормально замкнутый"), 45, 23, 112, 13);
-    NotSCRadio = MakeRadio(Panel1, "NotSCRadio", 0, 24, 45, 14, 17);
-    Label3 = MakeLabel(Panel1, "Label3", QStringLiteral("нормально разомкнутый"), 45, 46, 124, 13);
-    Label4 = MakeLabel(SettingsGroupBox, "Label4", QStringLiteral("Тампер"), 224, 19, 36, 13);
-    TamperSC = MakeRadio(SettingsGroupBox, "TamperSC", 1, 224, 38, 17, 17);
-    Label5 = MakeLabel(SettingsGroupBox, "Label5", QStringLiteral("нормально замкнутый"), 242, 39,
-                       112, 13);
-    TamperNotSc = MakeRadio(SettingsGroupBox, "TamperNotSc", 0, 224, 61, 17, 17);
-    Label6 = MakeLabel(SettingsGroupBox, "Label6", QStringLiteral("нормально разомкнутый"), 242, 62,
-                       124, 13);
-
-    // Data exchange.
-    GroupBox3 = MakeGroup(this, "GroupBox3", QStringLiteral("Обмен данными"));
-    GroupBox3->setGeometry(3, 107, 613, 182);
-    Log = new QListWidget(GroupBox3);
-    Log->setObjectName(QStringLiteral("Log"));
-    Log->setGeometry(LogLeft, LogTop, 609, 165);
-    Log->setItemDelegate(new TLogItemDelegate(LogItemHeight, Log));
-    Log->setUniformItemSizes(true);
-    Log->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    Log->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Log->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* CopyAction = new QAction(QStringLiteral("Копировать"), Log);
-    CopyAction->setShortcut(QKeySequence::Copy);
-    CopyAction->setShortcutContext(Qt::WidgetShortcut);
-    connect(CopyAction, &QAction::triggered, this, [this] { CopyLogSelection(); });
-    Log->addAction(CopyAction);
-    auto* SelectAllAction = new QAction(QStringLiteral("Выделить всё"), Log);
-    SelectAllAction->setShortcut(QKeySequence::SelectAll);
-    SelectAllAction->setShortcutContext(Qt::WidgetShortcut);
-    connect(SelectAllAction, &QAction::triggered, Log, &QListWidget::selectAll);
-    Log->addAction(SelectAllAction);
     auto* SaveAction = new QAction(QStringLiteral("Сохранить в файл…"), Log);
     connect(SaveAction, &QAction::triggered, this, [this] { SaveLogAs(); });
     Log->addAction(SaveAction);
-    Log->installEventFilter(this);
 
     // Tab order: selector, refresh button, connect button, the tamper pair,
     // then the loop panel (normally open first), then the log.
@@ -225,8 +145,10 @@ void TMainForm::CreateControls() {
     setTabOrder(SCRadio, Log);
 
     NameControls();
-    SetLoopEnabled(false);
-    SetTamperEnabled(false);
+    FLoopGroup = TSettingGroup(LoopLabel, SCRadio, Label1, NotSCRadio, Label3);
+    FTamperGroup = TSettingGroup(Label4, TamperSC, Label5, TamperNotSc, Label6);
+    FLoopGroup.SetEnabled(false);
+    FTamperGroup.SetEnabled(false);
 
     connect(RefreshPortsSpeedBut, &QToolButton::clicked, this,
             [this] { RefreshPortsSpeedButClick(); });
@@ -247,18 +169,9 @@ void TMainForm::CreateControls() {
 
 void TMainForm::NameControls() {
     // A screen reader names a control after the label whose buddy it is, as
-    // a sighted user reads the label beside it; the radio buttons carry no
-    // text of their own. Their description says which pair they belong to,
-    // as both pairs read the same.
+    // a sighted user reads the label beside it (the setting groups name
+    // their radio buttons, which carry no text of their own).
     Label2->setBuddy(PortsComboBox);
-    Label1->setBuddy(SCRadio);
-    Label3->setBuddy(NotSCRadio);
-    Label5->setBuddy(TamperSC);
-    Label6->setBuddy(TamperNotSc);
-    for (QRadioButton* Radio : {SCRadio, NotSCRadio})
-        Radio->setAccessibleDescription(LoopLabel->text());
-    for (QRadioButton* Radio : {TamperSC, TamperNotSc})
-        Radio->setAccessibleDescription(Label4->text());
     const QString Refresh = QStringLiteral("Обновить список портов");
     RefreshPortsSpeedBut->setAccessibleName(Refresh);
     RefreshPortsSpeedBut->setToolTip(Refresh);
@@ -330,43 +243,7 @@ void TMainForm::RefreshPorts() {
                 }))
                 Paths.push_back(Path);
 
-    // A device under /dev shows by its own name (ttyUSB0), which opening
-    // accepts as it is: the selector is too narrow for /dev/ttyUSB and a
-    // digit. The open list adds what each port is; the tip names both.
-    const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Paths);
-    int Widest = 0;
-    for (std::size_t I = 0; I < Paths.size(); ++I) {
-        const QString Name = QString::fromStdString(ShownPortName(Paths[I]));
-        const QString Path = QString::fromStdString(Paths[I]);
-        const QString Description = QString::fromStdString(Descriptions[I].Text);
-        const int Index = PortsComboBox->count();
-        PortsComboBox->addItem(Name, Path);
-        PortsComboBox->setItemData(Index, Description, TPortItemDelegate::DescriptionRole);
-        PortsComboBox->setItemData(Index, TPortItemDelegate::ListText(Path, Description),
-                                   Qt::ToolTipRole);
-        Widest = std::max(Widest, PortsComboBox->fontMetrics().horizontalAdvance(
-                                      TPortItemDelegate::ListText(Name, Description)));
-    }
-    PortsComboBox->view()->setMinimumWidth(std::max(PortsComboBox->width(), Widest + 24));
-    if (PortsComboBox->count() > 0)
-        PortsComboBox->setCurrentIndex(0);
-    DescribeSelectedPort();
-}
-
-std::string TMainForm::ShownPortName(const std::string& Path) {
-    const std::string Dev = "/dev/";
-    if (Path.size() > Dev.size() && Path.compare(0, Dev.size(), Dev) == 0 &&
-        Path.find('/', Dev.size()) == std::string::npos)
-        return Path.substr(Dev.size());
-    return Path;
-}
-
-void TMainForm::DescribeSelectedPort() {
-    const int Index = PortsComboBox->currentIndex();
-    const QString Tip =
-        Index < 0 ? QString() : PortsComboBox->itemData(Index, Qt::ToolTipRole).toString();
-    PortsComboBox->setToolTip(Tip);
-    PortsComboBox->setAccessibleDescription(Tip);
+    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
@@ -398,21 +275,8 @@ int TMainForm::Tag(const QObject* Control) {
 }
 
 void TMainForm::AddLog(const std::string& Text) {
-    for (const std::string& Message : LogMessages(Text)) {
-        const QString Entry = QString::fromStdString(GetTimeStamp() + ": " + Message);
-        // Drawing a line of a megabyte (a detector flooding the wire) takes a
-        // second at every repaint: such an entry is shown cut short, and
-        // copying it still gives the whole entry.
-        if (Entry.size() <= LogShownLength) {
-            Log->addItem(Entry);
-            continue;
-        }
-        auto* Item = new QListWidgetItem(
-            Entry.left(LogShownLength) +
-            QStringLiteral("… (ещё %1 знаков)").arg(Entry.size() - LogShownLength));
-        Item->setData(Qt::UserRole, Entry);
-        Log->addItem(Item);
-    }
+    for (const std::string& Message : LogMessages(Text))
+        Log->AddEntry(QString::fromStdString(GetTimeStamp() + ": " + Message));
     if (FAutoScroll && Log->count() > 0)
         Log->scrollToBottom();
 }
@@ -442,18 +306,11 @@ void TMainForm::AddLogFmt(const std::string& Pattern, const std::vector<std::str
 }
 
 QString TMainForm::LogEntry(int Index) const {
-    const QListWidgetItem* Item = Log->item(Index);
-    const QVariant Whole = Item->data(Qt::UserRole);
-    return Whole.isValid() ? Whole.toString() : Item->text();
+    return Log->Entry(Index);
 }
 
 void TMainForm::CopyLogSelection() {
-    QStringList Lines;
-    for (int I = 0; I < Log->count(); ++I)
-        if (Log->item(I)->isSelected())
-            Lines << LogEntry(I);
-    if (!Lines.isEmpty())
-        QGuiApplication::clipboard()->setText(Lines.join(u'\n'));
+    Log->CopySelection();
 }
 
 QString TMainForm::DefaultLogFileName(const QDateTime& Moment) {
@@ -489,27 +346,14 @@ void TMainForm::SaveLogAs() {
         return;
     QString Reason;
     if (!SaveLog(Path, &Reason))
-        ShowErrorBox(this, QStringLiteral("Ошибка"),
-                     QStringLiteral("Не удалось сохранить журнал в файл %1.")
-                         .arg(QDir::toNativeSeparators(Path)),
-                     Reason);
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось сохранить журнал в файл %1.")
+                            .arg(QDir::toNativeSeparators(Path)),
+                        Reason);
 }
 
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
-    // Written beside the target and renamed over it when complete, so a full
-    // disk never leaves half a log in place of an older one.
-    QSaveFile File(Path);
-    if (File.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        for (int I = 0; I < Log->count(); ++I) {
-            File.write(LogEntry(I).toUtf8());
-            File.write("\n");
-        }
-        if (File.commit())
-            return true;
-    }
-    if (Reason)
-        *Reason = File.errorString();
-    return false;
+    return Log->Save(Path, Reason);
 }
 
 void TMainForm::LockPortControls(bool Lock) {
@@ -548,62 +392,29 @@ void TMainForm::RestorePortFocus() {
     FFocusParkedOn = nullptr;
 }
 
-void TMainForm::SetLoopEnabled(bool Enabled) {
-    for (QWidget* Control :
-         std::initializer_list<QWidget*>{LoopLabel, Label1, Label3, SCRadio, NotSCRadio})
-        Control->setEnabled(Enabled);
-}
-
-void TMainForm::SetTamperEnabled(bool Enabled) {
-    for (QWidget* Control :
-         std::initializer_list<QWidget*>{Label4, Label5, Label6, TamperSC, TamperNotSc})
-        Control->setEnabled(Enabled);
-}
-
 void TMainForm::LockLoopControls(bool Lock) {
-    SetLoopEnabled(!Lock);
+    FLoopGroup.SetEnabled(!Lock);
 }
 
 void TMainForm::LockTamperControls(bool Lock) {
-    SetTamperEnabled(!Lock);
+    FTamperGroup.SetEnabled(!Lock);
 }
 
 void TMainForm::LockSettingControls(bool Lock) {
-    SetLoopEnabled(!Lock);
-    SetTamperEnabled(!Lock);
-    if (Lock)
-        for (QRadioButton* Radio : {SCRadio, NotSCRadio, TamperSC, TamperNotSc})
-            Uncheck(Radio);
-}
-
-void TMainForm::Uncheck(QRadioButton* Radio) {
-    if (!Radio->isChecked())
-        return;
-    // An exclusive button refuses to be unchecked directly.
-    const bool Exclusive = Radio->autoExclusive();
-    Radio->setAutoExclusive(false);
-    Radio->setChecked(false);
-    Radio->setAutoExclusive(Exclusive);
-}
-
-void TMainForm::CheckWithoutClick(QRadioButton* Checked, QRadioButton* Other) {
-    const QSignalBlocker BlockChecked(Checked);
-    const QSignalBlocker BlockOther(Other);
-    Checked->setChecked(true);
+    FLoopGroup.SetEnabled(!Lock);
+    FTamperGroup.SetEnabled(!Lock);
+    if (Lock) {
+        FLoopGroup.Uncheck();
+        FTamperGroup.Uncheck();
+    }
 }
 
 void TMainForm::ShowLoopMode(int Value) {
-    if (Value == Tag(NotSCRadio))
-        CheckWithoutClick(NotSCRadio, SCRadio);
-    else
-        CheckWithoutClick(SCRadio, NotSCRadio);
+    FLoopGroup.ShowMode(Value);
 }
 
 void TMainForm::ShowTamperMode(int Value) {
-    if (Value == Tag(TamperNotSc))
-        CheckWithoutClick(TamperNotSc, TamperSC);
-    else
-        CheckWithoutClick(TamperSC, TamperNotSc);
+    FTamperGroup.ShowMode(Value);
 }
 
 std::string TMainForm::SelectedPort() {
@@ -615,22 +426,8 @@ void TMainForm::ShowError(const std::string& Text, const std::string& Detail) {
     // would keep the ending program alive.
     if (FTerminated)
         return;
-    ShowErrorBox(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
-                 QString::fromStdString(Detail));
-}
-
-void TMainForm::ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
-                             const QString& Detail) {
-    if (MessageBoxHook) {
-        MessageBoxHook(Caption, Text, Detail);
-        return;
-    }
-    QMessageBox Box(QMessageBox::Critical, Caption, Text, QMessageBox::Ok, Parent);
-    // The reason goes under the fixed text, so the box keeps its single OK
-    // button (a details section would add a second one).
-    if (!Detail.isEmpty())
-        Box.setInformativeText(Detail);
-    Box.exec();
+    TErrorBox::Show(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
+                    QString::fromStdString(Detail));
 }
 
 void TMainForm::ProcessMessages() {
@@ -665,51 +462,31 @@ void TMainForm::AlignGroups() {
                      std::max(0, GroupBox3->height() - LogTop - LogLeft));
 }
 
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Log && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy)) {
-        CopyLogSelection();
-        return true;
-    }
-    return QWidget::eventFilter(Watched, Event);
-}
-
 bool TMainForm::focusNextPrevChild(bool Next) {
-    // Tab goes through the controls in the order laid out; a pair of radio
-    // buttons is one stop, on its chosen button (so that the mode is read
-    // out and an arrow key changes it), or on the pair's first when neither
-    // is chosen.
-    const auto PairStop = [](QRadioButton* First, QRadioButton* Second) -> QWidget* {
-        if (Second->isChecked() && Second->isEnabled())
-            return Second;
-        return First->isEnabled() ? First : Second->isEnabled() ? Second : nullptr;
-    };
-    std::vector<QWidget*> Stops;
-    for (QWidget* Stop :
-         {static_cast<QWidget*>(PortsComboBox), static_cast<QWidget*>(RefreshPortsSpeedBut),
-          static_cast<QWidget*>(ConnectButton), PairStop(TamperSC, TamperNotSc),
-          PairStop(NotSCRadio, SCRadio), static_cast<QWidget*>(Log)})
-        if (Stop && Stop->isEnabled() && Stop->isVisibleTo(this))
-            Stops.push_back(Stop);
-    QWidget* Current = focusWidget();
-    if (Current == SCRadio || Current == NotSCRadio)
-        Current = PairStop(NotSCRadio, SCRadio);
-    else if (Current == TamperSC || Current == TamperNotSc)
-        Current = PairStop(TamperSC, TamperNotSc);
-    const auto At = std::find(Stops.begin(), Stops.end(), Current);
-    if (Stops.empty() || At == Stops.end())
+    // The tamper pair comes before the loop panel, and in the panel
+    // "normally open" before "normally closed".
+    QWidget* To = NextTabStop(*this,
+                              {{PortsComboBox},
+                               {RefreshPortsSpeedBut},
+                               {ConnectButton},
+                               {TamperSC, TamperNotSc},
+                               {NotSCRadio, SCRadio},
+                               {Log}},
+                              focusWidget(), Next);
+    if (!To)
         return QWidget::focusNextPrevChild(Next);
-    const std::ptrdiff_t Count = static_cast<std::ptrdiff_t>(Stops.size());
-    const std::ptrdiff_t Index = ((At - Stops.begin()) + (Next ? 1 : Count - 1)) % Count;
-    Stops[static_cast<std::size_t>(Index)]->setFocus(Next ? Qt::TabFocusReason
-                                                          : Qt::BacktabFocusReason);
+    To->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
     // Every wait in progress ends at once; the program ends when the
-    // outermost handler has returned.
+    // outermost handler has returned. Every event loop ends, a box's too,
+    // and one started later returns at once: quit() would do nothing before
+    // the program's own loop runs, and the start-up error box would stay.
     FTerminated = true;
+    TApplication::MainWindowClosed(this);
     Event->accept();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

@@ -6,7 +6,11 @@
 
 #include "TClock.h"
 #include "TDetectorSession.h"
+#include "TErrorBox.h"
 #include "TFrontEnd.h"
+#include "TLogList.h"
+#include "TPortSelector.h"
+#include "TSettingGroup.h"
 
 #include <QPointer>
 #include <QString>
@@ -19,14 +23,11 @@
 #include <string>
 #include <vector>
 
-class QAction;
 class QCloseEvent;
 class QDateTime;
-class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QResizeEvent;
@@ -59,7 +60,9 @@ public:
     void RefreshPorts();
     // The name the selector shows and opens for a port: a device directly
     // under /dev by its own name (ttyUSB0), any other path whole.
-    static std::string ShownPortName(const std::string& Path);
+    static std::string ShownPortName(const std::string& Path) {
+        return TPortSelector::ShownName(Path);
+    }
 
     // Replaces each "%s" of `Pattern` with the next of `Args` ("%%" is a
     // percent sign) and logs the result.
@@ -81,7 +84,7 @@ public:
     // is the dialog's starting path); an empty answer cancels.
     static std::function<QString(const QString& Caption, const QString& Suggested)> SaveFileHook;
     // Longest entry the log shows whole, in characters.
-    static constexpr int LogShownLength = 2000;
+    static constexpr int LogShownLength = TLogList::ShownLength;
 
     // TFrontEnd
     void AddLog(const std::string& Text) override;
@@ -97,12 +100,9 @@ public:
     void ProcessMessages() override;
     bool Terminated() override { return FTerminated; }
 
-    // A modal error box (error icon, OK) over `Parent`. When the hook is set
-    // it receives the box instead, and nothing is shown.
-    static void ShowErrorBox(QWidget* Parent, const QString& Caption, const QString& Text,
-                             const QString& Detail = {});
-    static std::function<void(const QString& Caption, const QString& Text, const QString& Detail)>
-        MessageBoxHook;
+    // The error boxes' hook (TErrorBox::Hook) under the window's name: when
+    // set it receives every box instead, and nothing is shown.
+    static inline auto& MessageBoxHook = TErrorBox::Hook;
 
     // The value a radio button stands for (its "Tag" property).
     static int Tag(const QObject* Control);
@@ -110,7 +110,7 @@ public:
     // The controls, named as laid out.
     QGroupBox* GroupBox1;
     QLabel* Label2;
-    QComboBox* PortsComboBox;
+    TPortSelector* PortsComboBox;
     QToolButton* RefreshPortsSpeedBut;
     QPushButton* ConnectButton;
     QGroupBox* SettingsGroupBox;
@@ -126,14 +126,12 @@ public:
     QRadioButton* TamperNotSc;
     QLabel* Label6;
     QGroupBox* GroupBox3;
-    QListWidget* Log;
+    TLogList* Log;
 
 protected:
     void showEvent(QShowEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
-    // Copy (Ctrl+C) in the log takes every selected line.
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // Tab and Shift+Tab: the controls in their order, a pair of radio
     // buttons as one stop on its chosen button.
     bool focusNextPrevChild(bool Next) override;
@@ -144,16 +142,9 @@ private:
     void NameControls();
     // The connect button's description: whether a detector is connected.
     void DescribeConnection();
-    // The selector's tip and description: the selected port's path and what
-    // it is.
-    void DescribeSelectedPort();
     // The focus back on the connect button after a lock moved it away.
     void RestorePortFocus();
     void AlignGroups();
-    void SetLoopEnabled(bool Enabled);
-    void SetTamperEnabled(bool Enabled);
-    static void Uncheck(QRadioButton* Radio);
-    void CheckWithoutClick(QRadioButton* Checked, QRadioButton* Other);
     // Runs an event handler; an error escaping it goes to the
     // application's error handler.
     template <class TBody> void Guarded(TBody&& Body);
@@ -169,6 +160,8 @@ private:
     TSystemClock FSystemClock;
     TClock& FClock;
     std::unique_ptr<TDetectorSession> FSession;
+    TSettingGroup FLoopGroup;
+    TSettingGroup FTamperGroup;
 };
 
 // The main window of the running program (null when there is none).

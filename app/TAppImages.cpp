@@ -22,13 +22,18 @@ QImage DrawIcon(double Scale) {
     P.scale(Size / 128.0, Size / 128.0);
 
     const QPointF Top(64, 40); // the antenna's tip, centre of the waves
+    // Small pictures (the title bar's, a list's) keep to fewer and bolder
+    // strokes: no stroke thinner than about a pixel, two rings, no braces.
+    const double Pixel = 128.0 / Size; // one pixel of the picture, in design units
+    auto Stroke = [Pixel](double Width) { return std::max(Width, 1.25 * Pixel); };
+    const bool Small = Size < 32;
 
     // Rings of waves on both sides of the tip, fading outwards.
-    for (int Ring = 0; Ring < 3; ++Ring) {
-        const double Radius = 16 + Ring * 14;
+    for (int Ring = 0; Ring < (Small ? 2 : 3); ++Ring) {
+        const double Radius = Small ? 20 + Ring * 22 : 16 + Ring * 14;
         QColor Colour(0x1e, 0x6f, 0xd9);
         Colour.setAlpha(255 - Ring * 55);
-        QPen Pen(Colour, 6 - Ring, Qt::SolidLine, Qt::RoundCap);
+        QPen Pen(Colour, Stroke(6 - Ring), Qt::SolidLine, Qt::RoundCap);
         P.setPen(Pen);
         const QRectF Box(Top.x() - Radius, Top.y() - Radius, 2 * Radius, 2 * Radius);
         P.drawArc(Box, 16 * 135, 16 * 90); // left side
@@ -38,16 +43,19 @@ QImage DrawIcon(double Scale) {
     // Lattice mast: two legs from the tip to the ground, with cross braces.
     const QPointF LeftFoot(40, 122);
     const QPointF RightFoot(88, 122);
-    QPen Steel(QColor(0x4a, 0x4f, 0x57), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen Steel(QColor(0x4a, 0x4f, 0x57), Stroke(5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     P.setPen(Steel);
     P.drawLine(Top, LeftFoot);
     P.drawLine(Top, RightFoot);
-    QPen Brace(QColor(0x6b, 0x71, 0x7a), 3, Qt::SolidLine, Qt::RoundCap);
+    QPen Brace(QColor(0x6b, 0x71, 0x7a), Stroke(3), Qt::SolidLine, Qt::RoundCap);
     P.setPen(Brace);
     const double Levels[] = {0.35, 0.6, 0.85};
     QPointF Previous = Top;
     bool LeftSide = true;
     for (double T : Levels) {
+        if (Small) {
+            break;
+        }
         const QPointF L = Top + (LeftFoot - Top) * T;
         const QPointF R = Top + (RightFoot - Top) * T;
         P.drawLine(L, R);
@@ -55,16 +63,17 @@ QImage DrawIcon(double Scale) {
         Previous = LeftSide ? R : L;
         LeftSide = !LeftSide;
     }
-    P.setPen(QPen(QColor(0x4a, 0x4f, 0x57), 5, Qt::SolidLine, Qt::RoundCap));
+    P.setPen(QPen(QColor(0x4a, 0x4f, 0x57), Stroke(5), Qt::SolidLine, Qt::RoundCap));
     P.drawLine(QPointF(30, 122), QPointF(98, 122));
 
     // The radiating tip.
     QRadialGradient Glow(Top, 11);
     Glow.setColorAt(0, QColor(0xff, 0x6a, 0x3d));
     Glow.setColorAt(1, QColor(0xc8, 0x1e, 0x12));
-    P.setPen(QPen(QColor(0x80, 0x10, 0x08), 1.5));
+    P.setPen(QPen(QColor(0x80, 0x10, 0x08), std::min(Stroke(1.5), 4.0)));
     P.setBrush(Glow);
-    P.drawEllipse(Top, 9, 9);
+    const double TipRadius = Small ? 12 : 9;
+    P.drawEllipse(Top, TipRadius, TipRadius);
     P.end();
     return Image.convertToFormat(QImage::Format_ARGB32);
 }

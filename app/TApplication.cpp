@@ -1,13 +1,22 @@
 #include "TApplication.h"
 
 #include "AppFonts.h"
-#include "MainFormUnit.h"
 #include "TAppStyle.h"
+#include "TErrorBox.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QPointer>
+#include <QWidget>
 
 #include <stdexcept>
+
+namespace {
+
+QPointer<QWidget> GMainWindow;
+bool GMainWindowClosed = false;
+
+} // namespace
 
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
     TAppStyle::InstallOver(*this);
@@ -46,9 +55,19 @@ QString TApplication::Title() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
+void TApplication::SetMainWindow(QWidget* Window) {
+    GMainWindow = Window;
+    GMainWindowClosed = false;
+}
+
+void TApplication::MainWindowClosed(const QWidget* Window) {
+    if (Window && Window == GMainWindow)
+        GMainWindowClosed = true;
+}
+
 void TApplication::HandleException(std::exception_ptr Error) {
     // Once the window is closed the program is ending: no box would be seen.
-    if (MainForm && MainForm->Terminated())
+    if (GMainWindow && GMainWindowClosed)
         return;
-    TMainForm::ShowErrorBox(MainForm, Title(), ErrorText(Error));
+    TErrorBox::Show(GMainWindow, Title(), ErrorText(Error));
 }

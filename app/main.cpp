@@ -9,5 +9,9 @@ int main(int argc, char** argv) {
     TMainForm Form(TApplication::arguments());
     const TCloseSignals Signals(Form);
     Form.show();
+    // Closed already (a signal while the start-up error box was shown): the
+    // event loop would wait for a window that is gone.
+    if (Form.Terminated())
+        return 0;
     return TApplication::exec();
 }

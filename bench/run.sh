@@ -41,7 +41,7 @@ session_csv="$build/bench_session.csv"
 "$bin/bench_session" --benchmark_filter=Connect --benchmark_format=csv >"$session_csv" 2>/dev/null
 wait_csv="$build/bench_session_wait.csv"
 "$bin/bench_session" --benchmark_filter=Wait --benchmark_format=csv >"$wait_csv" 2>/dev/null
-echo "== scan of 32 ports (about 30 s)" >&2
+echo "== scan of 32 ports, then the command over 125 and 500 (about 60 s)" >&2
 scan_csv="$build/bench_scan.csv"
 "$bin/bench_scan" --benchmark_format=csv >"$scan_csv" 2>/dev/null
 
@@ -126,6 +126,12 @@ for b in BM_ScanAllSilent BM_ScanHalfAnswering; do
     ms=$(csv_field "$scan_csv" "$b" real_time)
     r=$(csv_field "$scan_csv" "$b" vs_timeout)
     row "scan, 32 ports (${b#BM_Scan}), ms" "$(printf %.0f "$ms")" "5000 time-out" \
+        "$(printf %.3f "$r")" "about 1" "-"
+done
+for b in 125/0 125/100000 125/40000 500/0 500/100000; do
+    ms=$(csv_field "$scan_csv" "BM_ScanCommand/$b" real_time)
+    r=$(csv_field "$scan_csv" "BM_ScanCommand/$b" vs_timeout)
+    row "scan command, ports/limit KiB $b, ms" "$(printf %.0f "$ms")" "5000 time-out" \
         "$(printf %.3f "$r")" "about 1" "-"
 done
 

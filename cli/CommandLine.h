@@ -7,5 +7,5 @@
 #include <string>
 #include <vector>
 
-// The arguments after the program's name.
+// The arguments after the program's name. On Windows "/?" comes as "--help".
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     int Count = 0;
     LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
@@ -13,7 +15,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     }
     std::vector<std::string> Arguments;
     for (int I = 1; I < Count; ++I) {
-        Arguments.push_back(WideToUtf8(Wide[I]));
+        // "/?" is how Windows programs are asked for their help.
+        Arguments.push_back(std::wcscmp(Wide[I], L"/?") == 0 ? std::string("--help")
+                                                             : WideToUtf8(Wide[I]));
     }
     LocalFree(Wide);
     return Arguments;

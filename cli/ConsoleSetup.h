@@ -1,5 +1,7 @@
-// Makes the console show the program's UTF-8 output as text, and gives the
-// console its own settings back when the program ends.
+// Sends the program's UTF-8 output to wherever its standard output and error
+// go, so that it reads right there: on a console as text, to a file or a
+// pipe as the UTF-8 bytes.
 #pragma once
 
+// Call first thing in main(), before anything is written.
 void PrepareConsole();

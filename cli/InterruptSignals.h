@@ -1,6 +1,7 @@
 // The signals that ask the command line to stop: SIGINT (Ctrl+C), SIGTERM,
 // SIGHUP, and SIGPIPE when the reader of its output has gone (on Windows:
-// Ctrl+C, Ctrl+Break and SIGTERM).
+// Ctrl+C, Ctrl+Break and SIGTERM, and a write to a pipe whose reader has
+// gone, see ReaderGoneSignal).
 //
 // Outside a TInterruptScope they end the program at once, as they do any
 // program. While a scope lives (a port is open) they are caught instead:
@@ -36,3 +37,9 @@ void ForgetInterrupt();
 // For the platforms' handlers: notes the signal (the first one is kept) and
 // ends every wait. Safe inside a signal handler.
 void NoteInterrupt(int Number);
+
+// What the output notes when the reader of a pipe has gone on a system that
+// reports that as a failed write rather than a signal (Windows): POSIX's
+// number of SIGPIPE, so that the program ends quietly, and with the status a
+// shell shows for it on POSIX (128 + 13), once the port is closed.
+inline constexpr int ReaderGoneSignal = 13;

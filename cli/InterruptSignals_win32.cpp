@@ -50,7 +50,11 @@ void EndIfInterrupted() {
     }
     std::cout.flush();
     std::cerr.flush();
-    std::signal(Number, SIG_DFL);
-    std::raise(Number);
+    // A reader gone is no signal of the run-time library's: the program
+    // just ends, quietly.
+    if (Number != ReaderGoneSignal) {
+        std::signal(Number, SIG_DFL);
+        std::raise(Number);
+    }
     std::_Exit(128 + Number);
 }

@@ -1,5 +1,6 @@
-// The file under a report: opened for appending by a UTF-8 name, and each
-// write pushed through to the disk, so that a record already written
+// The file under a report: opened for appending by a UTF-8 name; each
+// record goes in as one step against other programs appending to the same
+// file, and is pushed through to the disk, so that a record already written
 // survives the program being killed and the machine losing power.
 #pragma once
 
@@ -7,8 +8,14 @@
 #include <string>
 
 // Opens `Path` (UTF-8) for appending in binary mode, creating it when
-// missing; nullptr on failure, with errno saying why.
+// missing; nullptr on failure, with errno saying why. Written only through
+// AppendToFile.
 std::FILE* OpenAppendFile(const std::string& Path);
 
-// Flushes the file's buffer and has the system write it to the disk.
-bool SyncFile(std::FILE* File);
+// Appends `Bytes` at the end of `File` while holding a lock on it that
+// every append takes, so that two series appending to one report never cut
+// into each other's records, and has the system write it to the disk. True
+// when all of it is there. Otherwise (a full disk, the lock not to be had
+// within a few seconds) the file is cut back to its length before, so it
+// never ends in part of a record, and false.
+bool AppendToFile(std::FILE* File, const std::string& Bytes);

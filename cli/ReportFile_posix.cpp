@@ -1,12 +1,64 @@
 #include "ReportFile.h"
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// How long an append waits for another program's append to end.
+constexpr auto LockWaitLimit = std::chrono::seconds(5);
+constexpr auto LockPollStep = std::chrono::milliseconds(5);
+
+bool Lock(int Fd) {
+    const auto Deadline = std::chrono::steady_clock::now() + LockWaitLimit;
+    while (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= Deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(LockPollStep);
+    }
+    return true;
+}
+
+} // namespace
 
 std::FILE* OpenAppendFile(const std::string& Path) {
     // "e": the descriptor is not inherited by programs started later.
     return std::fopen(Path.c_str(), "abe");
 }
 
-bool SyncFile(std::FILE* File) {
-    return std::fflush(File) == 0 && fsync(fileno(File)) == 0;
+bool AppendToFile(std::FILE* File, const std::string& Bytes) {
+    const int Fd = fileno(File);
+    if (!Lock(Fd)) {
+        return false;
+    }
+    struct stat Before {};
+    bool Done = fstat(Fd, &Before) == 0;
+    std::size_t Written = 0;
+    // The file was opened for appending: each write lands at its end.
+    while (Done && Written < Bytes.size()) {
+        const ssize_t Wrote = write(Fd, Bytes.data() + Written, Bytes.size() - Written);
+        if (Wrote > 0) {
+            Written += static_cast<std::size_t>(Wrote);
+        } else if (Wrote < 0 && errno == EINTR) {
+            continue;
+        } else {
+            Done = false;
+        }
+    }
+    Done = Done && fsync(Fd) == 0;
+    if (!Done && Written > 0) {
+        // Shrinking is allowed where growing was not (a full disk, a file
+        // size limit).
+        (void)ftruncate(Fd, Before.st_size);
+        (void)fsync(Fd);
+    }
+    (void)flock(Fd, LOCK_UN);
+    return Done;
 }

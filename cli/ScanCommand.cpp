@@ -8,17 +8,22 @@
 #include "TClock.h"
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
+#include "TWorkerThreads.h"
 #include "TerminalText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <set>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 namespace {
 
-// How much of an unknown reply a result keeps.
-constexpr std::size_t ReplyLimit = 64;
+// At most this many ports are probed at once (threads, open ports); the
+// others wait for a probe to end. A scan of up to this many ports takes one
+// reply time-out.
+constexpr std::size_t MaxProbes = 512;
 
 TScanStatus FromOpenFailure(TCOMOpenFailure Kind) {
     switch (Kind) {
@@ -77,7 +82,7 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
         Result.Detail = Error.SystemText;
     } else {
         if (Session.ReadVersion(1)) {
-            Result.Firmware = Session.Firmware();
+            Result.Firmware = ShortReply(Session.Firmware());
             if (Session.CheckFirmware()) {
                 Result.Status = TScanStatus::Detector;
                 Result.Loop = Session.LoopAllowed();
@@ -87,7 +92,7 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
             }
         } else if (!Session.VersionReply().empty()) {
             Result.Status = TScanStatus::UnknownVersion;
-            Result.Reply = CleanFirmware(Session.VersionReply()).substr(0, ReplyLimit);
+            Result.Reply = ShortReply(CleanFirmware(Session.VersionReply()));
         } else {
             Result.Status = TScanStatus::NoAnswer;
         }
@@ -102,11 +107,18 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
 } // namespace
 
 std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra) {
+    std::vector<std::string> Names;
+    GetCOMPortList(Names);
+    Names.insert(Names.end(), Extra.begin(), Extra.end());
+    // One device under two names (a link and its target, "ttyS0" and
+    // "/dev/ttyS0") is probed once, under the first: two probes at once
+    // would find each other holding it.
     std::vector<std::string> Ports;
-    GetCOMPortList(Ports);
-    for (const std::string& Port : Extra) {
-        if (std::find(Ports.begin(), Ports.end(), Port) == Ports.end()) {
-            Ports.push_back(Port);
+    std::set<std::string> Seen;
+    for (const std::string& Name : Names) {
+        const std::string Identity = COMPortIdentity(Name);
+        if (Seen.insert(Identity.empty() ? "name " + Name : "device " + Identity).second) {
+            Ports.push_back(Name);
         }
     }
     return Ports;
@@ -116,22 +128,68 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool A
                                    bool Verbose, const TClockFactory& MakeClock) {
     const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Ports);
     std::vector<TScanResult> Results(Ports.size());
-    std::vector<std::thread> Threads;
-    Threads.reserve(Ports.size());
     for (std::size_t I = 0; I < Ports.size(); ++I) {
         Results[I].Port = Ports[I];
         Results[I].Description = Descriptions[I].Text;
-        try {
-            Threads.emplace_back(Probe, std::ref(Results[I]), AdminMode, Verbose,
-                                 std::cref(MakeClock));
-        } catch (const std::system_error&) {
-            // No thread to be had: this port is probed here, in turn.
-            Probe(Results[I], AdminMode, Verbose, MakeClock);
+    }
+
+    // Each worker probes the next port not yet taken until none is left.
+    // One whose probe ran out of memory (an address space too small for so
+    // many at once) gives the port back for another worker and stops,
+    // leaving its share of memory to the others. What is given back after
+    // every other worker has ended is probed here at the end (`Last`).
+    std::atomic<std::size_t> Next{0};
+    std::mutex Lock;
+    std::vector<std::size_t> Again;
+    // Giving a port back must not need memory itself.
+    Again.reserve(Results.size());
+    auto Take = [&](std::size_t& I) {
+        I = Next++;
+        if (I < Results.size()) {
+            return true;
         }
+        const std::lock_guard<std::mutex> Hold(Lock);
+        if (Again.empty()) {
+            return false;
+        }
+        I = Again.back();
+        Again.pop_back();
+        return true;
+    };
+    auto Work = [&](bool Last) {
+        for (std::size_t I = 0; Take(I);) {
+            if (TTerminalFrontEnd::Interrupted) {
+                Results[I].Status = TScanStatus::Interrupted;
+                continue;
+            }
+            try {
+                Probe(Results[I], AdminMode, Verbose, MakeClock);
+            } catch (const std::bad_alloc&) {
+                // What the failed probe left is cleared (no memory needed).
+                Results[I].Firmware.clear();
+                Results[I].Reply.clear();
+                Results[I].Detail.clear();
+                Results[I].Log.clear();
+                if (!Last) {
+                    const std::lock_guard<std::mutex> Hold(Lock);
+                    Again.push_back(I);
+                    return;
+                }
+                Results[I].Status = TScanStatus::OpenFailed;
+                Results[I].Detail = "не хватило памяти";
+            }
+        }
+    };
+    // This thread is a worker too: when no thread at all can be made, the
+    // ports are probed here one after another.
+    TWorkerThreads Workers;
+    const std::size_t Wanted = std::min(Ports.size(), MaxProbes);
+    for (std::size_t Started = 1; Started < Wanted && Workers.Start([&] { Work(false); });
+         ++Started) {
     }
-    for (std::thread& Thread : Threads) {
-        Thread.join();
-    }
+    Work(false);
+    Workers.JoinAll();
+    Work(true);
     return Results;
 }
 

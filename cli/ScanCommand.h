@@ -1,7 +1,7 @@
-// detector-setup-cli scan: which ports have a detector. Every port is probed
-// at the same time, on a thread of its own, with one "+v" and the usual
-// reply time-out, so a scan takes about one time-out however many ports
-// there are. Nothing but "+v" is sent, and a port another program holds is
+// detector-setup-cli scan: which ports have a detector. The ports are probed
+// at the same time (up to 512 at once, on threads with a small stack), each
+// with one "+v" and the usual reply time-out, so a scan of a few hundred
+// ports takes about one time-out. Nothing but "+v" is sent, and a port another program holds is
 // not opened (the serial layer's open refuses it).
 #pragma once
 
@@ -32,22 +32,24 @@ struct TScanResult {
     std::string Port;
     std::string Description; // what the port is, may be empty
     TScanStatus Status = TScanStatus::NoAnswer;
-    std::string Firmware; // Detector, NotSupported
+    std::string Firmware; // Detector, NotSupported (at most ShownReplyLimit bytes)
     bool Loop = false;    // Detector: the settings it allows
     bool Tamper = false;
-    std::string Reply;  // UnknownVersion: what came back, cleaned and cut
+    std::string Reply;  // UnknownVersion: what came back, cleaned and cut the same way
     std::string Detail; // open failures: the system's wording
     std::string Log;    // the exchange, when asked for
 };
 
 // The ports a scan probes: the system's, in the window's order, then those
-// of `Extra` not among them.
+// of `Extra` not among them. A device named twice (a link and its target)
+// is kept once, under the name that came first.
 std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra);
 
 // Makes the clock of one port's probe (tests give a fake one).
 using TClockFactory = std::function<std::unique_ptr<TClock>()>;
 
-// Probes `Ports` at once. `Verbose` keeps each port's exchange in its Log.
+// Probes `Ports` at once (see above); the results are in the same order.
+// `Verbose` keeps each port's exchange in its Log.
 std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool AdminMode,
                                    bool Verbose, const TClockFactory& MakeClock = {});
 

@@ -47,6 +47,10 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
             Err.flush();
         });
     Session.ClosePort();
+    if (Series.NoSerialPort()) {
+        ForgetInterrupt();
+        return 1;
+    }
 
     Out << "Итого: настроено " << Series.Set() << ", с ошибкой " << Series.Failed() << ", отказано "
         << Series.Refused() << '\n';

@@ -13,6 +13,6 @@ std::string SeriesLine(const TSetupRecord& Record);
 
 // Runs the series; `Report` (open or not) gets a line per detector. 0 when
 // no detector failed, 1 otherwise (or when the report could not be
-// written).
+// written, or the port is no serial port).
 int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool AdminMode,
                      bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err);

@@ -49,7 +49,7 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
         Error = errno != 0 ? std::strerror(errno) : "не открывается";
         return false;
     }
-    if (Unended && !(std::fputc('\n', FFile) == '\n' && SyncFile(FFile))) {
+    if (Unended && !AppendToFile(FFile, "\n")) {
         Error = "не записывается";
         std::fclose(FFile);
         FFile = nullptr;
@@ -68,6 +68,5 @@ bool TSetupReport::Append(const TSetupRecord& Record) {
     if (FFile == nullptr) {
         return false;
     }
-    const std::string Line = JsonLine(SetupRecordJson(Record)) + "\n";
-    return std::fwrite(Line.data(), 1, Line.size(), FFile) == Line.size() && SyncFile(FFile);
+    return AppendToFile(FFile, JsonLine(SetupRecordJson(Record)) + "\n");
 }

@@ -1,7 +1,8 @@
 // The record of what was set, one JSON object per line (JSON Lines) appended
 // to a file, for the customer and for support. Each line goes to the disk as
 // soon as it is written, so a pulled plug or a killed program loses nothing
-// that was already reported.
+// that was already reported; it goes in whole or not at all (a full disk
+// leaves the file as it was), and never into another program's line.
 #pragma once
 
 #include "TSetupRecord.h"
@@ -24,7 +25,8 @@ public:
     // with the reason in `Error`, when it cannot be opened.
     bool Open(const std::string& Path, std::string& Error);
     bool IsOpen() const { return FFile != nullptr; }
-    // Appends the record as one line and flushes it; false when that failed.
+    // Appends the record as one line and has it written to the disk; false
+    // when that failed, and then the file is as it was before.
     bool Append(const TSetupRecord& Record);
 
 private:

@@ -1,17 +1,35 @@
 // The detector session's front end for a terminal: the log goes to stderr
-// (when asked for), errors are kept and printed, modes are remembered.
+// (when asked for), errors are kept and printed, modes are remembered. When
+// asked to, a long wait is shown on one status line of the terminal,
+// rewritten in place ("Жду ответа прибора на COM3… попытка 2 из 5") and
+// erased when the wait ends or anything else is printed.
 #pragma once
 
 #include "TFrontEnd.h"
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
+// How long a wait goes on before the status line shows it: a detector that
+// answers shows nothing.
+inline constexpr std::uint32_t StatusLineDelay = 1000; // ms
+
 class TTerminalFrontEnd : public TFrontEnd {
 public:
     TTerminalFrontEnd(std::string Port, bool Verbose, std::ostream& Err);
+    // Erases the status line if one is shown.
+    ~TTerminalFrontEnd() override;
+    TTerminalFrontEnd(const TTerminalFrontEnd&) = delete;
+    TTerminalFrontEnd& operator=(const TTerminalFrontEnd&) = delete;
+
+    // Shows long waits on a status line of the stream. `Columns` tells the
+    // width of the terminal the stream goes to, asked at each redraw; 0 when
+    // it is no terminal, and then nothing is shown.
+    void ShowWaitsOn(std::function<int()> Columns) { FColumns = std::move(Columns); }
 
     void AddLog(const std::string& Text) override;
     void LockPortControls(bool) override {}
@@ -25,6 +43,8 @@ public:
     void ShowError(const std::string& Text, const std::string& Detail) override;
     void ProcessMessages() override {}
     bool Terminated() override { return Interrupted.load(); }
+    void ShowWait(int Attempt, int Attempts, std::uint32_t Waited) override;
+    void EndWait() override { ClearStatus(); }
 
     int Errors() const { return FErrors; }
 
@@ -32,6 +52,8 @@ public:
     static std::atomic<bool> Interrupted;
 
 private:
+    void ClearStatus();
+
     std::string FPort;
     bool FVerbose;
     std::ostream& FErr;
@@ -40,4 +62,8 @@ private:
     bool FTamperEnabled = false;
     std::optional<int> FLoopShown;
     std::optional<int> FTamperShown;
+    std::function<int()> FColumns;
+    // The status line as drawn, and its width in characters (0: none shown).
+    std::string FStatus;
+    std::size_t FStatusWidth = 0;
 };

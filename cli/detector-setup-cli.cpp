@@ -6,9 +6,12 @@
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
 //   info --port NAME [--json]      connect, print firmware and modes, disconnect
 //   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//   --version                      the program's version; --help (on Windows
+//                                  also /?) this list
 //
-// --verbose prints the exchange log on stderr. An argument containing the
-// administrator word switches administrator mode on, as in the window.
+// --verbose prints the exchange log on stderr. The administrator word as an
+// argument of its own switches administrator mode on. An argument a command
+// does not take, or one given twice, is a usage error.
 // Exit status: 0 success, 1 device failure, 2 usage or rules error. SIGINT,
 // SIGTERM and SIGHUP end it at once; while a port is open they first close
 // the port (see InterruptSignals.h).
@@ -29,6 +32,7 @@
 #include "TDetectorSession.h"
 #include "TTerminalFrontEnd.h"
 #include "TerminalText.h"
+#include "TerminalWidth.h"
 
 #include <iostream>
 #include <optional>
@@ -51,7 +55,11 @@ const char* const Usage =
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--report FILE] "
     "[--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
-    "[--report FILE] [--rules FILE] [--verbose]\n";
+    "[--report FILE] [--rules FILE] [--verbose]\n"
+    "  detector-setup-cli --version\n"
+    "  detector-setup-cli --help\n";
+
+const char* const VersionLine = "detector-setup-cli " DS_VERSION "\n";
 
 struct TOptions {
     std::string Command;
@@ -98,13 +106,24 @@ bool TakeValue(const std::vector<std::string>& Args, std::size_t& I, const std::
     return true;
 }
 
+// The administrator switch: an argument that is the word itself, in any
+// letter case. A path or an option's value that merely holds the word (a
+// report in a folder named after it) is not.
+bool IsAdminWord(const std::string& Arg) {
+    const std::string Word = DS_ADMIN_WORD;
+    return Arg.size() == Word.size() && IsAdminArgument(Arg, Word);
+}
+
+// A switch without a value; said twice, it is an error like any option.
+void TakeSwitch(const std::string& Arg, bool& Value) {
+    if (Value) {
+        throw TUsageError("Параметр " + Arg + " указан дважды");
+    }
+    Value = true;
+}
+
 TOptions ParseArguments(const std::vector<std::string>& Args) {
     TOptions O;
-    for (const std::string& A : Args) {
-        if (IsAdminArgument(A, DS_ADMIN_WORD)) {
-            O.Admin = true;
-        }
-    }
     for (std::size_t I = 0; I < Args.size(); ++I) {
         const std::string& A = Args[I];
         if (TakeValue(Args, I, "--rules", O.RulesFile)) {
@@ -123,17 +142,19 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             continue;
         }
         if (A == "--verbose" || A == "-v") {
-            O.Verbose = true;
+            TakeSwitch(A, O.Verbose);
         } else if (A == "--json") {
-            O.Json = true;
+            TakeSwitch(A, O.Json);
         } else if (A == "--long") {
-            O.Long = true;
+            TakeSwitch(A, O.Long);
         } else if (A == "--repeat") {
-            O.Repeat = true;
+            TakeSwitch(A, O.Repeat);
         } else if (A == "--help" || A == "-h") {
             O.Command = "help";
-        } else if (IsAdminArgument(A, DS_ADMIN_WORD)) {
-            // the administrator switch itself
+        } else if (A == "--version") {
+            O.Command = "version";
+        } else if (IsAdminWord(A)) {
+            TakeSwitch(A, O.Admin);
         } else if (!A.empty() && A[0] == '-') {
             throw TUsageError("Неизвестный параметр: " + A);
         } else if (O.Command.empty()) {
@@ -168,6 +189,17 @@ void LoadRules(const TOptions& O) {
 // Which options go with which commands.
 void CheckOptions(const TOptions& O) {
     const bool Set = O.Command == "set";
+    // Only check takes a word of its own (the firmware); anything else
+    // would be silently ignored.
+    if (!O.Positional.empty() && O.Command != "check") {
+        throw TUsageError("Лишний аргумент: " + O.Positional.front());
+    }
+    if (O.RulesFile && O.Command == "ports") {
+        throw TUsageError("--rules не относится к команде ports");
+    }
+    if (O.Verbose && O.Command != "scan" && O.Command != "info" && !Set) {
+        throw TUsageError("--verbose относится к командам scan, info и set");
+    }
     if (O.Long && O.Command != "ports") {
         throw TUsageError("--long относится к команде ports");
     }
@@ -249,14 +281,14 @@ int WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::o
 void PrintDetector(const TOptions& O, const TDetectorSession& Session) {
     const std::string Loop = ModeText(Session.LoopAllowed(), Session.LoopMode());
     const std::string Tamper = ModeText(Session.TamperAllowed(), Session.TamperMode());
+    const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
-        WriteJsonDocument(std::cout, {{"port", *O.Port},
-                                      {"firmware", Session.Firmware()},
-                                      {"loop", Loop},
-                                      {"tamper", Tamper}});
+        WriteJsonDocument(
+            std::cout,
+            {{"port", *O.Port}, {"firmware", Firmware}, {"loop", Loop}, {"tamper", Tamper}});
         return;
     }
-    std::cout << "firmware: " << TerminalText(Session.Firmware()) << '\n';
+    std::cout << "firmware: " << TerminalText(Firmware) << '\n';
     std::cout << "loop: " << Loop << '\n';
     std::cout << "tamper: " << Tamper << '\n';
     std::cout.flush();
@@ -309,6 +341,11 @@ int RunDevice(const TOptions& O) {
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(*O.Port, O.Verbose, std::cerr);
+    // A long wait shows on the terminal; --verbose prints the log instead,
+    // and a document is read by a program.
+    if (!O.Verbose && !O.Json) {
+        FrontEnd.ShowWaitsOn(ErrorTerminalColumns);
+    }
     TSystemClock Clock;
     TDetectorSession Session(FrontEnd, Clock, O.Admin);
 
@@ -346,9 +383,13 @@ int RunDevice(const TOptions& O) {
 int Run(const std::vector<std::string>& Args) {
     try {
         const TOptions O = ParseArguments(Args);
-        if (O.Command.empty() || O.Command == "help") {
-            (O.Command.empty() ? std::cerr : std::cout) << Usage;
-            return O.Command.empty() ? ExitUsage : ExitOk;
+        if (O.Command.empty()) {
+            std::cerr << Usage;
+            return ExitUsage;
+        }
+        if (O.Command == "help" || O.Command == "version") {
+            std::cout << VersionLine << (O.Command == "help" ? Usage : "");
+            return ExitOk;
         }
         if (O.Command != "ports" && O.Command != "scan" && O.Command != "rules" &&
             O.Command != "check" && O.Command != "info" && O.Command != "set") {

@@ -42,10 +42,9 @@ set(ds_setup ${CMAKE_BINARY_DIR}/detector-setup-${PROJECT_VERSION}-setup.exe)
 if(DS_MAKENSIS)
     add_custom_command(OUTPUT ${ds_setup}
         COMMAND ${DS_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBIN=${ds_stripped}
-                -DICON=${PROJECT_SOURCE_DIR}/resources/detector-setup.ico -DOUTFILE=${ds_setup}
+                -DICON=${DS_WINDOWS_ICON} -DOUTFILE=${ds_setup}
                 ${ds_nsi}
-        DEPENDS ${ds_programs} ${ds_texts} ${ds_nsi}
-                ${PROJECT_SOURCE_DIR}/resources/detector-setup.ico
+        DEPENDS ${ds_programs} ${ds_texts} ${ds_nsi} ${DS_WINDOWS_ICON}
         COMMENT "The installer ${ds_setup}")
 else()
     add_custom_command(OUTPUT ${ds_setup}

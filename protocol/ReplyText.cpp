@@ -87,6 +87,10 @@ std::string CleanFirmware(const std::string& Reply) {
     return TrimControl(NoBreaks);
 }
 
+std::string ShortReply(const std::string& Text) {
+    return Text.substr(0, ShownReplyLimit);
+}
+
 int ModeFromReply(const std::string& Reply) {
     return Reply.find("00") != std::string::npos ? 0 : 1;
 }

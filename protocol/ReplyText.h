@@ -2,6 +2,7 @@
 // firmware cleaning, modes, and how a text becomes log lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@ bool RecognizeModel(const std::string& Reply, bool AdminMode);
 // The firmware string of a version reply: every "OK" (any case), CR and LF
 // removed, then characters of code 32 or below trimmed from both ends.
 std::string CleanFirmware(const std::string& Reply);
+
+// How much of a detector's own text (its firmware, a reply naming no served
+// model) a record or a printed line keeps: a detector that sends pages of it
+// fills neither.
+inline constexpr std::size_t ShownReplyLimit = 64;
+
+// The first ShownReplyLimit bytes of `Text`.
+std::string ShortReply(const std::string& Text);
 
 // Mode of a "+ms"/"+mt" reply: 0 (normally open) when it contains "00",
 // else 1 (normally closed).

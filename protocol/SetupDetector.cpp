@@ -6,9 +6,6 @@
 
 namespace {
 
-// How much of a reply that names no served model a record keeps.
-constexpr std::size_t FirmwareLimit = 64;
-
 // Why the detector is refused; empty when every asked setting is allowed.
 std::string Refusal(const TDetectorSession& Session, const TSetupRequest& Request) {
     if (!Session.LoopAllowed() && !Session.TamperAllowed()) {
@@ -36,7 +33,7 @@ TSetupRecord NewRecord(const std::string& Port) {
 TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
                         const TSetupRequest& Request, bool Written) {
     TSetupRecord Record = NewRecord(Port);
-    Record.Firmware = Session.Firmware();
+    Record.Firmware = ShortReply(Session.Firmware());
     Record.Reason = Refusal(Session, Request);
     // What the detector holds now, asked afresh.
     Session.ReadSettings();
@@ -63,7 +60,7 @@ TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::str
     const bool Opened = Session.LastOpenError().Kind == TCOMOpenFailure::None;
     const bool Answered = Opened && !Session.VersionReply().empty();
     if (Answered) {
-        Record.Firmware = CleanFirmware(Session.VersionReply()).substr(0, FirmwareLimit);
+        Record.Firmware = ShortReply(CleanFirmware(Session.VersionReply()));
         Record.Result = "refused";
         Record.Reason = "прибор не поддерживается";
     } else {

@@ -254,6 +254,8 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
         if (FFrontEnd.Terminated()) {
             break;
         }
+        FFrontEnd.ShowWait(FWaitAttempt, FWaitAttempts,
+                           static_cast<std::uint32_t>(FClock.GetTickCount() - Start));
         std::string Part;
         ReadCOMString(FHPort, Part);
         if (!Part.empty()) {
@@ -280,6 +282,9 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
     }
     if (!Accepted && !FFrontEnd.Terminated()) {
         FUnsettledSince = FClock.GetTickCount();
+    }
+    if (Accepted || FWaitAttempt >= FWaitAttempts || FFrontEnd.Terminated()) {
+        FFrontEnd.EndWait();
     }
     LogReceived(Received, true);
     if (Accepted) {
@@ -320,11 +325,15 @@ bool TDetectorSession::ReadVersion(int Attempts) {
         if (!SendCommand("+v")) {
             continue;
         }
+        FWaitAttempt = Attempt + 1;
+        FWaitAttempts = Attempts;
         if (WaitReply(Reply, ReplyTimeout)) {
             Answered = true;
             break;
         }
     }
+    FWaitAttempt = FWaitAttempts = 1;
+    FFrontEnd.EndWait();
     if (Answered) {
         FVersionReply = Reply;
     }

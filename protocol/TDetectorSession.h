@@ -126,6 +126,10 @@ private:
     // When the last wait that went without its reply ended; empty when the
     // line has settled since.
     std::optional<std::uint32_t> FUnsettledSince;
+    // Which of how many commands sent for one answer the current wait is
+    // (ReadVersion's attempts), as the front end is told.
+    int FWaitAttempt = 1;
+    int FWaitAttempts = 1;
     int FDepth = 0;
     std::vector<TPending> FPending;
 };

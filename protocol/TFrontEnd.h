@@ -2,6 +2,7 @@
 // terminal. The session never sees a widget; it speaks only through this.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TFrontEnd {
@@ -33,6 +34,14 @@ public:
     // A modal error box: caption "Ошибка", error icon, OK. `Detail` is extra
     // text for the box's details (may be empty).
     virtual void ShowError(const std::string& Text, const std::string& Detail) = 0;
+
+    // A wait for the detector's reply goes on: called at each poll with the
+    // attempt (from 1) of `Attempts` commands sent for the same answer (1
+    // for a single command) and the milliseconds this attempt has waited.
+    // Between attempts the wait counts as still going on.
+    virtual void ShowWait(int /*Attempt*/, int /*Attempts*/, std::uint32_t /*Waited*/) {}
+    // The wait is over: its reply came, or the last attempt went without.
+    virtual void EndWait() {}
 
     // Handles pending user events; called between the slices of every pause.
     virtual void ProcessMessages() = 0;

@@ -28,15 +28,25 @@ bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
     const std::string Port = FFrontEnd.SelectedPort();
     if (FSession.OpenPort()) {
         FPortOpen = true;
+        FPortSeen = true;
         if (FPortLost) {
             OnNotice("Порт " + Port + " снова доступен.");
         }
         FPortLost = false;
         return true;
     }
-    if (!FPortLost) {
+    // A path that opens but takes no line settings before the series ever
+    // had it (a file, /dev/null) is no serial port: no adapter will come
+    // back there, so the series ends. Later the same failure is taken for
+    // an adapter going or coming back.
+    FNoSerialPort = !FPortSeen && FSession.LastOpenError().Kind == TCOMOpenFailure::Setup;
+    if (!FPortLost || FNoSerialPort) {
         OnNotice("Не могу открыть порт " + Port + ". " +
-                 DescribeOpenFailure(FSession.LastOpenError()) + "\nЖду, когда он появится.");
+                 DescribeOpenFailure(FSession.LastOpenError()) +
+                 (FNoSerialPort ? "" : "\nЖду, когда он появится."));
+    }
+    if (FNoSerialPort) {
+        return false;
     }
     FPortLost = true;
     FSession.Pause(ReopenPause);
@@ -61,6 +71,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
     TAnswer Answer = TAnswer::None;
     while (!FFrontEnd.Terminated()) {
         if (!EnsurePortOpen(OnNotice)) {
+            if (FNoSerialPort) {
+                return;
+            }
             continue;
         }
         if (!Heard) {

@@ -3,7 +3,7 @@
 // time), sets it up (SetupDetector), reports it, waits until it stops
 // answering, and waits for the next one, until the front end says to stop
 // (Ctrl+C). A port that goes away (an adapter pulled) is opened again when
-// it comes back.
+// it comes back; one that opens but is no serial port ends the series.
 #pragma once
 
 #include "SetupDetector.h"
@@ -31,6 +31,8 @@ public:
     // what the user should know meanwhile (port lost, port back).
     void Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice);
 
+    // The port opened but is no serial port: the series ended at once.
+    bool NoSerialPort() const { return FNoSerialPort; }
     int Set() const { return FSet; }
     int Failed() const { return FFailed; }
     int Refused() const { return FRefused; }
@@ -49,6 +51,8 @@ private:
     TSetupRequest FRequest;
     bool FPortOpen = false;
     bool FPortLost = false;
+    bool FPortSeen = false; // opened at least once
+    bool FNoSerialPort = false;
     int FSet = 0;
     int FFailed = 0;
     int FRefused = 0;

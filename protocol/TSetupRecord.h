@@ -9,7 +9,7 @@
 struct TSetupRecord {
     std::string Time;     // ISO 8601 local time with its offset
     std::string Port;     // as given
-    std::string Firmware; // as the detector reported it (cleaned)
+    std::string Firmware; // as the detector reported it (cleaned, ShortReply)
     std::string Result;   // "ok", "failed" or "refused"
     std::string Loop;     // the modes read back: "nc", "no", "-" or "?"
     std::string Tamper;

@@ -56,6 +56,12 @@ void ReadCOMString(TCOMHandle Handle, std::string& Text);
 std::size_t WriteCOM(TCOMHandle Handle, const void* Bytes, std::size_t Count);
 std::size_t WriteCOMString(TCOMHandle Handle, const std::string& Text);
 
+// Which device the port name `Name` opens, for telling two names of one
+// port apart: on POSIX the device number (a link and its target, "ttyS0" and
+// "/dev/ttyS0" give the same), on Windows the name in upper case. Empty when
+// it cannot be told (no such device).
+std::string COMPortIdentity(const std::string& Name);
+
 // The system's serial ports in number order (COM2 before COM10); names
 // without digits come after the numbered ones. On Linux: /dev/ttyX paths.
 void GetCOMPortList(std::vector<std::string>& Target);

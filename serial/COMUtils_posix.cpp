@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
@@ -132,9 +134,15 @@ void DrainOutput(int Fd) {
 // left raw, and a real port keeps what other programs set up.
 class TSavedLines {
 public:
-    void Keep(int Fd, const termios& Line) {
+    // False when there was no memory to keep them.
+    bool Keep(int Fd, const termios& Line) noexcept {
         std::lock_guard<std::mutex> Lock(FMutex);
-        FLines[Fd] = Line;
+        try {
+            FLines[Fd] = Line;
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     void Restore(int Fd) {
         std::lock_guard<std::mutex> Lock(FMutex);
@@ -270,9 +278,13 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
         return false;
     }
 
+    // Without memory to keep the settings they could not be given back, and
+    // an error raised here would leave the line held: the open fails.
     termios Original{};
-    if (tcgetattr(Fd, &Original) == 0) {
-        SavedLines().Keep(Fd, Original);
+    if (tcgetattr(Fd, &Original) == 0 && !SavedLines().Keep(Fd, Original)) {
+        AbandonExclusive(Fd);
+        Report(Error, TCOMOpenFailure::Other, ENOMEM);
+        return false;
     }
     if (!SetCOMParams(Fd, Baud)) {
         const int Code = errno;
@@ -302,6 +314,18 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
 
     Handle = Fd;
     return true;
+}
+
+std::string COMPortIdentity(const std::string& Name) {
+    struct stat Info {};
+    if (Name.empty() || stat(DevicePath(Name).c_str(), &Info) != 0) {
+        return {};
+    }
+    // A device node by its device number, anything else by its file.
+    if (S_ISCHR(Info.st_mode)) {
+        return std::to_string(Info.st_rdev) + " char";
+    }
+    return std::to_string(Info.st_dev) + ":" + std::to_string(Info.st_ino);
 }
 
 bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud) {

@@ -94,6 +94,15 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
     return true;
 }
 
+std::string COMPortIdentity(const std::string& Name) {
+    // Device names are not case-sensitive: "com3" opens COM3.
+    std::string Identity = Name;
+    std::transform(Identity.begin(), Identity.end(), Identity.begin(), [](char C) {
+        return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
+    });
+    return Identity;
+}
+
 bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud) {
     DCB Control;
     ZeroMemory(&Control, sizeof(Control));

@@ -1,16 +1,12 @@
 // The system's serial ports on Linux: the tty class in sysfs, less the
-// virtual terminals and the serial8250 placeholders that have no UART.
+// virtual terminals and the serial8250 placeholders that have no UART. Only
+// sysfs is read: listing opens no port.
 #include "COMUtils.h"
 #include "SystemPorts.h"
 
-#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -27,17 +23,17 @@ bool Contains(const std::string& Text, const char* Part) {
 }
 
 // The 8250 driver registers a fixed number of ports whether or not a UART
-// answers behind them; only a known port type means one does. A port that
-// another program holds is real, too.
-bool Has8250Uart(const std::string& DevicePath) {
-    const int Fd = open(DevicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (Fd < 0) {
-        return errno == EBUSY;
+// answers behind them; the port's "type" attribute says which (0, unknown:
+// none). It is read, never the device: opening a tty raises DTR and RTS,
+// which would disturb a port another program uses. A port whose type cannot
+// be read is kept.
+bool Has8250Uart(const fs::path& ClassEntry) {
+    std::ifstream In(ClassEntry / "type");
+    long Type = -1;
+    if (!(In >> Type)) {
+        return true;
     }
-    serial_struct Info{};
-    const bool Known = ioctl(Fd, TIOCGSERIAL, &Info) == 0 && Info.type != PORT_UNKNOWN;
-    close(Fd);
-    return Known;
+    return Type != 0;
 }
 
 } // namespace
@@ -67,7 +63,7 @@ std::vector<std::string> ListSysfsCOMPorts(const std::string& ClassTtyDir,
         // driver's name alone does not tell; its path and the device's do.
         const bool Is8250 = Contains(Device, "serial8250") ||
                             Contains(Resolved(DeviceLink / "driver"), "serial8250");
-        if (Is8250 && !Has8250Uart(Path)) {
+        if (Is8250 && !Has8250Uart(Entry.path())) {
             continue;
         }
         Ports.push_back(Path);

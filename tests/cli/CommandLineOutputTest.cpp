@@ -188,6 +188,23 @@ TEST(CommandLineOutput, seriesEndsOnCtrlCWithASummaryAndItsReport) {
     }
 }
 
+// A series on a path that opens but is no serial port (no line settings
+// take) ends at once with the reason and status 1: no adapter will come back
+// there, so waiting for one would be for ever.
+TEST(CommandLineOutput, seriesOnWhatIsNoSerialPortIsAnError) {
+    TTempDir Dir("series");
+    const std::string File = Dir.Write("not-a-port", "");
+    for (const std::string& Port : {std::string("/dev/null"), File}) {
+        SCOPED_TRACE(Port);
+        TCliRun Cli({"set", "--port", Port, "--loop", "no", "--repeat"});
+        EXPECT_EQ(Cli.WaitExit(5s), 1) << Cli.Errors();
+        EXPECT_NE(Cli.Errors().find("Порт открылся, но настроить линию не удалось"),
+                  std::string::npos)
+            << Cli.Errors();
+        EXPECT_EQ(Cli.Errors().find("Жду"), std::string::npos) << Cli.Errors();
+    }
+}
+
 TEST(CommandLineOutput, plainSetAppendsItsOutcomeToTheReport) {
     TSimulatedDetector Sim;
     ASSERT_TRUE(Sim.Start());
@@ -239,6 +256,45 @@ TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
     EXPECT_EQ(Line["firmware"], "TQH3.001.007");
     EXPECT_EQ(Line["result"], "failed");
     EXPECT_EQ(Line["loop"], "?");
+}
+
+// A detector that names a served model with a firmware text of 60,000
+// characters: the scan's line and document, the series' line and its
+// report keep only its first 64 bytes, as they do of any reply.
+TEST(CommandLineOutput, aHugeFirmwareIsCutInOutputAndReport) {
+    TSimOptions Options;
+    Options.Firmware = "TQH3.001." + std::string(60000, '7');
+    const std::string Kept = Options.Firmware.substr(0, 64);
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+
+    TCliRun Scan({"scan", "--port", Sim.PortPath()});
+    Scan.WaitExit(15s);
+    EXPECT_NE(Scan.Output().find(Sim.PortPath() + ": " + Kept + ", прибор не поддерживается\n"),
+              std::string::npos)
+        << Scan.Output().substr(0, 300);
+    EXPECT_LT(Scan.Output().size(), 1000u);
+
+    TCliRun Document({"scan", "--port", Sim.PortPath(), "--json"});
+    Document.WaitExit(15s);
+    const Json Ports = Json::parse(Document.Output())["ports"];
+    ASSERT_FALSE(Ports.empty());
+    EXPECT_EQ(Ports.back()["firmware"], Kept);
+
+    TTempDir Dir("series");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    TCliRun Series(
+        {"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    ASSERT_TRUE(Series.WaitForOutput(" refused ", 20s)) << Series.Output().substr(0, 300);
+    Series.Signal(SIGINT);
+    Series.WaitExit(5s);
+    EXPECT_NE(Series.Output().find(" " + Kept + " refused (прибор не поддерживается)"),
+              std::string::npos)
+        << Series.Output().substr(0, 300);
+    EXPECT_LT(Series.Output().size(), 1000u);
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Json::parse(Lines[0])["firmware"], Kept);
 }
 
 // What a detector answers reaches the terminal as text, never as control

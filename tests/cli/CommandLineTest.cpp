@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +24,16 @@ namespace {
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 class TCli : public TChildProcess {
 public:
-    explicit TCli(std::vector<std::string> Arguments, TOutput Out = TOutput::Pipe)
-        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), Out, TOutput::Pipe) {}
+    explicit TCli(std::vector<std::string> Arguments, TOutput Out = TOutput::Pipe, int ErrTo = -1)
+        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), Out, TOutput::Pipe, ErrTo) {}
 };
 
 // Normal mode never offers the tamper setting, and each firmware allows
@@ -66,6 +75,182 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
             EXPECT_EQ(Sim.TamperMode(), 0);
         }
     }
+}
+
+// The version is the project's own; help starts with it and names both.
+TEST(CommandLine, versionAndHelpNameTheProjectVersion) {
+    const std::string Version = std::string("detector-setup-cli ") + DS_VERSION + "\n";
+    TCli Short({"--version"});
+    EXPECT_EQ(Short.WaitExit(), 0);
+    EXPECT_EQ(Short.Output(), Version);
+    TCli Help({"--help"});
+    EXPECT_EQ(Help.WaitExit(), 0);
+    EXPECT_EQ(Help.Output().rfind(Version + "Использование:\n", 0), 0u) << Help.Output();
+    EXPECT_NE(Help.Output().find("  detector-setup-cli --version\n"), std::string::npos);
+}
+
+bool EndsWithWipe(const std::string& Shown, const std::string& Wipe) {
+    return Shown.size() >= Wipe.size() &&
+           Shown.compare(Shown.size() - Wipe.size(), Wipe.size(), Wipe) == 0;
+}
+
+// A detector slow to answer, with stderr on a terminal: a status line says
+// what the program waits for and is erased when the answer comes; with
+// --json or --verbose, or on a pipe, no such line.
+TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
+    TSimOptions Slow;
+    Slow.DelayMs = 1400; // the line shows after a second
+
+    TSimulatedDetector Sim(Slow);
+    ASSERT_TRUE(Sim.Start());
+    const std::string Waiting = "Жду ответа прибора на " + Sim.PortPath() + "…";
+    const struct {
+        Strings More;
+        bool Terminal;
+        bool Shown;
+    } Cases[] = {
+        {{}, true, true},
+        {{"--json"}, true, false},
+        {{"--verbose"}, true, false},
+        {{}, false, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(C.More) + (C.Terminal ? " on a terminal" : ""));
+        TPtyPair Terminal;
+        ASSERT_TRUE(Terminal.Valid());
+        Strings Arguments{"info", "--port", Sim.PortPath()};
+        Arguments.insert(Arguments.end(), C.More.begin(), C.More.end());
+        TCli Cli(Arguments, TChildProcess::TOutput::Pipe, C.Terminal ? Terminal.Slave() : -1);
+        EXPECT_EQ(Cli.WaitExit(10s), 0);
+        EXPECT_NE(Cli.Output().find("TQH3.001.007"), std::string::npos);
+        const std::string Shown = C.Terminal ? Terminal.Read(1 << 16, 200) : Cli.Errors();
+        if (C.Shown) {
+            // Drawn, then wiped: blanks over it and back to the line's start.
+            const std::string Line = "\r" + Waiting;
+            std::size_t Width = 0;
+            for (const char Byte : Waiting) {
+                Width += (static_cast<unsigned char>(Byte) & 0xc0) != 0x80 ? 1 : 0;
+            }
+            const std::string Wipe = "\r" + std::string(Width, ' ') + "\r";
+            ASSERT_EQ(Shown.rfind(Line, 0), 0u) << Shown;
+            EXPECT_TRUE(EndsWithWipe(Shown, Wipe)) << Shown;
+        } else {
+            EXPECT_EQ(Shown.find("Жду"), std::string::npos) << Shown;
+        }
+        if (C.More == Strings{"--verbose"}) {
+            EXPECT_NE(Shown.find(": << +v"), std::string::npos) << Shown;
+        }
+    }
+}
+
+// Every argument is either taken or refused: one a command does not use, a
+// second command word, or one said twice is a usage error, and the port is
+// not touched.
+TEST(CommandLine, strayOrRepeatedArgumentsAreUsageErrors) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    const std::string Port = Sim.PortPath();
+    const Strings Cases[] = {
+        {"scan", Port},
+        {"info", "--port", Port, "extra"},
+        {"set", "--port", Port, "--loop", "no", "extra"},
+        {"rules", "extra"},
+        {"check", "TQH3.001.007", "TQH3.001.010"},
+        {"ports", "--rules", "settings.ini"},
+        {"ports", "--verbose"},
+        {"rules", "-v"},
+        {"ports", "--json", "--json"},
+        {"ports", "--long", "--long"},
+        {"scan", "--port", Port, "--verbose", "-v"},
+        {"set", "--port", Port, "--loop", "no", "--repeat", "--repeat"},
+        {"info", "--port", Port, DS_ADMIN_WORD, DS_ADMIN_WORD},
+    };
+    for (const Strings& Arguments : Cases) {
+        SCOPED_TRACE(testing::PrintToString(Arguments));
+        TCli Cli(Arguments);
+        EXPECT_EQ(Cli.WaitExit(10s), 2);
+        EXPECT_EQ(Cli.Output(), "");
+        EXPECT_NE(Cli.Errors(), "");
+    }
+    EXPECT_EQ(Sim.Commands(), Strings{});
+}
+
+// Only the administrator word itself, in any letter case, switches
+// administrator mode on; a path or a value that merely holds it does not.
+TEST(CommandLine, onlyTheAdministratorWordItselfSwitchesAdministratorMode) {
+    TTempDir Dir("cli-admin");
+    const std::string Word = DS_ADMIN_WORD;
+    std::filesystem::create_directory(Dir.Path() / (Word + "-customer"));
+    const std::string Report = (Dir.Path() / (Word + "-customer") / "box.jsonl").string();
+    std::string Upper = Word;
+    for (char& C : Upper) {
+        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    }
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    const std::string Link = (Dir.Path() / ("port-" + Word)).string();
+    std::filesystem::create_symlink(Sim.PortPath(), Link);
+    const struct {
+        Strings Arguments;
+        bool Admin;
+    } Cases[] = {
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", "--report", Report}, false},
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", "--report=" + Report}, false},
+        {{"set", "--port", Link, "--tamper", "no"}, false},
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", Word + "-x"}, false},
+        {{"set", "--port", Sim.PortPath(), "--tamper", "no", Upper}, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Arguments));
+        TCli Cli(C.Arguments);
+        const int Status = Cli.WaitExit(10s);
+        if (C.Admin) {
+            EXPECT_EQ(Status, 0) << Cli.Errors();
+            EXPECT_EQ(Sim.TamperMode(), 0);
+        } else {
+            // Either refused as a usage error or by the normal mode's rule:
+            // nothing is written either way.
+            EXPECT_NE(Status, 0);
+            EXPECT_EQ(Sim.TamperMode(), 1);
+        }
+    }
+}
+
+// With little address space (ulimit -v) there is room for only a few
+// threads of the system's default stack size. A scan still asks every port
+// at once, within its first reply time-out, instead of one port after
+// another (five seconds each).
+TEST(CommandLine, scanInASmallAddressSpaceStillAsksEveryPortAtOnce) {
+    if (AddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+    }
+    constexpr std::size_t Count = 64;
+    std::vector<std::unique_ptr<TPtyPair>> Ptys;
+    Strings Arguments = {"-c", "ulimit -v 40000 && exec \"$0\" \"$@\"", DETECTOR_SETUP_CLI_PATH,
+                         "scan"};
+    for (std::size_t I = 0; I < Count; ++I) {
+        Ptys.push_back(std::make_unique<TPtyPair>());
+        ASSERT_TRUE(Ptys.back()->Valid());
+        Arguments.push_back("--port");
+        Arguments.push_back(Ptys.back()->SlavePath());
+    }
+    TChildProcess Cli("/bin/sh", Arguments, TChildProcess::TOutput::Null);
+    // Less than the reply time-out: no probe has ended yet.
+    const auto Deadline = std::chrono::steady_clock::now() + 4s;
+    std::vector<std::string> Got(Count);
+    std::size_t Asked = 0;
+    while (Asked < Count && std::chrono::steady_clock::now() < Deadline) {
+        Asked = 0;
+        for (std::size_t I = 0; I < Count; ++I) {
+            if (Got[I].size() < 3) {
+                Got[I] += Ptys[I]->Read(3 - Got[I].size(), 1);
+            }
+            Asked += Got[I] == "+v\r" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(Asked, Count);
+    Cli.Signal(SIGINT);
+    EXPECT_EQ(Cli.WaitExit(2s), 128 + SIGINT);
 }
 
 TEST(CommandLine, emptyRulesFileNameIsAUsageError) {

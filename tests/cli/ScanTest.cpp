@@ -5,9 +5,11 @@
 #include "ScanCommand.h"
 #include "TFakeClock.h"
 #include "TSimulatedDetector.h"
+#include "TTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -117,6 +119,35 @@ TEST(ScanTest, extraPortsComeAfterTheListedOnesOnce) {
         Extra.push_back(Listed.front());
     }
     EXPECT_EQ(ScanPortNames(Extra), Expected);
+}
+
+// One device under several names (a link and its target, a path spelt
+// another way) is probed once, under the name given first: two probes at
+// once would find each other holding it and call it busy.
+TEST(ScanTest, onePortUnderSeveralNamesIsProbedOnceUnderTheFirstName) {
+    UpdateFilter();
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("scan-names");
+    const std::string Link = (Dir.Path() / "by-id-link").string();
+    std::filesystem::create_symlink(Sim.PortPath(), Link);
+    const std::string Pts = Sim.PortPath().substr(std::string("/dev/").size());
+    std::vector<std::string> Listed;
+    GetCOMPortList(Listed);
+
+    const std::vector<std::string> Names =
+        ScanPortNames({Link, Sim.PortPath(), "/dev/../dev/" + Pts, Link, "/dev/./" + Pts});
+    std::vector<std::string> Expected = Listed;
+    Expected.push_back(Link);
+    EXPECT_EQ(Names, Expected);
+
+    const std::vector<TScanResult> Results =
+        ScanPorts({Names.begin() + static_cast<std::ptrdiff_t>(Listed.size()), Names.end()}, false,
+                  false, [] { return std::make_unique<TFakeClock>(); });
+    ASSERT_EQ(Results.size(), 1u);
+    EXPECT_EQ(Results[0].Port, Link);
+    EXPECT_EQ(Results[0].Status, TScanStatus::Detector);
+    EXPECT_EQ(Sim.Commands(), std::vector<std::string>{"+v"});
 }
 
 } // namespace

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,10 +88,13 @@ TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
               "TQH3\r\n\"x\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
-TEST(SetupReportTest, aFolderOrAMissingFolderIsRefusedWithAReason) {
+TEST(SetupReportTest, aFolderAMissingFolderOrNoFileIsRefusedWithAReason) {
     TTempDir Dir("report");
+    const std::string Fifo = (Dir.Path() / "fifo").string();
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
     for (const std::string& Path :
-         {Dir.Path().string(), (Dir.Path() / "missing" / "box.jsonl").string()}) {
+         {Dir.Path().string(), (Dir.Path() / "missing" / "box.jsonl").string(), Fifo,
+          std::string("/dev/full")}) {
         TSetupReport Report;
         std::string Error;
         EXPECT_FALSE(Report.Open(Path, Error)) << Path;
@@ -93,6 +102,103 @@ TEST(SetupReportTest, aFolderOrAMissingFolderIsRefusedWithAReason) {
         EXPECT_FALSE(Report.IsOpen());
         EXPECT_FALSE(Report.Append(Record("TQH3.001.007", "ok")));
     }
+}
+
+// Runs `Work` in a child process and returns its exit status (-1 when it
+// did not exit by itself).
+template <typename TWork> int InChild(TWork Work) {
+    const pid_t Child = fork();
+    if (Child == 0) {
+        _exit(Work());
+    }
+    int Status = 0;
+    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) {
+        return -1;
+    }
+    return WEXITSTATUS(Status);
+}
+
+// A record the disk takes only in part, as a full disk does: here the file
+// size limit (RLIMIT_FSIZE) lets the system write up to the limit and then
+// refuse with EFBIG, on a real file. The report is cut back to what it was,
+// so every line stays whole, and the next record lands on a line of its own.
+TEST(SetupReportTest, aRecordTheDiskTakesOnlyInPartIsTakenBackWhole) {
+    for (const std::size_t Size : {std::size_t{50}, std::size_t{20000}}) {
+        SCOPED_TRACE(Size);
+        TTempDir Dir("report");
+        const std::string Before = "{\"earlier\":1}\n";
+        const std::string Path = Dir.Write("box.jsonl", Before);
+        const int Status = InChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            TSetupReport Report;
+            std::string Error;
+            if (!Report.Open(Path, Error)) {
+                return 10;
+            }
+            rlimit Limit{};
+            getrlimit(RLIMIT_FSIZE, &Limit);
+            rlimit Small = Limit;
+            Small.rlim_cur = Before.size() + 40;
+            setrlimit(RLIMIT_FSIZE, &Small);
+            TSetupRecord Long = Record("TQH3.001.007", "failed");
+            Long.Reason = std::string(Size, 'x');
+            if (Report.Append(Long)) {
+                return 11;
+            }
+            setrlimit(RLIMIT_FSIZE, &Limit);
+            return Report.Append(Record("TQH3.001.010", "ok")) ? 0 : 12;
+        });
+        EXPECT_EQ(Status, 0);
+        const std::vector<std::string> Written = Lines(Path);
+        ASSERT_EQ(Written.size(), 2u);
+        EXPECT_EQ(Written[0] + "\n", Before);
+        EXPECT_EQ(nlohmann::ordered_json::parse(Written[1])["firmware"], "TQH3.001.010");
+    }
+}
+
+// Two series (or more) appending to one report at once: each record is one
+// line of its own, however long, never cut into by another's.
+TEST(SetupReportTest, reportsAppendedToAtOnceKeepEveryRecordWhole) {
+    TTempDir Dir("report");
+    const std::string Path = (Dir.Path() / "box.jsonl").string();
+    constexpr int Writers = 4;
+    constexpr int Records = 100;
+    std::vector<pid_t> Children;
+    for (int W = 0; W < Writers; ++W) {
+        const pid_t Child = fork();
+        if (Child == 0) {
+            TSetupReport Report;
+            std::string Error;
+            if (!Report.Open(Path, Error)) {
+                _exit(10);
+            }
+            TSetupRecord Long = Record("TQH3.001.007", "failed");
+            Long.Reason = std::string(10000 + 1000 * W, static_cast<char>('a' + W));
+            for (int I = 0; I < Records; ++I) {
+                if (!Report.Append(Long)) {
+                    _exit(11);
+                }
+            }
+            _exit(0);
+        }
+        Children.push_back(Child);
+    }
+    for (const pid_t Child : Children) {
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    }
+    const std::vector<std::string> Written = Lines(Path);
+    EXPECT_EQ(Written.size(), std::size_t{Writers * Records});
+    int Broken = 0;
+    for (const std::string& Line : Written) {
+        const auto Json = nlohmann::ordered_json::parse(Line, nullptr, false);
+        const bool Whole = !Json.is_discarded() && Json["reason"].is_string() &&
+                           Json["reason"].get<std::string>().find_first_not_of(
+                               Json["reason"].get<std::string>()[0]) == std::string::npos;
+        Broken += Whole ? 0 : 1;
+    }
+    EXPECT_EQ(Broken, 0);
 }
 
 } // namespace

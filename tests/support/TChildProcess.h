@@ -27,8 +27,10 @@ public:
         Broken, // a pipe whose reading end is already closed
     };
 
+    // `ErrTo`: a descriptor (a pseudo-terminal's slave, say) that becomes
+    // the child's standard error instead of what `Err` says.
     TChildProcess(const std::string& Program, std::vector<std::string> Arguments,
-                  TOutput Out = TOutput::Pipe, TOutput Err = TOutput::Null) {
+                  TOutput Out = TOutput::Pipe, TOutput Err = TOutput::Null, int ErrTo = -1) {
         int In[2];
         if (pipe(In) != 0) {
             return;
@@ -41,6 +43,10 @@ public:
         const TOutput Kinds[2] = {Out, Err};
         int* Ours[2] = {&FStdout, &FStderr};
         for (int I = 0; I < 2; ++I) {
+            if (I == 1 && ErrTo >= 0) {
+                posix_spawn_file_actions_adddup2(&Actions, ErrTo, STDERR_FILENO);
+                continue;
+            }
             if (Kinds[I] == TOutput::Null) {
                 posix_spawn_file_actions_addopen(&Actions, Streams[I], "/dev/null", O_WRONLY, 0);
                 continue;
