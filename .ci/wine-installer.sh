@@ -194,6 +194,12 @@ notices() {
         grep -qiE "^[0-9]+\. $name " "$notices" ||
             { echo "wine-stage: the notices have no section for $name"; return 1; }
     done
+    # Qt's Russian translation, when the window embeds it.
+    if grep -qE '^DS_QTBASE_RU_QM:FILEPATH=/' "$mingw_build/CMakeCache.txt" &&
+       ! grep -q '^[0-9]*\. Qt.s Russian translation, qtbase_ru\.qm' "$notices"; then
+        echo "wine-stage: the window embeds qtbase_ru.qm, the notices do not name it"
+        return 1
+    fi
     # The Qt source they name is the one the build script builds.
     local debian_version dsc_sha256
     debian_version=$(sed -n 's/^debian_version=//p' "$root/.ci/build-qt-windows.sh")
