@@ -67,7 +67,7 @@ registration() {
 }
 # The files of FOLDER, space-separated, sorted.
 listing() { (cd "$1" 2>/dev/null && ls -A | LC_ALL=C sort | paste -sd' '); }
-shipped="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe uninstall.exe"
+shipped="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe translations uninstall.exe"
 # FOLDER holds the installed files, each the packaged one.
 installed_in() {
     local file
@@ -194,10 +194,11 @@ notices() {
         grep -qiE "^[0-9]+\. $name " "$notices" ||
             { echo "wine-stage: the notices have no section for $name"; return 1; }
     done
-    # Qt's Russian translation, when the window embeds it.
+    # Qt's Russian translation, a file of its own beside the programs.
     if grep -qE '^DS_QTBASE_RU_QM:FILEPATH=/' "$mingw_build/CMakeCache.txt" &&
-       ! grep -q '^[0-9]*\. Qt.s Russian translation, qtbase_ru\.qm' "$notices"; then
-        echo "wine-stage: the window embeds qtbase_ru.qm, the notices do not name it"
+       { [[ ! -f "$first/translations/qtbase_ru.qm" ]] ||
+         ! grep -q '^[0-9]*\. Qt.s Russian translation, qtbase_ru\.qm' "$notices"; }; then
+        echo "wine-stage: qtbase_ru.qm is not in translations\\ or the notices do not name it"
         return 1
     fi
     # The Qt source they name is the one the build script builds.

@@ -784,8 +784,11 @@ portable_ok() {
     (cd "$portable" && unzip -q "$zip") || return 1
     local folder=$portable/detector-setup-$version
     local files="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe"
-    [[ "$(cd "$folder" && ls | LC_ALL=C sort | paste -sd' ')" == "$files" ]] ||
-        { echo "wine-stage: the ZIP holds $(cd "$folder" && ls | paste -sd' ')"; return 1; }
+    files+=" translations translations/qtbase_ru.qm"
+    [[ "$(cd "$folder" && find . -mindepth 1 | sed 's#^\./##' | LC_ALL=C sort | paste -sd' ')" == "$files" ]] ||
+        { echo "wine-stage: the ZIP holds $(cd "$folder" && find . -mindepth 1 | paste -sd' ')"; return 1; }
+    cmp -s "$folder/translations/qtbase_ru.qm" "$mingw_build/bin/translations/qtbase_ru.qm" ||
+        return 1
     cmp -s "$folder/detector-setup.exe" "$mingw_build/package/detector-setup.exe" || return 1
     win "$folder/detector-setup-cli.exe" rules >"$work/rules-portable.out" 2>&1
     cmp -s "$work/rules-portable.out" "$work/rules-linux.out" ||

@@ -17,6 +17,17 @@ endif()
 set(ds_stripped ${CMAKE_BINARY_DIR}/package)
 set(ds_programs ${ds_stripped}/detector-setup.exe ${ds_stripped}/detector-setup-cli.exe)
 set(ds_texts ${ds_stripped}/LICENSE.txt ${ds_stripped}/THIRD-PARTY-NOTICES.txt)
+# Qt's Russian texts, a file of their own in translations/ beside the programs.
+set(ds_translations)
+set(ds_nsis_translations)
+if(DS_QT_TRANSLATION)
+    set(ds_translations ${ds_stripped}/translations/qtbase_ru.qm)
+    set(ds_nsis_translations -DQT_TRANSLATION)
+    add_custom_command(OUTPUT ${ds_translations}
+        COMMAND ${CMAKE_COMMAND} -E copy ${DS_QT_TRANSLATION} ${ds_translations}
+        DEPENDS ${DS_QT_TRANSLATION}
+        COMMENT "Qt's Russian texts for the installer and the ZIP")
+endif()
 find_program(DS_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip)
 add_custom_command(OUTPUT ${ds_programs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ds_stripped}
@@ -42,9 +53,9 @@ set(ds_setup ${CMAKE_BINARY_DIR}/detector-setup-${PROJECT_VERSION}-setup.exe)
 if(DS_MAKENSIS)
     add_custom_command(OUTPUT ${ds_setup}
         COMMAND ${DS_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DBIN=${ds_stripped}
-                -DICON=${DS_WINDOWS_ICON} -DOUTFILE=${ds_setup}
+                -DICON=${DS_WINDOWS_ICON} -DOUTFILE=${ds_setup} ${ds_nsis_translations}
                 ${ds_nsi}
-        DEPENDS ${ds_programs} ${ds_texts} ${ds_nsi} ${DS_WINDOWS_ICON}
+        DEPENDS ${ds_programs} ${ds_texts} ${ds_translations} ${ds_nsi} ${DS_WINDOWS_ICON}
         COMMENT "The installer ${ds_setup}")
 else()
     add_custom_command(OUTPUT ${ds_setup}
@@ -60,9 +71,12 @@ add_custom_command(OUTPUT ${ds_zip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/portable/${ds_portable}
     COMMAND ${CMAKE_COMMAND} -E copy ${ds_programs} ${ds_texts}
             ${CMAKE_BINARY_DIR}/portable/${ds_portable}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ds_stripped}/translations
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ds_stripped}/translations
+            ${CMAKE_BINARY_DIR}/portable/${ds_portable}/translations
     COMMAND ${CMAKE_COMMAND} -E rm -f ${ds_zip}
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/portable
             ${CMAKE_COMMAND} -E tar cf ${ds_zip} --format=zip ${ds_portable}
-    DEPENDS ${ds_programs} ${ds_texts}
+    DEPENDS ${ds_programs} ${ds_texts} ${ds_translations}
     COMMENT "The portable ZIP ${ds_zip}")
 add_custom_target(portable-zip DEPENDS ${ds_zip})

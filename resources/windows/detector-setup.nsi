@@ -93,6 +93,7 @@ Var OldVersion    ; its version
 Var DirPageText
 Var ExitCode      ; the exit code should the installation fail from here on
 Var CreatedDir    ; 1: this run created $INSTDIR
+Var CreatedTranslations ; 1: this run created $INSTDIR\translations
 Var CopiedRules   ; 1: this run copied settings.ini from the old folder
 Var Swapped       ; how many files of the list are in their place
 Var Busy          ; a program file found in use
@@ -155,7 +156,10 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
   !insertmacro ${MACRO} 2 "detector-setup-cli.exe"
   !insertmacro ${MACRO} 3 "LICENSE.txt"
   !insertmacro ${MACRO} 4 "THIRD-PARTY-NOTICES.txt"
-  !insertmacro ${MACRO} 5 "uninstall.exe"
+  !ifdef QT_TRANSLATION
+  !insertmacro ${MACRO} 5 "translations\qtbase_ru.qm"
+  !endif
+  !insertmacro ${MACRO} 6 "uninstall.exe"
 !macroend
 
 ; Stops the installation with CODE after telling the user TEXT; .onInstFailed
@@ -326,6 +330,7 @@ Section "Install"
   SetShellVarContext all
   StrCpy $Swapped 0
   StrCpy $CreatedDir 0
+  StrCpy $CreatedTranslations 0
   StrCpy $CopiedRules 0
   StrCpy $ExitCode ${EXIT_FILES}
   !insertmacro TrimSlash $INSTDIR
@@ -352,6 +357,12 @@ Section "Install"
 Установка прервана, на компьютере ничего не изменилось."
   ${EndIf}
   SetOutPath "$INSTDIR"
+  !ifdef QT_TRANSLATION
+  ${IfNot} ${FileExists} "$INSTDIR\translations\*.*"
+    StrCpy $CreatedTranslations 1
+  ${EndIf}
+  CreateDirectory "$INSTDIR\translations"
+  !endif
 
   ; 1. Every new file beside its place. A file that cannot be written stops
   ;    here with NSIS's own question (silently: stop), and .onInstFailed
@@ -440,6 +451,9 @@ Function .onInstFailed
   ${If} $CopiedRules == 1
     Delete "$INSTDIR\settings.ini"
   ${EndIf}
+  ${If} $CreatedTranslations == 1
+    RMDir "$INSTDIR\translations"
+  ${EndIf}
   ${If} $CreatedDir == 1
     RMDir "$INSTDIR"
   ${EndIf}
@@ -464,6 +478,7 @@ Section "Uninstall"
   ; Only what the installer put there: settings.ini (and the folder, when it
   ; holds one) stays.
   !insertmacro ForEachFile UnDelete
+  RMDir "$INSTDIR\translations"
   RMDir "$INSTDIR"
   ; The Start-menu entry and the Add/Remove Programs entry belong to the
   ; registered copy: the uninstaller of another copy leaves them alone.
