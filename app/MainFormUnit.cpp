@@ -11,6 +11,7 @@
 #include "TDrawnIconEngine.h"
 #include "TErrorBox.h"
 #include "TPortSelector.h"
+#include "TQtTexts.h"
 #include "TabStops.h"
 #include "TimeFuncs.h"
 
@@ -337,7 +338,7 @@ void TMainForm::SaveLogAs() {
         }
         return;
     }
-    TApplication::LoadQtTexts();
+    TQtTexts::Load();
     QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
@@ -360,7 +361,7 @@ void TMainForm::SaveLogAs() {
 }
 
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
-    TApplication::LoadQtTexts(); // the file's errors
+    TQtTexts::Load(); // the file's errors
     return Log->Save(Path, Reason);
 }
 

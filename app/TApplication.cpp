@@ -3,9 +3,9 @@
 #include "AppFonts.h"
 #include "TAppStyle.h"
 #include "TErrorBox.h"
+#include "TQtTexts.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,32 +23,16 @@ TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
     LoadApplicationFonts();
     QAccessible::installActivationObserver(this);
     if (QAccessible::isActive())
-        LoadQtTexts();
+        TQtTexts::Load();
 }
 
 TApplication::~TApplication() {
     QAccessible::removeActivationObserver(this);
 }
 
-bool TApplication::LoadQtTexts() {
-    auto* Application = dynamic_cast<TApplication*>(QCoreApplication::instance());
-    if (!Application)
-        return false;
-    if (!Application->FQtTextsTried) {
-        Application->FQtTextsTried = true;
-        QTranslator& Texts = Application->FQtTexts;
-        if (Texts.load(QStringLiteral("qtbase_ru"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-            Texts.load(QStringLiteral("qtbase_ru"),
-                       applicationDirPath() + QStringLiteral("/translations")))
-            Application->FQtTextsLoaded = installTranslator(&Texts);
-    }
-    return Application->FQtTextsLoaded;
-}
-
 void TApplication::accessibilityActiveChanged(bool Active) {
     if (Active)
-        LoadQtTexts();
+        TQtTexts::Load();
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

@@ -6,7 +6,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QString>
-#include <QTranslator>
 
 #include <exception>
 
@@ -34,18 +33,6 @@ public:
     // The executable's file name without its extension.
     static QString Title();
 
-    // Qt's own texts in Russian, when installed: a box's buttons, the file
-    // dialog, a file's errors, what a screen reader is told of the controls.
-    // Loaded when the first of them can be seen or heard (before a box or
-    // the file dialog, once a screen reader is active) rather than at start,
-    // where the window shows none of them; once. True when they are in
-    // place.
-    static bool LoadQtTexts();
-
 private:
     void accessibilityActiveChanged(bool Active) override;
-
-    QTranslator FQtTexts;
-    bool FQtTextsTried = false;
-    bool FQtTextsLoaded = false;
 };

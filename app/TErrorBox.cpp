@@ -1,6 +1,6 @@
 #include "TErrorBox.h"
 
-#include "TApplication.h"
+#include "TQtTexts.h"
 
 #include <QMessageBox>
 
@@ -8,7 +8,7 @@ std::function<void(const QString&, const QString&, const QString&)> TErrorBox::H
 
 void TErrorBox::Show(QWidget* Parent, const QString& Caption, const QString& Text,
                      const QString& Detail) {
-    TApplication::LoadQtTexts();
+    TQtTexts::Load();
     if (Hook) {
         Hook(Caption, Text, Detail);
         return;

@@ -1,7 +1,7 @@
 // Saving the exchange log to a file from its context menu.
-#include "TApplication.h"
 #include "TErrorBox.h"
 #include "TFormFixture.h"
+#include "TQtTexts.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -116,7 +116,7 @@ TEST_F(MainFormLogFile, qtTextsAreRussianOnceTheDialogOrABoxCanAppear) {
         InBox = Cancel();
     };
     TErrorBox::Show(&F, QStringLiteral("Ошибка"), QStringLiteral("Текст"));
-    if (!TApplication::LoadQtTexts())
+    if (!TQtTexts::Load())
         GTEST_SKIP() << "Qt's translation is not installed here (Linux: the "
                         "qt6-translations-l10n package)";
     EXPECT_EQ(InDialog, QStringLiteral("Отмена"));

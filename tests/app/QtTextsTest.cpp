@@ -2,7 +2,7 @@
 // loaded them, as it does before its first box or dialog: on Linux from the
 // system's Qt translations, on Windows from the translation built into the
 // program, which Qt finds through the qt.conf built in with it.
-#include "TApplication.h"
+#include "TQtTexts.h"
 
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 TEST(QtTexts, qtsOwnButtonsSpeakRussian) {
-    EXPECT_TRUE(TApplication::LoadQtTexts());
+    EXPECT_TRUE(TQtTexts::Load());
     QDialogButtonBox Box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     EXPECT_EQ(Box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"))
         << "Qt's translations: "
