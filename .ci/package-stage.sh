@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The install and the Debian package of a finished Linux build:
 #   1. cmake --install into a temporary prefix, checked by tests/install;
-#   2. cpack -G DEB, its computed dependencies shown and checked, the package
-#      unpacked with dpkg -x and the same check run on its /usr.
+#   2. cpack -G DEB, its computed dependencies shown and checked, its copyright
+#      file there, the package unpacked with dpkg -x and the same check run on
+#      its /usr (which checks the copyright file's format too).
 #   .ci/package-stage.sh BUILD_DIR
 # Needs dpkg-dev (dpkg-shlibdeps) and desktop-file-utils.
 set -uo pipefail
@@ -34,6 +35,12 @@ if (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
         pass "dependencies computed by dpkg-shlibdeps"
     else
         fail "dependencies: '$depends'"
+    fi
+    # Debian keeps a package's licence terms in its doc folder, readable by all.
+    if dpkg-deb -c "$deb" | grep -qE '^-rw-r--r-- .* \./usr/share/doc/detector-setup/copyright$'; then
+        pass "the package holds /usr/share/doc/detector-setup/copyright (0644)"
+    else
+        fail "no /usr/share/doc/detector-setup/copyright (0644) in the package"
     fi
     for field in Maintainer Section Description; do
         [[ -n "$(dpkg-deb -f "$deb" "$field")" ]] || fail "package has no $field"

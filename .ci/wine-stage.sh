@@ -19,6 +19,10 @@
 #     Tahoma, and the real window driven with mouse clicks (connect, normally
 #     open, closed inside a wait; administrator mode), with screenshots kept
 #     in MINGW_BUILD_DIR/screenshots.
+#   - the installer and the ZIP: install, upgrade, uninstall, and the
+#     installer's own checks in .ci/wine-installer.sh (failures rolled back,
+#     running copies, a second folder, downgrades, old Windows, the licence
+#     and notices, its version resource, its pages driven and screenshot).
 #
 #   .ci/wine-stage.sh LINUX_BUILD_DIR [MINGW_BUILD_DIR]
 #
@@ -682,6 +686,10 @@ install_dir='C:\Program Files\Detector Setup'
 installed=$WINEPREFIX/drive_c/Program\ Files/Detector\ Setup
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$title.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\detector-setup'
+# The installer refuses Windows older than 10, and this Wine says Windows 7
+# unless told otherwise: the installer is told Windows 10.
+wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$setup")" /v Version /t REG_SZ \
+    /d win10 /f >/dev/null 2>&1
 # The value NAME of the Add/Remove Programs entry (empty when there is none).
 uninstall_value() {
     wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
@@ -775,8 +783,12 @@ mkdir -p "$portable"
 portable_ok() {
     (cd "$portable" && unzip -q "$zip") || return 1
     local folder=$portable/detector-setup-$version
-    [[ "$(cd "$folder" && ls | paste -sd' ')" == "detector-setup-cli.exe detector-setup.exe" ]] ||
-        { echo "wine-stage: the ZIP holds $(cd "$folder" && ls | paste -sd' ')"; return 1; }
+    local files="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe"
+    files+=" translations translations/qtbase_ru.qm"
+    [[ "$(cd "$folder" && find . -mindepth 1 | sed 's#^\./##' | LC_ALL=C sort | paste -sd' ')" == "$files" ]] ||
+        { echo "wine-stage: the ZIP holds $(cd "$folder" && find . -mindepth 1 | paste -sd' ')"; return 1; }
+    cmp -s "$folder/translations/qtbase_ru.qm" "$mingw_build/bin/translations/qtbase_ru.qm" ||
+        return 1
     cmp -s "$folder/detector-setup.exe" "$mingw_build/package/detector-setup.exe" || return 1
     win "$folder/detector-setup-cli.exe" rules >"$work/rules-portable.out" 2>&1
     cmp -s "$work/rules-portable.out" "$work/rules-linux.out" ||
@@ -788,6 +800,10 @@ else
     fail "portable ZIP"
 fi
 rm -rf "$portable"
+
+# --- the installer's faults, notices and pages (its own script) --------------------
+source "$root/.ci/wine-installer.sh"
+
 echo "wine-stage: screenshots in $shots: $(cd "$shots" && ls | paste -sd' ')"
 
 echo "wine-stage: took $((SECONDS - started)) s"

@@ -11,6 +11,7 @@
 #include "TDrawnIconEngine.h"
 #include "TErrorBox.h"
 #include "TPortSelector.h"
+#include "TQtTexts.h"
 #include "TabStops.h"
 #include "TimeFuncs.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -91,9 +93,14 @@ void TMainForm::CreateControls() {
     setWindowTitle(QStringLiteral("Настройка датчика"));
     setWindowIcon(WindowIcon());
     // Tahoma 11 px; where it is missing a narrow sans font keeps the captions
-    // within their places.
-    QFont Font;
-    Font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    // within their places. One family, not a list: the fonts after the first
+    // would make every font of the window ask the font configuration for its
+    // whole list of fallbacks before the first frame, where one family's
+    // fallbacks are looked up only for a character it lacks.
+    const QString Tahoma = QStringLiteral("Tahoma");
+    QFont Font(QFontDatabase::families().contains(Tahoma)
+                   ? Tahoma
+                   : QStringLiteral("DejaVu Sans Condensed"));
     Font.setPixelSize(11);
     Font.setStyleHint(QFont::SansSerif);
     setFont(Font);
@@ -331,6 +338,7 @@ void TMainForm::SaveLogAs() {
         }
         return;
     }
+    TQtTexts::Load();
     QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (Folder.isEmpty() || !QDir(Folder).exists())
         Folder = QDir::homePath();
@@ -353,6 +361,7 @@ void TMainForm::SaveLogAs() {
 }
 
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
+    TQtTexts::Load(); // the file's errors
     return Log->Save(Path, Reason);
 }
 

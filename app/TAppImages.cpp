@@ -7,14 +7,9 @@
 #include <QPolygonF>
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-constexpr double Pi = 3.14159265358979323846;
-} // namespace
 
 QImage DrawIcon(double Scale) {
-    const int Size = std::max(1, static_cast<int>(std::lround(128 * Scale)));
+    const int Size = std::max(1, qRound(128 * Scale));
     QImage Image(Size, Size, QImage::Format_ARGB32_Premultiplied);
     Image.fill(Qt::transparent);
     QPainter P(&Image);
@@ -82,22 +77,28 @@ QImage DrawIcon(double Scale) {
 // gaps, each arc ending in an arrow head that points clockwise. Hard edges:
 // white is the transparent colour, so nothing may blend into it. At a scale
 // above 1 the same shapes are drawn on the finer grid of device pixels.
+// Drawn at the first frame, so without the maths library's angle functions:
+// their first calls cost more than the drawing, in time and in memory.
 QImage DrawRefresh(double Scale) {
-    const int Size = std::max(1, static_cast<int>(std::lround(16 * Scale)));
+    const int Size = std::max(1, qRound(16 * Scale));
     QImage Image(Size, Size, QImage::Format_RGB32);
     Image.fill(Qt::white);
     const QColor Blue(0x1c, 0x5c, 0xd6);
     const double Cx = 8.0, Cy = 8.0; // between the middle pixels
-    // Angles in degrees, counter-clockwise from the right, y upwards.
-    auto InGap = [](double Deg) { return (Deg > 15 && Deg < 75) || (Deg > 195 && Deg < 255); };
+    // The gaps span 15 to 75 degrees and 195 to 255, counter-clockwise from
+    // the right, y upwards: where both coordinates have the same sign and
+    // the slope lies between those of 15 and 75 degrees (2 - sqrt 3 and
+    // 2 + sqrt 3).
+    constexpr double Slope15 = 0.26794919243112270;
+    constexpr double Slope75 = 3.7320508075688772;
+    auto InGap = [](double Dx, double Dy) {
+        return Dx * Dy > 0 && Dy / Dx > Slope15 && Dy / Dx < Slope75;
+    };
     for (int Y = 0; Y < Size; ++Y)
         for (int X = 0; X < Size; ++X) {
             const double Dx = (X + 0.5) / Scale - Cx, Dy = Cy - (Y + 0.5) / Scale;
-            const double Dist = std::hypot(Dx, Dy);
-            double Deg = std::atan2(Dy, Dx) * 180.0 / Pi;
-            if (Deg < 0)
-                Deg += 360;
-            if (Dist >= 4.0 && Dist <= 6.1 && !InGap(Deg))
+            const double Squared = Dx * Dx + Dy * Dy; // the distance, squared
+            if (Squared >= 4.0 * 4.0 && Squared <= 6.1 * 6.1 && !InGap(Dx, Dy))
                 Image.setPixelColor(X, Y, Blue);
         }
     // Heads at the clockwise ends of the arcs (75 and 255 degrees), each a
@@ -107,10 +108,15 @@ QImage DrawRefresh(double Scale) {
     P.scale(Scale, Scale);
     P.setPen(Qt::NoPen);
     P.setBrush(Blue);
-    for (double EndDeg : {75.0, 255.0}) {
-        const double A = EndDeg * Pi / 180.0;
-        const QPointF Out(std::cos(A), -std::sin(A));  // away from the centre
-        const QPointF Along(std::sin(A), std::cos(A)); // clockwise on screen
+    // The cosine and sine of each end's angle.
+    const struct {
+        double Cos;
+        double Sin;
+    } Ends[] = {{0x1.0907dc193069p-2, 0x1.ee8dd4748bf15p-1},
+                {-0x1.0907dc193068ep-2, -0x1.ee8dd4748bf15p-1}};
+    for (const auto& End : Ends) {
+        const QPointF Out(End.Cos, -End.Sin);  // away from the centre
+        const QPointF Along(End.Sin, End.Cos); // clockwise on screen
         const QPointF Base(Cx + 5.0 * Out.x(), Cy + 5.0 * Out.y());
         QPolygonF Head;
         Head << Base + Out * 3.5 << Base - Out * 3.5 << Base + Along * 3.5;

@@ -3,9 +3,9 @@
 #include "AppFonts.h"
 #include "TAppStyle.h"
 #include "TErrorBox.h"
+#include "TQtTexts.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,11 +21,18 @@ bool GMainWindowClosed = false;
 TApplication::TApplication(int& Argc, char** Argv) : QApplication(Argc, Argv) {
     TAppStyle::InstallOver(*this);
     LoadApplicationFonts();
-    if (FQtTexts.load(QStringLiteral("qtbase_ru"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        FQtTexts.load(QStringLiteral("qtbase_ru"),
-                      applicationDirPath() + QStringLiteral("/translations")))
-        installTranslator(&FQtTexts);
+    QAccessible::installActivationObserver(this);
+    if (QAccessible::isActive())
+        TQtTexts::Load();
+}
+
+TApplication::~TApplication() {
+    QAccessible::removeActivationObserver(this);
+}
+
+void TApplication::accessibilityActiveChanged(bool Active) {
+    if (Active)
+        TQtTexts::Load();
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

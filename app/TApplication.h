@@ -3,17 +3,18 @@
 // and the program goes on.
 #pragma once
 
+#include <QAccessible>
 #include <QApplication>
 #include <QString>
-#include <QTranslator>
 
 #include <exception>
 
 class QWidget;
 
-class TApplication : public QApplication {
+class TApplication : public QApplication, private QAccessible::ActivationObserver {
 public:
     TApplication(int& Argc, char** Argv);
+    ~TApplication() override;
 
     // Delivers the event; an error escaping its handler is shown.
     bool notify(QObject* Receiver, QEvent* Event) override;
@@ -33,6 +34,5 @@ public:
     static QString Title();
 
 private:
-    // Qt's own texts (the box's details button) in Russian, when installed.
-    QTranslator FQtTexts;
+    void accessibilityActiveChanged(bool Active) override;
 };

@@ -1,11 +1,14 @@
 #include "TErrorBox.h"
 
+#include "TQtTexts.h"
+
 #include <QMessageBox>
 
 std::function<void(const QString&, const QString&, const QString&)> TErrorBox::Hook;
 
 void TErrorBox::Show(QWidget* Parent, const QString& Caption, const QString& Text,
                      const QString& Detail) {
+    TQtTexts::Load();
     if (Hook) {
         Hook(Caption, Text, Detail);
         return;

@@ -9,13 +9,11 @@
 
 TPortSelector::TPortSelector(QWidget* Parent) : QComboBox(Parent) {
     setEditable(false);
-    setItemDelegate(new TPortItemDelegate(this));
     connect(this, &QComboBox::currentIndexChanged, this, [this] { DescribeSelected(); });
 }
 
 void TPortSelector::AddPorts(const std::vector<std::string>& Paths,
                              const std::vector<TPortDescription>& Descriptions) {
-    int Widest = 0;
     for (std::size_t I = 0; I < Paths.size(); ++I) {
         const QString Name = QString::fromStdString(ShownName(Paths[I]));
         const QString Path = QString::fromStdString(Paths[I]);
@@ -24,13 +22,22 @@ void TPortSelector::AddPorts(const std::vector<std::string>& Paths,
         addItem(Name, Path);
         setItemData(Index, Description, TPortItemDelegate::DescriptionRole);
         setItemData(Index, TPortItemDelegate::ListText(Path, Description), Qt::ToolTipRole);
-        Widest = std::max(Widest, fontMetrics().horizontalAdvance(
-                                      TPortItemDelegate::ListText(Name, Description)));
     }
-    view()->setMinimumWidth(std::max(width(), Widest + 24));
     if (count() > 0)
         setCurrentIndex(0);
     DescribeSelected();
+}
+
+void TPortSelector::showPopup() {
+    if (dynamic_cast<TPortItemDelegate*>(itemDelegate()) == nullptr)
+        setItemDelegate(new TPortItemDelegate(this));
+    int Widest = 0;
+    for (int I = 0; I < count(); ++I)
+        Widest = std::max(
+            Widest, fontMetrics().horizontalAdvance(TPortItemDelegate::ListText(
+                        itemText(I), itemData(I, TPortItemDelegate::DescriptionRole).toString())));
+    view()->setMinimumWidth(std::max(width(), Widest + 24));
+    QComboBox::showPopup();
 }
 
 std::string TPortSelector::ShownName(const std::string& Path) {

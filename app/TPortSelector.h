@@ -25,6 +25,13 @@ public:
     // under /dev by its own name, any other path whole.
     static std::string ShownName(const std::string& Path);
 
+    // The open list is made ready as it opens (every way of opening it comes
+    // here): its delegate, which draws each port's description, and a width
+    // for the widest. Qt makes a selector's list only when it is first asked
+    // for, and making it with the window cost the start-up more than the
+    // rest of the selector.
+    void showPopup() override;
+
 private:
     void DescribeSelected();
 };

@@ -1,6 +1,10 @@
 // For the start-up benchmark: once the window has been painted for the
 // first time, prints how long that was after the launcher's start mark
 // (DS_BENCH_T0_NS, CLOCK_MONOTONIC nanoseconds) and ends the event loop.
+// The moment is also the call of DsBenchShown(), so that an instruction
+// count can end there:
+//   valgrind --tool=callgrind --dump-before=DsBenchShown PROGRAM
+// writes the counts from the start to the shown window in the first dump.
 #pragma once
 
 #include <QApplication>
@@ -12,6 +16,11 @@
 #include <cstdlib>
 #include <ctime>
 
+// Marks the moment the window is shown (see above); does nothing.
+extern "C" __attribute__((noinline)) inline void DsBenchShown() {
+    asm volatile("");
+}
+
 class TShownProbe : public QObject {
 public:
     explicit TShownProbe(QWidget& Window) { Window.installEventFilter(this); }
@@ -22,6 +31,7 @@ protected:
             FSeen = true;
             // Runs after this paint has been drawn and flushed.
             QTimer::singleShot(0, [] {
+                DsBenchShown();
                 timespec Now{};
                 clock_gettime(CLOCK_MONOTONIC, &Now);
                 const char* Mark = std::getenv("DS_BENCH_T0_NS");

@@ -4,18 +4,29 @@
 //   bare-window --text      one label, so that the font system starts up
 //                           too, as it must for any window with text
 //   bare-window --controls  the program's twenty controls, of the same
-//                           kinds and in the same places, and nothing else:
-//                           what Qt itself takes to build and paint them
+//                           kinds and in the same places, in the same font
+//                           (Wine's Tahoma added as an application font
+//                           where it is installed, 11 pixels), under the
+//                           same caption and centred on the screen as the
+//                           program's window is, and nothing else: what Qt
+//                           itself takes to build and paint them. On X11 a
+//                           caption beyond Latin-1 costs a few round trips
+//                           to the server, and where the window lies decides
+//                           whether the pointer enters it as it appears.
 #include "ShownProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -25,7 +36,19 @@
 namespace {
 
 void AddControls(QWidget& Window) {
+    const QString Tahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(Tahoma))
+        QFontDatabase::addApplicationFont(Tahoma);
+    QFont Font(QStringLiteral("Tahoma"));
+    Font.setPixelSize(11);
+    Window.setFont(Font);
     Window.setFixedSize(384, 292);
+    Window.setWindowTitle(QStringLiteral("Настройка датчика"));
+    if (const QScreen* Screen = Window.screen()) {
+        const QRect Area = Screen->availableGeometry();
+        Window.move(Area.x() + (Area.width() - Window.width()) / 2,
+                    Area.y() + (Area.height() - Window.height()) / 2);
+    }
     auto* Connection = new QGroupBox(QStringLiteral("Подключение"), &Window);
     Connection->setGeometry(3, 3, 172, 98);
     new QLabel(QStringLiteral("Порт:"), Connection);

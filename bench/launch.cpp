@@ -1,13 +1,19 @@
 // Runs programs several times and reports for each, as medians over the
 // runs, how long after its start it reported its window shown ("shown_ns="
 // on its output), how long it ran in all, and its peak resident set size.
-// Several programs are run in turn, one run of each in every round, so that
-// a change in the machine's load meets them all alike.
+// Several programs are run in turn, one run of each in every round (every
+// other round in the reverse order), so that a change in the machine's load
+// meets them all alike.
 //
-//   bench-launch RUNS WARMUPS program [arguments...] [-- program [arguments...]]...
+//   bench-launch RUNS WARMUPS [--pair N] program [arguments...] [-- program [arguments...]]...
 //
 // Prints one line per program, in order: shown_ms=<median>
 // shown_ms_min=<min> total_ms=<median> rss_kb=<median> rss_kb_max=<max>.
+// With --pair N each line also has paired=<median>: the median over the
+// rounds of the program's time to shown divided by that of program N
+// (counted from 0) in the same round. Programs run back to back within a
+// round meet nearly the same load, so this ratio moves less with the load
+// than a ratio of the two medians.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,8 +91,14 @@ bool RunOnce(char** Command, TRun& Run) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench-launch RUNS WARMUPS program [arguments...] "
+    int First = 3;
+    long Pair = -1;
+    if (argc > 4 && std::string(argv[3]) == "--pair") {
+        Pair = std::atol(argv[4]);
+        First = 5;
+    }
+    if (argc <= First) {
+        std::fprintf(stderr, "usage: bench-launch RUNS WARMUPS [--pair N] program [arguments...] "
                              "[-- program [arguments...]]...\n");
         return 2;
     }
@@ -94,8 +106,8 @@ int main(int argc, char** argv) {
     const int Warmups = std::atoi(argv[2]);
     // Each command is a run of argv ended by "--" (made a null) or the end.
     std::vector<char**> Commands;
-    Commands.push_back(argv + 3);
-    for (int I = 3; I < argc; ++I) {
+    Commands.push_back(argv + First);
+    for (int I = First; I < argc; ++I) {
         if (std::string(argv[I]) == "--") {
             argv[I] = nullptr;
             if (I + 1 < argc) {
@@ -110,7 +122,10 @@ int main(int argc, char** argv) {
     };
     std::vector<TFigures> Figures(Commands.size());
     for (int I = 0; I < Warmups + Runs; ++I) {
-        for (std::size_t C = 0; C < Commands.size(); ++C) {
+        // Every other round in the reverse order, so that no program always
+        // runs first or after the same neighbour.
+        for (std::size_t K = 0; K < Commands.size(); ++K) {
+            const std::size_t C = I % 2 == 0 ? K : Commands.size() - 1 - K;
             TRun Run{};
             if (!RunOnce(Commands[C], Run)) {
                 return 1;
@@ -122,10 +137,20 @@ int main(int argc, char** argv) {
             }
         }
     }
+    const bool Paired = Pair >= 0 && static_cast<std::size_t>(Pair) < Figures.size();
     for (const TFigures& F : Figures) {
-        std::printf("shown_ms=%.1f shown_ms_min=%.1f total_ms=%.1f rss_kb=%ld rss_kb_max=%ld\n",
+        std::printf("shown_ms=%.1f shown_ms_min=%.1f total_ms=%.1f rss_kb=%ld rss_kb_max=%ld",
                     Median(F.Shown), *std::min_element(F.Shown.begin(), F.Shown.end()),
                     Median(F.Total), Median(F.Rss), *std::max_element(F.Rss.begin(), F.Rss.end()));
+        if (Paired) {
+            const std::vector<double>& Reference = Figures[static_cast<std::size_t>(Pair)].Shown;
+            std::vector<double> Ratios;
+            for (std::size_t R = 0; R < F.Shown.size(); ++R) {
+                Ratios.push_back(F.Shown[R] / Reference[R]);
+            }
+            std::printf(" paired=%.4f", Median(Ratios));
+        }
+        std::printf("\n");
     }
     return 0;
 }

@@ -6,7 +6,8 @@
 # Installed: the window (detector-setup) with its menu entry and icon, the
 # command-line tool (detector-setup-cli) with its manual page, and, where it
 # is built, the simulated detector as detector-setup-sim for trying the tools
-# without hardware.
+# without hardware; on Linux the licence terms as Debian's machine-readable
+# copyright file (share/doc/detector-setup/copyright).
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 include(GNUInstallDirs)
@@ -27,6 +28,11 @@ if(TARGET detector-setup-cli)
         install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/detector-setup-cli.1
                 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     endif()
+endif()
+
+if(NOT WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/copyright
+            DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 if(TARGET detector-sim)

@@ -95,21 +95,25 @@ endfunction()
 ds_version_resource(detector-setup "${DS_PRODUCT_NAME}")
 ds_version_resource(detector-setup-cli "${DS_PRODUCT_NAME}: командная строка")
 
-# Qt's paths (qt.conf) and the Russian translation of Qt's own texts, built
-# into the window and its tests. The translation is the one of the Qt the
-# window is built with where that Qt has it (Qt's own kits), otherwise
-# Debian's (package qt6-translations-l10n, of the same Qt version as the Qt
-# that .ci/build-qt-windows.sh builds).
+# Qt's paths (qt.conf), built into the window and its tests, and the Russian
+# translation of Qt's own texts, which stays a file of its own beside the
+# programs (translations/qtbase_ru.qm): it is under the GPL with Qt's
+# exception, and as a separate file it leaves the program's own terms alone.
+# The translation is the one of the Qt the window is built with where that
+# Qt has it (Qt's own kits), otherwise Debian's (package
+# qt6-translations-l10n, of the same Qt version as the Qt that
+# .ci/build-qt-windows.sh builds).
 if(TARGET detector-setup-ui)
     find_file(DS_QTBASE_RU_QM qtbase_ru.qm
         PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}" /usr/share/qt6/translations
         NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
     if(DS_QTBASE_RU_QM)
-        set(ds_qm_resource "    <qresource prefix=\"/i18n\">\n        <file alias=\"qtbase_ru.qm\">${DS_QTBASE_RU_QM}</file>\n    </qresource>\n")
+        set(DS_QT_TRANSLATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations/qtbase_ru.qm)
+        configure_file(${DS_QTBASE_RU_QM} ${DS_QT_TRANSLATION} COPYONLY)
     else()
         message(WARNING "qtbase_ru.qm not found (Debian: qt6-translations-l10n): "
                         "Qt's own texts in the window stay English")
-        set(ds_qm_resource "")
+        set(DS_QT_TRANSLATION "")
     endif()
     set(ds_qrc ${ds_resources}/qt-resources.qrc)
     configure_file(${ds_sources}/qt-resources.qrc.in ${ds_qrc} @ONLY)

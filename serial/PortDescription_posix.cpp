@@ -2,6 +2,8 @@
 // USB device above it with its ids and strings.
 #include "SysfsPortDescription.h"
 
+#include "CanonicalPath.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -14,12 +16,6 @@ namespace {
 constexpr int MaxLevels = 32;
 // A sysfs attribute is one short line; anything longer is cut.
 constexpr std::streamsize MaxAttribute = 4096;
-
-fs::path Canonical(const fs::path& Path) {
-    std::error_code Failure;
-    fs::path Target = fs::canonical(Path, Failure);
-    return Failure ? fs::path() : Target;
-}
 
 // The first line of a sysfs attribute file, cleaned; empty when unreadable.
 std::string ReadAttribute(const fs::path& File, std::size_t Limit = 128) {
@@ -59,7 +55,7 @@ std::string NodeName(const std::string& Name) {
     }
     std::error_code Failure;
     if (fs::is_symlink(fs::symlink_status(Name, Failure))) {
-        const fs::path Target = Canonical(Name);
+        const fs::path Target = CanonicalPath(Name);
         return Target.empty() ? std::string() : DevNodeName(Target);
     }
     return DevNodeName(Name);
@@ -70,7 +66,7 @@ std::string NodeName(const std::string& Name) {
 // and its tty; their drivers say nothing about the hardware.
 std::string DriverName(fs::path Device, const fs::path& Root) {
     for (int Level = 0; Level < MaxLevels && IsWithin(Device, Root); ++Level) {
-        const fs::path Driver = Canonical(Device / "driver");
+        const fs::path Driver = CanonicalPath(Device / "driver");
         if (!Driver.empty() && Driver.string().find("/serial-base/") == std::string::npos) {
             return CleanDeviceText(Driver.filename().string());
         }
@@ -98,11 +94,11 @@ TPortDescription DescribeSysfsCOMPort(const std::string& Name, const std::string
     TPortDescription Description;
     Description.Name = Name;
     const std::string Node = NodeName(Name);
-    const fs::path Root = Canonical(SysfsRoot);
+    const fs::path Root = CanonicalPath(SysfsRoot);
     if (Node.empty() || Node == "." || Node == ".." || Root.empty()) {
         return Description;
     }
-    const fs::path Device = Canonical(Root / "class" / "tty" / Node / "device");
+    const fs::path Device = CanonicalPath(Root / "class" / "tty" / Node / "device");
     if (Device.empty() || !IsWithin(Device, Root)) {
         return Description;
     }

@@ -1,5 +1,7 @@
 // Saving the exchange log to a file from its context menu.
+#include "TErrorBox.h"
 #include "TFormFixture.h"
+#include "TQtTexts.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -96,6 +98,29 @@ TEST_F(MainFormLogFile, cancelWritesNothingAndFailureIsShown) {
     EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Не удалось сохранить журнал")));
     EXPECT_FALSE(Boxes[0].Detail.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(Missing));
+}
+
+// Qt's own texts (the dialog's buttons, a box's) are in Russian by the time
+// the dialog or a box can appear, where the translation is installed.
+TEST_F(MainFormLogFile, qtTextsAreRussianOnceTheDialogOrABoxCanAppear) {
+    const auto Cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    TMainForm& F = Open();
+    QString InDialog;
+    TMainForm::SaveFileHook = [&](const QString&, const QString&) {
+        InDialog = Cancel();
+        return QString();
+    };
+    SaveAction(F)->trigger();
+    QString InBox;
+    TMainForm::MessageBoxHook = [&](const QString&, const QString&, const QString&) {
+        InBox = Cancel();
+    };
+    TErrorBox::Show(&F, QStringLiteral("Ошибка"), QStringLiteral("Текст"));
+    if (!TQtTexts::Load())
+        GTEST_SKIP() << "Qt's translation is not installed here (Linux: the "
+                        "qt6-translations-l10n package)";
+    EXPECT_EQ(InDialog, QStringLiteral("Отмена"));
+    EXPECT_EQ(InBox, QStringLiteral("Отмена"));
 }
 
 class MainFormLogFileInAWait : public TDetectorFormFixture {

@@ -60,6 +60,7 @@ TEST_F(MainFormPorts, selectorShowsNamesAndTellsWhatEachPortIs) {
 
     // Every port, the system's included, carries its description; the open
     // list shows it beside the name, the tip beside the path.
+    F.PortsComboBox->showPopup();
     const auto* Delegate = dynamic_cast<TPortItemDelegate*>(F.PortsComboBox->itemDelegate());
     ASSERT_NE(Delegate, nullptr);
     const TListText List;
@@ -74,12 +75,17 @@ TEST_F(MainFormPorts, selectorShowsNamesAndTellsWhatEachPortIs) {
                   TPortItemDelegate::ListText(Path, Description));
         EXPECT_EQ(List.Of(F.PortsComboBox->model()->index(I, 0)),
                   TPortItemDelegate::ListText(F.PortsComboBox->itemText(I), Description));
+        // The open list is wide enough for the line.
+        EXPECT_GT(F.PortsComboBox->view()->minimumWidth(),
+                  F.PortsComboBox->fontMetrics().horizontalAdvance(
+                      List.Of(F.PortsComboBox->model()->index(I, 0))));
     }
     F.PortsComboBox->setItemData(0, QStringLiteral("FTDI FT232R USB UART (0403:6001)"),
                                  TPortItemDelegate::DescriptionRole);
     EXPECT_EQ(List.Of(F.PortsComboBox->model()->index(0, 0)),
               QStringLiteral("ttyQA7 — FTDI FT232R USB UART (0403:6001)"));
     EXPECT_GE(F.PortsComboBox->view()->minimumWidth(), F.PortsComboBox->width());
+    F.PortsComboBox->hidePopup();
 }
 
 // The name shown is the name opened: a detector on a terminal outside /dev's

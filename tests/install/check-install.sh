@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks an installed tree: what the menu entry names is there (the Exec
 # program in bin/, the Icon in the hicolor theme), the entry itself is valid,
-# the command-line tool runs and has its manual page.
+# the command-line tool runs and has its manual page, and the licence terms
+# are there as a valid Debian machine-readable copyright file.
 #   tests/install/check-install.sh PREFIX      (e.g. /tmp/x/usr)
 set -uo pipefail
 
@@ -85,6 +86,69 @@ if [[ -f "$page" ]] && warnings=$(LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z "$p
     pass "manual page detector-setup-cli(1) renders cleanly"
 else
     fail "manual page $page: ${warnings:-missing}"
+fi
+
+# The copyright file in Debian's machine-readable format: the Format line
+# first; every Files paragraph with its Copyright and License; every licence
+# it names with its text, there or in a License paragraph of its own; and
+# the project's own licence among them.
+copyright_problems() {
+    awk '
+        function licenses(value, names, n, i) {
+            n = split(value, names, / or | and /)
+            for (i = 1; i <= n; i++) {
+                sub(/ with .*/, "", names[i])
+                if (has_text["License"]) defined[names[i]] = 1
+                else used[names[i]] = 1
+            }
+        }
+        function flush() {
+            if (!fields) return
+            paragraph++
+            if (paragraph == 1) {
+                if (value["Format"] !~ /^https?:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/?$/)
+                    print "the first paragraph has no Format field of format 1.0"
+            } else if ("Files" in value) {
+                if (value["Copyright"] == "") print "Files: " value["Files"] ": no Copyright"
+                if (value["License"] == "") print "Files: " value["Files"] ": no License"
+                else licenses(value["License"])
+            } else if ("License" in value) {
+                if (!has_text["License"]) print "License: " value["License"] ": no text"
+                licenses(value["License"])
+            } else print "paragraph " paragraph ": neither Files nor License"
+            split("", value); split("", has_text); fields = 0
+        }
+        /^#/ { next }
+        /^[ \t]*$/ { flush(); key = ""; next }
+        /^[ \t]/ {
+            if (key == "") print "line " NR ": a continuation outside a field"
+            else { has_text[key] = 1; if (value[key] == "") value[key] = $0 }
+            next
+        }
+        /^[A-Za-z][A-Za-z-]*:/ {
+            key = substr($0, 1, index($0, ":") - 1)
+            value[key] = substr($0, index($0, ":") + 1); sub(/^[ \t]+/, "", value[key])
+            fields++
+            next
+        }
+        { print "line " NR ": not a field: " $0 }
+        END {
+            flush()
+            for (name in used) if (!(name in defined)) print "License " name ": no text anywhere"
+        }' "$1"
+}
+copyright=$prefix/share/doc/detector-setup/copyright
+if [[ ! -f "$copyright" ]]; then
+    fail "no copyright file $copyright"
+elif problems=$(copyright_problems "$copyright") && [[ -n "$problems" ]]; then
+    fail "copyright file: $(paste -sd';' <<<"$problems")"
+elif ! grep -qx 'Copyright: [0-9-]* the detector-setup developers' "$copyright" ||
+        ! grep -qx 'License: Expat' "$copyright"; then
+    fail "copyright file: the project's own copyright and Expat licence are missing"
+else
+    pass "copyright file in Debian's machine-readable format" \
+         "($(grep -c '^Files:' "$copyright") Files paragraphs, licences: $(sed -n 's/^License: //p' \
+         "$copyright" | sort -u | paste -sd' '))"
 fi
 
 ((failures == 0))
