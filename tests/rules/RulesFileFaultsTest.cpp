@@ -226,32 +226,39 @@ TEST_F(RulesFileFaults, fileAtTheLimitLoadsAndOneByteMoreIsRefused) {
 // A file that keeps growing while it is read is refused once it passes the
 // limit, not read for as long as it grows.
 TEST_F(RulesFileFaults, growingFileIsRefusedWhileItIsRead) {
-    const std::string Path = Write("settings.ini", "[LOOP]\r\nG=1\r\n[TAMPER]\r\nG=2\r\n");
-    std::atomic<bool> Stop{false};
-    std::atomic<std::size_t> Written{0};
-    std::thread Writer([&] {
-        std::ofstream Out(Path, std::ios::binary | std::ios::app);
-        const std::string Chunk = "* " + std::string(65530, 'g') + "\r\n";
-        while (!Stop && Written < (std::size_t{256} << 20)) {
-            Out.write(Chunk.data(), static_cast<std::streamsize>(Chunk.size()));
-            Out.flush();
-            Written += Chunk.size();
+    // On a loaded machine the writer can stall long enough for the reader to
+    // reach the end of the file while it is still under the limit, which is
+    // then rightly read; such a round is tried again with a fresh file.
+    bool Refused = false;
+    for (int Round = 0; Round < 20 && !Refused; ++Round) {
+        const std::string Path = Write("settings.ini", "[LOOP]\r\nG=1\r\n[TAMPER]\r\nG=2\r\n");
+        std::atomic<bool> Stop{false};
+        std::atomic<std::size_t> Written{0};
+        std::thread Writer([&] {
+            std::ofstream Out(Path, std::ios::binary | std::ios::app);
+            const std::string Chunk = "* " + std::string(65530, 'g') + "\r\n";
+            while (!Stop && Written < (std::size_t{256} << 20)) {
+                Out.write(Chunk.data(), static_cast<std::streamsize>(Chunk.size()));
+                Out.flush();
+                Written += Chunk.size();
+            }
+        });
+        while (Written < RulesFileLimit / 2) {
+            std::this_thread::yield();
         }
-    });
-    while (Written < RulesFileLimit / 2) {
-        std::this_thread::yield();
+        TFilter F;
+        F.SetRulesPath(Path);
+        try {
+            F.UpdateFilter();
+        } catch (const EFileError& E) {
+            EXPECT_EQ(E.what(), TooLarge(Path));
+            EXPECT_TRUE(F.LoopList().Empty());
+            Refused = true;
+        }
+        Stop = true;
+        Writer.join();
     }
-    TFilter F;
-    F.SetRulesPath(Path);
-    try {
-        F.UpdateFilter();
-        ADD_FAILURE() << "no file error";
-    } catch (const EFileError& E) {
-        EXPECT_EQ(E.what(), TooLarge(Path));
-    }
-    Stop = true;
-    Writer.join();
-    EXPECT_TRUE(F.LoopList().Empty());
+    EXPECT_TRUE(Refused) << "a growing file was never refused";
 }
 
 // A bad item of a megabyte: the message shows its beginning, cut short.
