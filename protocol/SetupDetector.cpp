@@ -67,9 +67,11 @@ TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     Record.Firmware = ShortReply(CleanFirmware(Reply));
     Record.Result = "refused";
     Record.Reason = "версия прибора не поддерживается";
-    // A refused detector allows nothing.
-    Record.Loop = "-";
-    Record.Tamper = "-";
+    // A refused detector allows nothing. (The modes are filled rather than
+    // copied from a literal, here and below: GCC 12's -Wrestrict misreads
+    // such a copy once it is inlined in a Release build.)
+    Record.Loop.assign(1, '-');
+    Record.Tamper.assign(1, '-');
     return Record;
 }
 
@@ -84,8 +86,8 @@ TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::str
     Record.Result = "failed";
     Record.Reason = Opened ? "прибор не отвечает" : "порт не открывается";
     // Of a silent one nothing is known.
-    Record.Loop = "?";
-    Record.Tamper = "?";
+    Record.Loop.assign(1, '?');
+    Record.Tamper.assign(1, '?');
     return Record;
 }
 

@@ -92,10 +92,10 @@ TEST(StatusLine, countsTheAttemptsOnOneLineAndGivesWayToTheError) {
     // Each line starts where the last one did, and the error's line is
     // wiped first: nothing of the status stays beside it.
     EXPECT_EQ(Run.Shown.find('\n'), Run.Shown.size() - 1);
-    EXPECT_NE(Run.Shown.find("\r" + std::string(Characters(Expected[0]), ' ') +
-                             "\r"
-                             "Данная версия"),
-              std::string::npos);
+    std::string Wiped(1, '\r');
+    Wiped.append(Characters(Expected[0]), ' ');
+    Wiped += "\rДанная версия";
+    EXPECT_NE(Run.Shown.find(Wiped), std::string::npos);
 }
 
 // On a narrow terminal the line stays on one row: the port loses its
