@@ -1,5 +1,6 @@
 #include "TDetectorBox.h"
 
+#include "CommandLines.h"
 #include "RawPty.h"
 
 #include <algorithm>
@@ -59,25 +60,8 @@ void TDetectorBox::Pull(std::uint32_t Now) {
 }
 
 void TDetectorBox::Step(std::uint32_t Now) {
-    char Buffer[4096];
-    for (;;) {
-        const ssize_t Got = read(FMaster, Buffer, sizeof Buffer);
-        if (Got <= 0) {
-            break;
-        }
-        for (ssize_t I = 0; I < Got; ++I) {
-            const char Char = Buffer[I];
-            if (Char == '\n') {
-                continue;
-            }
-            if (Char != '\r') {
-                FInput += Char;
-            } else if (!FInput.empty()) {
-                Take(FInput, Now);
-                FInput.clear();
-            }
-        }
-    }
+    TakeCommandLines(FMaster, FInput, false,
+                     [this, Now](const std::string& Command) { Take(Command, Now); });
     while (FPlugged && !FDue.empty() && FDue.front().Time <= Now) {
         Deliver(FDue.front().Bytes);
         ++FRecords.back().Replies;

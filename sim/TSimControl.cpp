@@ -1,5 +1,6 @@
 #include "TSimControl.h"
 
+#include "CommandLines.h"
 #include "RawPty.h"
 
 #include <cerrno>
@@ -39,24 +40,8 @@ bool TSimControl::Start() {
 }
 
 void TSimControl::TakeInput() {
-    char Buffer[1024];
-    for (;;) {
-        const ssize_t Got = read(FMaster, Buffer, sizeof(Buffer));
-        if (Got <= 0) {
-            return;
-        }
-        for (ssize_t Index = 0; Index < Got; ++Index) {
-            const char Char = Buffer[Index];
-            if (Char != '\n' && Char != '\r') {
-                FInput += Char;
-                continue;
-            }
-            if (!FInput.empty()) {
-                Send(Answer(FInput) + "\n");
-            }
-            FInput.clear();
-        }
-    }
+    TakeCommandLines(FMaster, FInput, true,
+                     [this](const std::string& Request) { Send(Answer(Request) + "\n"); });
 }
 
 std::string TSimControl::Answer(const std::string& Request) {

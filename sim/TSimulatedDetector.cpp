@@ -4,6 +4,7 @@
 // so Stop() and Unplug() return within a few milliseconds.
 #include "TSimulatedDetector.h"
 
+#include "CommandLines.h"
 #include "RawPty.h"
 
 #include <algorithm>
@@ -175,38 +176,19 @@ void TSimulatedDetector::Run() {
 }
 
 void TSimulatedDetector::TakeInput() {
-    char Buffer[4096];
-    for (;;) {
-        const ssize_t Got = read(FMaster, Buffer, sizeof(Buffer));
-        if (Got <= 0) {
-            return;
+    TakeCommandLines(FMaster, FInput, false, [this](std::string Command) {
+        // A command that comes while an earlier one is still unanswered or
+        // its reply is still going out.
+        if (FReplying || !FQueue.empty()) {
+            ++FOverlaps;
         }
-        for (ssize_t Index = 0; Index < Got; ++Index) {
-            const char Char = Buffer[Index];
-            if (Char == '\n') {
-                continue;
-            }
-            if (Char != '\r') {
-                FInput += Char;
-                continue;
-            }
-            if (FInput.empty()) {
-                continue; // an empty line is no command
-            }
-            // A command that comes while an earlier one is still unanswered
-            // or its reply is still going out.
-            if (FReplying || !FQueue.empty()) {
-                ++FOverlaps;
-            }
-            {
-                std::lock_guard<std::mutex> Lock(FMutex);
-                FCommands.push_back(FInput);
-            }
-            FChanged.notify_all();
-            FQueue.push_back(std::move(FInput));
-            FInput.clear();
+        {
+            std::lock_guard<std::mutex> Lock(FMutex);
+            FCommands.push_back(Command);
         }
-    }
+        FChanged.notify_all();
+        FQueue.push_back(std::move(Command));
+    });
 }
 
 bool TSimulatedDetector::Pause(unsigned Ms) {
