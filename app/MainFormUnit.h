@@ -4,13 +4,13 @@
 // it. The session owns the port and the connection state.
 #pragma once
 
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TErrorBox.h"
-#include "TFrontEnd.h"
-#include "TLogList.h"
-#include "TPortSelector.h"
-#include "TSettingGroup.h"
+#include "app/TErrorBox.h"
+#include "app/TLogList.h"
+#include "app/TPortSelector.h"
+#include "app/TSettingGroup.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TFrontEnd.h"
 
 #include <QPointer>
 #include <QString>

@@ -3,10 +3,10 @@
 // floor the poll schedule sets (two exchanges, each answered at the second
 // poll: 2 x 100 ms), and how much processor time a 5-second wait costs, on a
 // quiet line and on one that never stops sending "OK".
-#include "FilterUnit.h"
-#include "TDetectorSession.h"
-#include "TRecordingFrontEnd.h"
-#include "TSimulatedDetector.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TRecordingFrontEnd.h"
 
 #include <benchmark/benchmark.h>
 

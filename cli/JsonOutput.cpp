@@ -1,4 +1,4 @@
-#include "JsonOutput.h"
+#include "cli/JsonOutput.h"
 
 void WriteJsonDocument(std::ostream& Out, const nlohmann::ordered_json& Document) {
     Out << Document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';

@@ -3,7 +3,7 @@
 // detector's reply) is written with U+FFFD in its place, never refused.
 #pragma once
 
-#include "PortDescription.h"
+#include "serial/PortDescription.h"
 
 #include <nlohmann/json.hpp>
 

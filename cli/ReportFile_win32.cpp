@@ -1,6 +1,6 @@
-#include "ReportFile.h"
+#include "cli/ReportFile.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 #include <chrono>

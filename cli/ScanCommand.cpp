@@ -1,15 +1,15 @@
-#include "ScanCommand.h"
+#include "cli/ScanCommand.h"
 
-#include "COMUtils.h"
-#include "InterruptSignals.h"
-#include "JsonOutput.h"
-#include "PortDescription.h"
-#include "ReplyText.h"
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TTerminalFrontEnd.h"
-#include "TWorkerThreads.h"
-#include "TerminalText.h"
+#include "cli/InterruptSignals.h"
+#include "cli/JsonOutput.h"
+#include "cli/TTerminalFrontEnd.h"
+#include "cli/TWorkerThreads.h"
+#include "cli/TerminalText.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "serial/COMUtils.h"
+#include "serial/PortDescription.h"
 
 #include <algorithm>
 #include <atomic>

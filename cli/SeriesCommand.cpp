@@ -1,11 +1,11 @@
-#include "SeriesCommand.h"
+#include "cli/SeriesCommand.h"
 
-#include "InterruptSignals.h"
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TSeriesSetup.h"
-#include "TTerminalFrontEnd.h"
-#include "TerminalText.h"
+#include "cli/InterruptSignals.h"
+#include "cli/TTerminalFrontEnd.h"
+#include "cli/TerminalText.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSeriesSetup.h"
 
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.

@@ -1,7 +1,7 @@
-#include "TSetupReport.h"
+#include "cli/TSetupReport.h"
 
-#include "JsonOutput.h"
-#include "ReportFile.h"
+#include "cli/JsonOutput.h"
+#include "cli/ReportFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -9,14 +9,14 @@
 // makes the 5-second wait take no real time; after writing a piece the
 // harness waits until the port really holds it, so the run is the same every
 // time.
-#include "COMUtils.h"
-#include "FuzzCheck.h"
-#include "PtyPair.h"
-#include "ReplyText.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TextCodec.h"
+#include "fuzz/FuzzCheck.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TDetectorSession.h"
+#include "serial/COMUtils.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "text/TextCodec.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "TDetectorSession.h"
+#include "protocol/TDetectorSession.h"
 
-#include "FilterUnit.h"
-#include "OpenFailureText.h"
-#include "ReplyText.h"
-#include "TextCodec.h"
+#include "protocol/OpenFailureText.h"
+#include "protocol/ReplyText.h"
+#include "rules/FilterUnit.h"
+#include "text/TextCodec.h"
 
 #include <algorithm>
 #include <string>

@@ -9,10 +9,10 @@
 // operation has finished.
 #pragma once
 
-#include "COMUtils.h"
-#include "TClock.h"
-#include "TFrontEnd.h"
-#include "TReplyBuffer.h"
+#include "protocol/TClock.h"
+#include "protocol/TFrontEnd.h"
+#include "protocol/TReplyBuffer.h"
+#include "serial/COMUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "TSeriesSetup.h"
+#include "protocol/TSeriesSetup.h"
 
-#include "FilterUnit.h"
-#include "OpenFailureText.h"
-#include "ReplyText.h"
+#include "protocol/OpenFailureText.h"
+#include "protocol/ReplyText.h"
+#include "rules/FilterUnit.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
 // The text forms of reading and writing, the same on every platform.
-#include "COMUtils.h"
+#include "serial/COMUtils.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // They keep no state, never raise and never block waiting for data.
 #pragma once
 
-#include "COMHandle.h"
+#include "serial/COMHandle.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // COMMTIMEOUTS are deliberately left as the driver has them: ReadFile is
 // asked for exactly the bytes ClearCommError reports waiting, which completes
 // at once whatever the timeouts say.
-#include "COMUtils.h"
+#include "serial/COMUtils.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "TDetectorBox.h"
+#include "sim/TDetectorBox.h"
 
-#include "CommandLines.h"
-#include "RawPty.h"
+#include "sim/CommandLines.h"
+#include "sim/RawPty.h"
 
 #include <algorithm>
 #include <chrono>

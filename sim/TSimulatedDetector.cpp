@@ -2,10 +2,10 @@
 // takes commands in as they come, records them, and answers each in turn,
 // shaped by the fault mode. Every wait is a short poll() that checks FStop,
 // so Stop() and Unplug() return within a few milliseconds.
-#include "TSimulatedDetector.h"
+#include "sim/TSimulatedDetector.h"
 
-#include "CommandLines.h"
-#include "RawPty.h"
+#include "sim/CommandLines.h"
+#include "sim/RawPty.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The detector session against the simulated detector on a real pty.
-#include "TSessionFixture.h"
+#include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
 

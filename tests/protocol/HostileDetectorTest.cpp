@@ -4,14 +4,14 @@
 // every case the session must end with the right message within its
 // time-outs, keep no more than it received, and connect to a good detector
 // afterwards.
-#include "COMUtils.h"
-#include "FilterUnit.h"
-#include "PtyPair.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSessionFixture.h"
-#include "TSimulatedDetector.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMUtils.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Series setup on the simulated detector standing for a box of detectors
 // plugged in one after another, with the fake clock.
-#include "FilterUnit.h"
-#include "TDetectorBox.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSeriesSetup.h"
-#include "TSimulatedDetector.h"
-#include "TTempDir.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSeriesSetup.h"
+#include "rules/FilterUnit.h"
+#include "sim/TDetectorBox.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // the recording front end: the common ground of the protocol tests.
 #pragma once
 
-#include "FilterUnit.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSimulatedDetector.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TRecordingFrontEnd.h"
 
 #include <gtest/gtest.h>
 
