@@ -3,7 +3,8 @@
 # (.ci/build-qt-windows.sh), cross-builds the window detector-setup.exe,
 # detector-setup-cli.exe and the tests with MinGW-w64 against it, checks the
 # executables (system DLLs only, resources), then runs under Wine:
-#   - rules_tests.exe and serial_tests.exe (the parts that are not POSIX-only);
+#   - text_tests.exe, rules_tests.exe and serial_tests.exe (the parts that are
+#     not POSIX-only);
 #   - com_pair_tests.exe, the Win32 serial backend between two COM ports
 #     mapped onto a socat-joined pair of pseudo-terminals;
 #   - detector-setup-cli.exe against the Linux simulated detector on a
@@ -67,7 +68,7 @@ pass "Qt for Windows in $qt_prefix ($((SECONDS - qt_started)) s)"
 qt_toolchain=$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake
 
 # --- cross-build -------------------------------------------------------------
-targets=(detector-setup detector-setup-cli rules_tests serial_tests com_pair_tests app_tests)
+targets=(detector-setup detector-setup-cli text_tests rules_tests serial_tests com_pair_tests app_tests)
 mkdir -p "$mingw_build"
 mingw_build=$(cd "$mingw_build" && pwd)
 # A folder configured with another toolchain (or another Qt) starts afresh.
@@ -250,7 +251,7 @@ echo "wine-stage: COM7=$sim_pty (detector-sim), COM3=$pair_a, COM12=$pair_b (joi
      "COM5=$ctl_detector COM6=$ctl_line (detector-sim --control)"
 
 # --- tests ---------------------------------------------------------------------
-for tests in rules_tests serial_tests; do
+for tests in text_tests rules_tests serial_tests; do
     if win "$bin/$tests.exe" >"$work/$tests.out" 2>&1; then
         pass "$tests.exe ($(grep -E '^\[  PASSED  \]' "$work/$tests.out"))"
     else

@@ -11,7 +11,7 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMUtils.h"
+#include "serial/COMPortList.h"
 #include "serial/PortDescription.h"
 #include "text/EConvertError.h"
 

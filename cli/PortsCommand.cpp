@@ -1,7 +1,7 @@
 #include "cli/PortsCommand.h"
 
 #include "cli/JsonOutput.h"
-#include "serial/COMUtils.h"
+#include "serial/COMPortList.h"
 #include "serial/PortDescription.h"
 
 #include <algorithm>

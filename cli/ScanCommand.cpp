@@ -8,6 +8,7 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
+#include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
 #include "serial/PortDescription.h"
 

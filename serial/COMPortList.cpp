@@ -1,6 +1,6 @@
 // Ordering of port names: by the number in the name (COM2 before COM10),
 // names without a usable number last.
-#include "serial/COMUtils.h"
+#include "serial/COMPortList.h"
 
 #include "text/EConvertError.h"
 #include "text/StrToInt.h"

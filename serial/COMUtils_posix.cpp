@@ -5,6 +5,7 @@
 // Reads take only what the driver already holds; writes and the close give
 // up after a short bounded wait, so no call can hang on a stalled or
 // unplugged line.
+#include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
 
 #include <algorithm>

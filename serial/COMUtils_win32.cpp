@@ -5,6 +5,7 @@
 // COMMTIMEOUTS are deliberately left as the driver has them: ReadFile is
 // asked for exactly the bytes ClearCommError reports waiting, which completes
 // at once whatever the timeouts say.
+#include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
 
 #include "text/WideText.h"

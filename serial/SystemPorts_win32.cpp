@@ -1,6 +1,6 @@
 // The system's serial ports on Windows: the values of the serial-comm device
 // map in the registry, whose data are the port names (COM3 and so on).
-#include "serial/COMUtils.h"
+#include "serial/COMPortList.h"
 
 #include "text/WideText.h"
 

@@ -2,6 +2,7 @@
 // with fake clocks.
 #include "cli/ScanCommand.h"
 #include "rules/FilterUnit.h"
+#include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/TFakeClock.h"

@@ -1,5 +1,5 @@
 // Ordering of port names and the number they carry.
-#include "serial/COMUtils.h"
+#include "serial/COMPortList.h"
 #include "text/EConvertError.h"
 
 #include <gtest/gtest.h>
