@@ -5,10 +5,6 @@ void WriteJsonDocument(std::ostream& Out, const nlohmann::ordered_json& Document
     Out.flush();
 }
 
-std::string JsonLine(const nlohmann::ordered_json& Document) {
-    return Document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 nlohmann::ordered_json PortDescriptionJson(const TPortDescription& Description) {
     return {
         {"port", Description.Name},

@@ -1,7 +1,7 @@
-#include "cli/TSetupReport.h"
+#include "report/TSetupReport.h"
 
-#include "cli/JsonOutput.h"
-#include "cli/ReportFile.h"
+#include "report/JsonLine.h"
+#include "report/ReportFile.h"
 
 #include <cerrno>
 #include <cstring>

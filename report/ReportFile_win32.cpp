@@ -1,4 +1,4 @@
-#include "cli/ReportFile.h"
+#include "report/ReportFile.h"
 
 #include "text/WideText.h"
 

@@ -1,5 +1,5 @@
 // The JSON Lines report of a setup.
-#include "cli/TSetupReport.h"
+#include "report/TSetupReport.h"
 #include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
