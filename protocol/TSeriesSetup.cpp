@@ -115,6 +115,16 @@ void TSeriesSetup::Count(const TSetupRecord& Record) {
     }
 }
 
+void TSeriesSetup::Tell(TState State, const std::string& Firmware) {
+    if (FState == State) {
+        return;
+    }
+    FState = State;
+    if (FOnState) {
+        FOnState(State, Firmware);
+    }
+}
+
 void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice) {
     const std::string Port = FFrontEnd.SelectedPort();
     // An answer heard while checking that the last detector was still there:
@@ -126,6 +136,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
                 return;
             }
             continue;
+        }
+        if (!Heard) {
+            Tell(TState::Waiting);
         }
         const THeard Answer = Heard ? *Heard : Identify();
         Heard.reset();
@@ -142,12 +155,14 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             continue;
         }
 
+        Tell(TState::Setting, Answer.Firmware);
         const TSetupRecord Record = Answer.Identified
                                         ? SetupDetector(FSession, Port, true, FRequest)
                                         : UnservedRecord(Port, Answer.Firmware);
         // A detector is done even if Ctrl+C came during it: it is reported.
         Count(Record);
         OnRecord(Record);
+        Tell(TState::Done, Record.Firmware);
 
         // Only a setup reads back; a refused model was asked nothing more.
         const THeard Next = AwaitGone(Answer, Answer.Identified && FSession.ReadSilent());

@@ -33,12 +33,18 @@
 #include "protocol/TFrontEnd.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class TSeriesSetup {
 public:
     using TRecordHandler = std::function<void(const TSetupRecord&)>;
     using TNoticeHandler = std::function<void(const std::string&)>;
+    // Where the series is, for a status line: waiting for a detector,
+    // setting the one that answered with `Firmware`, or done with it (its
+    // record given) and waiting for it to be pulled out.
+    enum class TState { Waiting, Setting, Done };
+    using TStateHandler = std::function<void(TState State, const std::string& Firmware)>;
 
     // Pause between two checks that the detector is still there, how long a
     // check waits for its answer, and how many checks in a row without one
@@ -55,6 +61,8 @@ public:
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
     void Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice);
+    // Told each change of state while Run runs (optional).
+    void SetStateHandler(TStateHandler OnState) { FOnState = std::move(OnState); }
 
     // The port opened but is no serial port: the series ended at once.
     bool NoSerialPort() const { return FNoSerialPort; }
@@ -81,11 +89,14 @@ private:
     THeard AwaitGone(const THeard& Answer, bool ReadSilent);
     bool EnsurePortOpen(const TNoticeHandler& OnNotice);
     void Count(const TSetupRecord& Record);
+    void Tell(TState State, const std::string& Firmware = {});
 
     TDetectorSession& FSession;
     TFrontEnd& FFrontEnd;
     TClock& FClock;
     TSetupRequest FRequest;
+    TStateHandler FOnState;
+    std::optional<TState> FState;
     bool FPortOpen = false;
     bool FPortLost = false;
     bool FPortSeen = false; // opened at least once
