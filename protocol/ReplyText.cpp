@@ -44,6 +44,40 @@ bool ReplyHasOK(const std::string& Reply) {
     return false;
 }
 
+std::string StripEcho(const std::string& Reply, const std::string& Command) {
+    if (Command.empty() || Reply.compare(0, Command.size(), Command) != 0) {
+        return Reply;
+    }
+    std::size_t End = Command.size();
+    if (End < Reply.size() && Reply[End] == '\r') {
+        ++End;
+    }
+    if (End < Reply.size() && Reply[End] == '\n') {
+        ++End;
+    }
+    return Reply.substr(End);
+}
+
+std::string FirstReply(const std::string& Text) {
+    for (std::size_t I = 0; I + 1 < Text.size(); ++I) {
+        if (UpperAscii(Text[I]) == 'O' && UpperAscii(Text[I + 1]) == 'K') {
+            return Text.substr(0, I + 2);
+        }
+    }
+    return Text;
+}
+
+bool ReplyHasError(const std::string& Reply) {
+    for (std::size_t At = Reply.find("ERROR"); At != std::string::npos;
+         At = Reply.find("ERROR", At + 1)) {
+        const std::size_t End = At + 5;
+        if (End < Reply.size() && (Reply[End] == '\r' || Reply[End] == '\n')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RecognizeModel(const std::string& Reply, bool AdminMode) {
     for (const TModelCode& M : ModelCodes) {
         if ((AdminMode ? M.Admin : M.Normal) && Reply.find(M.Code) != std::string::npos) {

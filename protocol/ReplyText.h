@@ -10,6 +10,20 @@
 // A reply is complete when it contains "OK" in any letter case.
 bool ReplyHasOK(const std::string& Reply);
 
+// `Reply` without an echo of `Command` at its start (the command, then a CR
+// and a LF if they follow): many adapters and detectors echo what they are
+// sent, and the echo is no part of the answer.
+std::string StripEcho(const std::string& Reply, const std::string& Command);
+
+// The first reply in `Text`: up to and including its first "OK" (any
+// case), or all of it when it holds none. A read that took in two replies
+// at once (a late one and the next) gives the first.
+std::string FirstReply(const std::string& Text);
+
+// True when the reply holds "ERROR" ended by a line break: a detector's
+// refusal, which comes with no "OK".
+bool ReplyHasError(const std::string& Reply);
+
 // True when the reply holds a model code served in the given mode.
 bool RecognizeModel(const std::string& Reply, bool AdminMode);
 

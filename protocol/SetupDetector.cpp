@@ -6,8 +6,16 @@
 
 namespace {
 
-// Why the detector is refused; empty when every asked setting is allowed.
-std::string Refusal(const TDetectorSession& Session, const TSetupRequest& Request) {
+TSetupRecord NewRecord(const std::string& Port) {
+    TSetupRecord Record;
+    Record.Time = FormatIsoTime(std::chrono::system_clock::now());
+    Record.Port = Port;
+    return Record;
+}
+
+} // namespace
+
+std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& Request) {
     if (!Session.LoopAllowed() && !Session.TamperAllowed()) {
         return "прибор не поддерживается";
     }
@@ -21,28 +29,27 @@ std::string Refusal(const TDetectorSession& Session, const TSetupRequest& Reques
     return {};
 }
 
-TSetupRecord NewRecord(const std::string& Port) {
-    TSetupRecord Record;
-    Record.Time = FormatIsoTime(std::chrono::system_clock::now());
-    Record.Port = Port;
-    return Record;
-}
-
-} // namespace
-
 TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
                         const TSetupRequest& Request, bool Written) {
+    // What the detector holds now, asked afresh (nothing is sent once told
+    // to stop).
+    Session.ReadSettings();
+    return SetupOutcome(Session, Port, Request, Written, Session.LoopModeStated(),
+                        Session.TamperModeStated());
+}
+
+TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
+                          const TSetupRequest& Request, bool Written, std::optional<int> LoopStated,
+                          std::optional<int> TamperStated) {
     TSetupRecord Record = NewRecord(Port);
     Record.Firmware = ShortReply(Session.Firmware());
-    Record.Reason = Refusal(Session, Request);
-    // What the detector holds now, asked afresh (nothing is sent once told
-    // to stop). Only a reply that names the mode outright counts: "OK" or
-    // "ERROR OK" after a write confirms nothing.
-    Session.ReadSettings();
-    Record.Loop = ModeText(Session.LoopAllowed(), Session.LoopModeStated());
-    Record.Tamper = ModeText(Session.TamperAllowed(), Session.TamperModeStated());
-    const bool Holds = (!Request.Loop || Session.LoopModeStated() == Request.Loop) &&
-                       (!Request.Tamper || Session.TamperModeStated() == Request.Tamper);
+    Record.Reason = SetupRefusal(Session, Request);
+    // Only a reply that names the mode outright counts: "OK" or "ERROR OK"
+    // after a write confirms nothing.
+    Record.Loop = ModeText(Session.LoopAllowed(), LoopStated);
+    Record.Tamper = ModeText(Session.TamperAllowed(), TamperStated);
+    const bool Holds = (!Request.Loop || LoopStated == Request.Loop) &&
+                       (!Request.Tamper || TamperStated == Request.Tamper);
     if (!Record.Reason.empty()) {
         Record.Result = "refused";
     } else if (Written && Holds) {
@@ -98,7 +105,7 @@ TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, b
     }
     const bool Served = Session.CheckFirmware();
     bool Written = true;
-    if (Served && Refusal(Session, Request).empty()) {
+    if (Served && SetupRefusal(Session, Request).empty()) {
         if (Request.Loop) {
             Written = Session.WriteMode("+ms=", *Request.Loop);
         }

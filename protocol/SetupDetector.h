@@ -27,6 +27,17 @@ TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, b
 TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
                         const TSetupRequest& Request, bool Written);
 
+// Why `Request` cannot be carried out on the connected detector (the rules
+// allow nothing, or not an asked setting); empty when it can.
+std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& Request);
+
+// The record of a setup from what became of it: whether every write was
+// acknowledged, and the modes the read-back named outright (empty where it
+// was not read, or named nothing).
+TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
+                          const TSetupRequest& Request, bool Written, std::optional<int> LoopStated,
+                          std::optional<int> TamperStated);
+
 // The record of a detector that answered "+v" with `Reply`, which names no
 // model served in this mode: refused, nothing written.
 TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply);

@@ -206,14 +206,7 @@ bool TDetectorSession::SendCommand(const std::string& Command) {
         if (FUnsettledSince) {
             Settle(Stale);
         }
-        for (int I = 0; I < MaxDrainReads; ++I) {
-            std::string Part;
-            ReadCOMString(FHPort, Part);
-            if (Part.empty()) {
-                break;
-            }
-            Stale.Append(Part);
-        }
+        TakeStale(Stale);
         LogReceived(Stale, false);
     }
     FLastCommand = Command;
@@ -222,6 +215,24 @@ bool TDetectorSession::SendCommand(const std::string& Command) {
     const std::size_t Written = WriteCOMString(FHPort, Wire);
     FFrontEnd.AddLog("<< " + Command);
     return Written != 0;
+}
+
+void TDetectorSession::TakeStale(TReplyBuffer& Stale) {
+    for (int I = 0; I < MaxDrainReads; ++I) {
+        std::string Part;
+        ReadCOMString(FHPort, Part);
+        if (Part.empty()) {
+            break;
+        }
+        Stale.Append(Part);
+    }
+}
+
+void TDetectorSession::Drain() {
+    TReplyBuffer Stale(ReplyKeepLimit);
+    TakeStale(Stale);
+    LogReceived(Stale, false);
+    FUnsettledSince.reset();
 }
 
 // The line after a wait that went without its reply: polled as a wait polls,
@@ -249,10 +260,14 @@ void TDetectorSession::Settle(TReplyBuffer& Stale) {
 }
 
 bool TDetectorSession::WaitReply(std::string& Reply, std::uint32_t Timeout) {
-    return AwaitReply(Reply, Timeout, TReplyKind::Any);
+    return AwaitReply(Reply, TReplyKind::Any, {Timeout, PollSpacing, 0});
 }
 
-bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TReplyKind Kind) {
+bool TDetectorSession::WaitReply(std::string& Reply, TReplyKind Kind, const TWait& Wait) {
+    return AwaitReply(Reply, Kind, Wait);
+}
+
+bool TDetectorSession::AwaitReply(std::string& Reply, TReplyKind Kind, const TWait& Wait) {
     // The reply is everything received since the command went out: a reply
     // that arrives in several pieces is kept whole. Each poll takes what the
     // driver holds and then pauses, whatever came, so a line that never
@@ -262,6 +277,7 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
     bool HasOK = false;
     bool Accepted = false;
     const std::uint32_t Start = FClock.GetTickCount();
+    std::uint32_t Timeout = Wait.Timeout;
     while (static_cast<std::uint32_t>(FClock.GetTickCount() - Start) < Timeout) {
         if (FFrontEnd.Terminated()) {
             break;
@@ -279,13 +295,18 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
             Seam += Part;
             Received.Append(Part);
             Bare.Add(Part);
+            Timeout = std::max(Timeout, Wait.OnceHeard);
             HasOK = HasOK || ReplyHasOK(Seam);
-            if (HasOK && (Kind == TReplyKind::Any || !Bare.Bare())) {
+            if (HasOK && (Kind != TReplyKind::Mode || !Bare.Bare())) {
+                Accepted = true;
+                break;
+            }
+            if (Kind == TReplyKind::Answer && ReplyHasError(Received.Text())) {
                 Accepted = true;
                 break;
             }
         }
-        Pause(PollSpacing);
+        Pause(Wait.Poll);
     }
     // A lone "OK" with nothing after it for the rest of the wait stands as
     // the reply.
@@ -301,7 +322,7 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
     }
     LogReceived(Received, true);
     if (Accepted) {
-        Reply = AnsiToUtf8(Received.Text());
+        Reply = AnsiToUtf8(StripEcho(Received.Text(), Utf8ToAnsi(FLastCommand)));
     }
     return Accepted;
 }
@@ -347,10 +368,12 @@ bool TDetectorSession::ReadVersion(int Attempts, std::uint32_t Timeout) {
     }
     FWaitAttempt = FWaitAttempts = 1;
     FFrontEnd.EndWait();
-    if (Answered) {
-        FVersionReply = Reply;
-    }
-    if (!Answered || !RecognizeModel(Reply, FAdminMode)) {
+    return Answered && TakeVersion(Reply);
+}
+
+bool TDetectorSession::TakeVersion(const std::string& Reply) {
+    FVersionReply = Reply;
+    if (!RecognizeModel(Reply, FAdminMode)) {
         return false;
     }
     FFIrmware = CleanFirmware(Reply);
@@ -385,7 +408,7 @@ bool TDetectorSession::ReadSettings() {
     // reply is decided at once.
     auto ReadMode = [this](const std::string& Command, std::string& Reply) {
         const bool Sent = SendCommand(Command);
-        const bool Answered = Sent && AwaitReply(Reply, ReplyTimeout, TReplyKind::Mode);
+        const bool Answered = Sent && AwaitReply(Reply, TReplyKind::Mode, {});
         FReadSilent = FReadSilent || !Sent || !FLastWaitHeard;
         return Answered;
     };

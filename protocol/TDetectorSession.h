@@ -56,9 +56,30 @@ public:
     void SCRadioClick(int Tag);
     void TamperSCClick(int Tag);
 
-    // Command exchange.
+    // When a reply is complete.
+    enum class TReplyKind {
+        Any,    // with the first "OK"
+        Mode,   // a lone "OK" waits for the rest (see ReadSettings)
+        Answer, // with the first "OK", or an "ERROR" line (a refusal)
+    };
+
+    // Command exchange. A reply never holds an echo of the command.
     bool SendCommand(const std::string& Command);
     bool WaitReply(std::string& Reply, std::uint32_t Timeout);
+    // A wait of a caller's own: how long, how often it polls, and how long
+    // in all once anything has come (a reply on its way is not cut short).
+    struct TWait {
+        std::uint32_t Timeout = ReplyTimeout;
+        std::uint32_t Poll = PollSpacing;
+        std::uint32_t OnceHeard = 0;
+    };
+    bool WaitReply(std::string& Reply, TReplyKind Kind, const TWait& Wait);
+    // Whether the last wait heard anything at all.
+    bool LastWaitHeard() const { return FLastWaitHeard; }
+    // Takes in what is on the line now (shown in the log) and counts the
+    // line settled: the next command goes out at once. For a caller that
+    // tells a late reply by what it says (the series).
+    void Drain();
     void Pause(std::uint32_t Milliseconds);
 
     // Identification, capability check, settings.
@@ -66,6 +87,10 @@ public:
     // sequence makes VersionAttempts; a port scan makes one), each waiting
     // `Timeout` for its reply.
     bool ReadVersion(int Attempts = VersionAttempts, std::uint32_t Timeout = ReplyTimeout);
+    // Takes `Reply` as the answer to "+v": VersionReply() becomes it, and
+    // when it names a model served in this mode, the firmware string is
+    // cleaned from it (true).
+    bool TakeVersion(const std::string& Reply);
     bool CheckFirmware();
     bool ReadSettings();
     // Sends Prefix + the Tag as two hex digits and waits for "OK".
@@ -109,10 +134,6 @@ private:
         int Tag;
     };
     class TBusy;
-    enum class TReplyKind {
-        Any,  // complete with the first "OK"
-        Mode, // a lone "OK" waits for the rest (see ReadSettings)
-    };
 
     void Defer(TPendingKind Kind, int Tag);
     void RunPending();
@@ -121,8 +142,9 @@ private:
     void DoLoopWrite(int Tag);
     void DoTamperWrite(int Tag);
     void Fail(const std::string& Text, const std::string& Detail = {});
-    bool AwaitReply(std::string& Reply, std::uint32_t Timeout, TReplyKind Kind);
+    bool AwaitReply(std::string& Reply, TReplyKind Kind, const TWait& Wait);
     void Settle(TReplyBuffer& Stale);
+    void TakeStale(TReplyBuffer& Stale);
     void LogReceived(const TReplyBuffer& Received, bool Always);
 
     TFrontEnd& FFrontEnd;

@@ -1,73 +1,289 @@
 #include "protocol/TSeriesSetup.h"
 
+#include "protocol/ModeText.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
 #include "rules/FilterUnit.h"
 
-#include <optional>
+#include <algorithm>
+
+namespace {
+
+// Replies a probe drops as "+v" replies of a slow detector before it takes
+// the next one for its own: at most this many.
+constexpr int MaxStaleReplies = 32;
+
+// True when `Reply` names a firmware rather than a mode, an "OK" or noise.
+bool NamesFirmware(const std::string& Reply) {
+    const std::string Text = CleanFirmware(Reply);
+    return !Text.empty() && !StatedMode(Reply);
+}
+
+// A "+v" reply of the detector that answered `Firmware`, or of any model.
+bool IsVersionReply(const std::string& Reply, const std::string& Firmware) {
+    return (!Firmware.empty() && Reply.find(Firmware) != std::string::npos) ||
+           RecognizeModel(Reply, true);
+}
+
+} // namespace
 
 TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
                            TSetupRequest Request)
     : FSession(Session), FFrontEnd(FrontEnd), FClock(Clock), FRequest(Request) {}
 
-TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait) {
-    const std::uint32_t Start = FClock.GetTickCount();
+std::uint32_t TSeriesSetup::DetectorWait(std::uint32_t Took) {
+    return std::clamp<std::uint32_t>(Took + WaitMargin, PresenceWait, ReplyTimeout);
+}
+
+std::uint32_t TSeriesSetup::ExchangeWait(std::uint32_t Wait) {
+    return std::min<std::uint32_t>(Wait + 1000, ReplyTimeout);
+}
+
+bool TSeriesSetup::Await(std::string& Reply, TDetectorSession::TReplyKind Kind,
+                         std::uint32_t Timeout) {
+    return FSession.WaitReply(Reply, Kind, {Timeout, SeriesPoll, ReplyTimeout});
+}
+
+TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait, bool Drain) {
     THeard Heard;
-    Heard.Identified = FSession.ReadVersion(1, Wait);
-    if (!FSession.VersionReply().empty()) {
-        Heard.Firmware = CleanFirmware(FSession.VersionReply());
-        Heard.Kind = CheckLoop(Heard.Firmware) || CheckTamper(Heard.Firmware) ? TAnswer::Known
-                                                                              : TAnswer::Unknown;
+    if (Drain) {
+        FSession.Drain();
+    }
+    if (!FSession.SendCommand("+v")) {
+        Heard.Kind = FFrontEnd.Terminated() ? TAnswer::None : TAnswer::PortLost;
         return Heard;
     }
-    // Silence comes after a whole wait; a command that did not go out
-    // returns at once.
-    const std::uint32_t Spent = FClock.GetTickCount() - Start;
-    Heard.Kind = Spent < Wait && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
+    std::string Reply;
+    if (!Await(Reply, TDetectorSession::TReplyKind::Any, Wait)) {
+        return Heard;
+    }
+    // The first reply that names a firmware: a late "OK" or mode reply that
+    // came in the same read goes before it.
+    std::string Rest = Reply;
+    Heard.Reply = FirstReply(Rest);
+    while (!NamesFirmware(Heard.Reply) && Heard.Reply.size() < Rest.size()) {
+        Rest.erase(0, Heard.Reply.size());
+        Heard.Reply = FirstReply(Rest);
+    }
+    if (!NamesFirmware(Heard.Reply)) {
+        Heard.Kind = TAnswer::Noise;
+        return Heard;
+    }
+    Heard.Firmware = CleanFirmware(Heard.Reply);
+    Heard.Kind = CheckLoop(Heard.Firmware) || CheckTamper(Heard.Firmware) ? TAnswer::Known
+                                                                          : TAnswer::Unknown;
     return Heard;
 }
 
 TSeriesSetup::THeard TSeriesSetup::Identify() {
-    const THeard First = Ask(ReplyTimeout);
-    if (First.Kind != TAnswer::Unknown || FFrontEnd.Terminated()) {
-        return First;
+    // The last answer that named no firmware the rules know, while it is
+    // still in doubt: noise does not repeat itself, a detector answers
+    // again (a slow one within ReplyTimeout), and the same unknown firmware
+    // twice is a detector of a model not served.
+    std::optional<THeard> Doubt;
+    std::uint32_t DoubtSince = 0;
+    while (!FFrontEnd.Terminated()) {
+        if (Doubt &&
+            static_cast<std::uint32_t>(FClock.GetTickCount() - DoubtSince) >= ReplyTimeout) {
+            Doubt.reset();
+        }
+        const THeard Heard = Ask(AskWait, false);
+        if (Heard.Kind == TAnswer::None) {
+            continue;
+        }
+        if (Heard.Kind == TAnswer::Known || Heard.Kind == TAnswer::PortLost) {
+            return Heard;
+        }
+        if (Heard.Kind == TAnswer::Unknown && Doubt && Doubt->Kind == TAnswer::Unknown &&
+            Doubt->Firmware == Heard.Firmware) {
+            return Heard;
+        }
+        if (!Doubt || Heard.Kind == TAnswer::Unknown) {
+            Doubt = Heard;
+            DoubtSince = FClock.GetTickCount();
+        }
+        // Whatever came with it goes before the next ask.
+        FSession.Drain();
     }
-    const THeard Again = Ask(ReplyTimeout);
-    if (Again.Kind != TAnswer::None || FFrontEnd.Terminated()) {
-        return Again;
-    }
-    // Gone quiet after one answer: it is reported as it answered (the
-    // session still holds what that answer identified), and the check that
-    // went unanswered counts.
-    THeard Quiet = First;
-    Quiet.Unanswered = 1;
-    return Quiet;
+    return {};
 }
 
-TSeriesSetup::THeard TSeriesSetup::AwaitGone(const THeard& Answer, bool ReadSilent) {
-    if (ReadSilent) {
-        return {};
+std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
+    FSession.Drain();
+    if (!FSession.SendCommand("+ms")) {
+        return std::nullopt;
     }
-    const std::string& Present = Answer.Firmware;
-    int Misses = Answer.Unanswered;
-    while (!FFrontEnd.Terminated()) {
-        if (Misses == 0) {
-            FSession.Pause(PresencePoll);
+    std::uint32_t From = FClock.GetTickCount();
+    for (int Stale = 0; Stale <= MaxStaleReplies; ++Stale) {
+        std::string Reply;
+        if (!Await(Reply, TDetectorSession::TReplyKind::Answer, ReplyTimeout)) {
+            return std::nullopt;
         }
+        std::string Rest = Reply;
+        for (std::string One = FirstReply(Rest);
+             !Rest.empty() && ReplyHasOK(One) && IsVersionReply(One, Answer.Firmware);
+             One = FirstReply(Rest)) {
+            Rest.erase(0, One.size());
+        }
+        const std::uint32_t Now = FClock.GetTickCount();
+        if (ReplyHasOK(Rest) || ReplyHasError(Rest)) {
+            return Now - From;
+        }
+        // Only "+v" replies: the detector answers the probe after them.
+        From = Now;
+    }
+    return std::nullopt;
+}
+
+TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
+    FSession.CheckFirmware();
+    const std::uint32_t Wait = ExchangeWait(Served.Wait);
+    bool Written = true;
+    bool Lost = false;
+    // A write is acknowledged with "OK"; an "ERROR" is the detector's
+    // refusal and ends the wait at once.
+    auto Write = [&](const char* Prefix, int Mode) {
+        if (!Written) {
+            return;
+        }
+        std::string Reply;
+        const bool Sent = FSession.SendCommand(ModeCommand(Prefix, Mode));
+        if (Sent && Await(Reply, TDetectorSession::TReplyKind::Answer, Wait) && ReplyHasOK(Reply)) {
+            return;
+        }
+        Written = false;
+        Lost = !Sent || !FSession.LastWaitHeard();
+    };
+    if (SetupRefusal(FSession, FRequest).empty()) {
+        if (FRequest.Loop) {
+            Write("+ms=", *FRequest.Loop);
+        }
+        if (FRequest.Tamper) {
+            Write("+mt=", *FRequest.Tamper);
+        }
+    }
+    if (Lost) {
+        // Nothing heard: the detector may have gone during the write, and
+        // what answers a read-back now may be the next one.
+        Served.Misses = 1;
+    }
+
+    // The read-back. One that hears nothing is a miss: a check that the
+    // detector is there decides whether to read again or to give it up.
+    std::optional<int> LoopStated;
+    std::optional<int> TamperStated;
+    auto Read = [&](const char* Command, std::optional<int>& Stated) {
+        for (int Try = 0; Try < 2 && !Lost; ++Try) {
+            std::string Reply;
+            const bool Sent = FSession.SendCommand(Command);
+            if (Sent && Await(Reply, TDetectorSession::TReplyKind::Mode, Wait)) {
+                Stated = StatedMode(Reply);
+                return;
+            }
+            if (FSession.Stopped() || (Sent && FSession.LastWaitHeard())) {
+                return;
+            }
+            if (Try == 1) {
+                break;
+            }
+            FSession.Pause(PresencePoll);
+            const THeard Check = Ask(Served.Wait, true);
+            if (Check.Kind == TAnswer::Known && Check.Firmware != Answer.Firmware) {
+                // Another detector answered: this one went during its
+                // read-back, the cable heard empty meanwhile.
+                Served.Next = Check;
+                Lost = true;
+                return;
+            }
+            if (Check.Reply.find(Answer.Firmware) == std::string::npos) {
+                // Silence, or noise that is not its answer: two misses.
+                Served.Misses = PresenceMisses;
+                Lost = true;
+                return;
+            }
+        }
+        if (!Lost) {
+            Served.Misses = 1;
+            Lost = true;
+        }
+    };
+    if (FSession.LoopAllowed()) {
+        Read("+ms", LoopStated);
+    }
+    if (FSession.TamperAllowed()) {
+        Read("+mt", TamperStated);
+    }
+    return SetupOutcome(FSession, FPortName, FRequest, Written, LoopStated, TamperStated);
+}
+
+TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHandler& OnRecord) {
+    TServed Served;
+    const std::optional<std::uint32_t> Took = Probe(Answer);
+    Served.Wait = Took ? DetectorWait(*Took) : ReplyTimeout;
+    TSetupRecord Record;
+    if (!FSession.TakeVersion(Answer.Reply)) {
+        Record = UnservedRecord(FPortName, Answer.Firmware);
+    } else if (!Took && !FSession.Stopped()) {
+        // It answered "+v" and then nothing: nothing is written to what may
+        // be the next detector.
+        FSession.CheckFirmware();
+        Record = SetupOutcome(FSession, FPortName, FRequest, false, std::nullopt, std::nullopt);
+        if (Record.Result == "failed") {
+            Record.Reason = "прибор не отвечает";
+        }
+        Served.Misses = 1;
+    } else {
+        Record = SetUp(Answer, Served);
+    }
+    if (!Took && Served.Misses == 0) {
+        Served.Misses = 1;
+    }
+    // A detector is done even if Ctrl+C came during it: it is reported.
+    Count(Record);
+    OnRecord(Record);
+    return Served;
+}
+
+TSeriesSetup::THeard TSeriesSetup::AwaitGone(const THeard& Answer, const TServed& Served) {
+    const std::string& Present = Answer.Firmware;
+    int Misses = Served.Misses;
+    // Another firmware heard once, not yet taken for another detector.
+    std::optional<std::string> Candidate;
+    while (!FFrontEnd.Terminated()) {
         if (Misses >= PresenceMisses) {
             return {};
         }
-        const THeard Heard = Ask(PresenceWait);
-        if (Heard.Kind == TAnswer::PortLost) {
-            return Heard;
+        if (Misses == 0) {
+            FSession.Pause(PresencePoll);
+            if (FFrontEnd.Terminated()) {
+                break;
+            }
         }
-        if (Heard.Kind == TAnswer::None) {
+        const THeard Heard = Ask(Served.Wait, false);
+        switch (Heard.Kind) {
+        case TAnswer::PortLost:
+            return Heard;
+        case TAnswer::None:
             ++Misses;
-            continue;
-        }
-        Misses = 0;
-        if (Heard.Kind == TAnswer::Known && Heard.Firmware != Present) {
-            return Heard;
+            Candidate.reset();
+            break;
+        case TAnswer::Noise:
+            break;
+        case TAnswer::Known:
+        case TAnswer::Unknown:
+            // Noise around this detector's own answer is still its answer.
+            if (Heard.Firmware == Present || Heard.Reply.find(Present) != std::string::npos) {
+                Misses = 0;
+                Candidate.reset();
+                break;
+            }
+            // Another firmware: the rules know it and the cable was heard
+            // empty, or it answered so twice in a row (noise does not).
+            if ((Heard.Kind == TAnswer::Known && Misses > 0) || Candidate == Heard.Firmware) {
+                return Heard;
+            }
+            Candidate = Heard.Firmware;
+            break;
         }
     }
     return {};
@@ -126,7 +342,7 @@ void TSeriesSetup::Tell(TState State, const std::string& Firmware) {
 }
 
 void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice) {
-    const std::string Port = FFrontEnd.SelectedPort();
+    FPortName = FFrontEnd.SelectedPort();
     // An answer heard while checking that the last detector was still there:
     // the next one, plugged in before the last one was missed.
     std::optional<THeard> Heard;
@@ -151,21 +367,18 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             FSession.Pause(ReopenPause);
             continue;
         }
-        if (Answer.Kind == TAnswer::None) {
+        if (Answer.Kind != TAnswer::Known && Answer.Kind != TAnswer::Unknown) {
             continue;
         }
 
         Tell(TState::Setting, Answer.Firmware);
-        const TSetupRecord Record = Answer.Identified
-                                        ? SetupDetector(FSession, Port, true, FRequest)
-                                        : UnservedRecord(Port, Answer.Firmware);
-        // A detector is done even if Ctrl+C came during it: it is reported.
-        Count(Record);
-        OnRecord(Record);
-        Tell(TState::Done, Record.Firmware);
-
-        // Only a setup reads back; a refused model was asked nothing more.
-        const THeard Next = AwaitGone(Answer, Answer.Identified && FSession.ReadSilent());
+        const TServed Served = Serve(Answer, OnRecord);
+        Tell(TState::Done, Answer.Firmware);
+        if (Served.Next) {
+            Heard = Served.Next;
+            continue;
+        }
+        const THeard Next = AwaitGone(Answer, Served);
         if (Next.Kind != TAnswer::None) {
             Heard = Next;
         }

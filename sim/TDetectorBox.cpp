@@ -47,6 +47,15 @@ void TDetectorBox::Plug(const TBoxDetector& Detector, std::uint32_t Now) {
     FDue.clear();
     FVersions = 0;
     FReplies = 0;
+    FVersionReplies = 0;
+    FDeafUntil.reset();
+    FWritten = false;
+    FReadLost = false;
+}
+
+void TDetectorBox::Noise(const std::string& Bytes, std::uint32_t Now) {
+    FNoises.push_back({Now, Bytes});
+    Deliver(Bytes);
 }
 
 void TDetectorBox::Pull(std::uint32_t Now) {
@@ -79,6 +88,9 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
     TBoxRecord& Record = FRecords.back();
     Record.Received.push_back({Now, Command});
     const TBoxDetector& D = Record.Detector;
+    if (FDeafUntil && Now < *FDeafUntil) {
+        return;
+    }
     if (Command == "+v" && D.Fault == TBoxFault::LostReply && FVersions++ == D.FaultReply) {
         return;
     }
@@ -86,14 +98,33 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
     if (Bytes.empty()) {
         return;
     }
+    if (Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0) {
+        FWritten = true;
+    } else if (Command == "+ms" && D.Fault == TBoxFault::LostReadBack && FWritten && !FReadLost) {
+        FReadLost = true;
+        return;
+    }
+    if (D.Fault == TBoxFault::LostAny && FReplies == D.FaultReply) {
+        ++FReplies;
+        return;
+    }
+    if (D.Echo) {
+        Bytes.insert(0, Command + "\r\n");
+    }
     const bool Garbled = D.Fault == TBoxFault::StrayByte && FReplies == D.FaultReply;
     if (Garbled) {
         Bytes.insert(0, D.Stray);
     }
     ++FReplies;
     // A detector answers one command after another.
-    const std::uint32_t Latency = D.Fault == TBoxFault::Late ? LateMs : AnswerMs;
+    const std::uint32_t Latency = D.ReplyMs != 0               ? D.ReplyMs
+                                  : D.Fault == TBoxFault::Late ? LateMs
+                                                               : AnswerMs;
     const std::uint32_t From = FDue.empty() ? Now : std::max(Now, FDue.back().Time);
+    const bool Write = Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0;
+    if (Write && D.DeafMs != 0 && !FDeafUntil) {
+        FDeafUntil = From + Latency + D.DeafMs;
+    }
     FDue.push_back({From + Latency, std::move(Bytes), Command == "+v", Garbled});
 }
 
@@ -102,7 +133,10 @@ std::string TDetectorBox::Reply(const std::string& Command) {
     TBoxRecord& Record = FRecords.back();
     const TBoxFault Fault = Record.Detector.Fault;
     if (Command == "+v") {
-        return Record.Detector.Firmware + "\r\nOK\r\n";
+        const TBoxDetector& D = Record.Detector;
+        const bool Misread = std::find(D.MisreadAt.begin(), D.MisreadAt.end(), FVersionReplies++) !=
+                             D.MisreadAt.end();
+        return (Misread ? D.Misread : D.Firmware) + "\r\nOK\r\n";
     }
     if (Command == "+ms" || Command == "+mt") {
         const int Mode = Command == "+ms" ? Record.LoopMode : Record.TamperMode;

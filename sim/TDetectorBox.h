@@ -19,12 +19,14 @@
 
 enum class TBoxFault {
     None,
-    WriteError,  // answers "+ms=" and "+mt=" with "ERROR", keeps its modes
-    WriteSilent, // never answers "+ms=" and "+mt=", keeps its modes
-    KeepsModes,  // answers writes "OK" but keeps its modes
-    Late,        // every reply LateMs after its command
-    StrayByte,   // its reply number FaultReply comes with Stray before it
-    LostReply,   // its "+v" number FaultReply goes unanswered
+    WriteError,   // answers "+ms=" and "+mt=" with "ERROR", keeps its modes
+    WriteSilent,  // never answers "+ms=" and "+mt=", keeps its modes
+    KeepsModes,   // answers writes "OK" but keeps its modes
+    Late,         // every reply LateMs after its command
+    StrayByte,    // its reply number FaultReply comes with Stray before it
+    LostReply,    // its "+v" number FaultReply goes unanswered
+    LostAny,      // its reply number FaultReply (to any command) goes unanswered
+    LostReadBack, // its first "+ms" after a write goes unanswered
 };
 
 struct TBoxDetector {
@@ -36,6 +38,17 @@ struct TBoxDetector {
     std::string Stray = "Z"; // noise: a byte, or a flood (under 4000 bytes)
     // When not empty, the answer to "+ms" and "+mt" whatever the modes.
     std::string ModeReply;
+    // When not 0, how long each reply takes (a slow detector; it answers
+    // one command after another, so commands wait their turn).
+    std::uint32_t ReplyMs = 0;
+    // Every reply comes after the command it answers, echoed with CR LF.
+    bool Echo = false;
+    // Its answers to "+v" of these numbers (from 0) name `Misread`.
+    std::string Misread;
+    std::vector<unsigned> MisreadAt;
+    // When not 0, it hears nothing for so long after its first write was
+    // answered.
+    std::uint32_t DeafMs = 0;
 };
 
 struct TBoxCommand {
@@ -77,6 +90,10 @@ public:
     // unanswered.
     void Pull(std::uint32_t Now);
     bool Plugged() const { return FPlugged; }
+    // Bytes on the line at `Now` that no detector sent (noise on the cable).
+    void Noise(const std::string& Bytes, std::uint32_t Now);
+    // Every noise sent so far, with its time.
+    const std::vector<TBoxCommand>& Noises() const { return FNoises; }
 
     // Takes in the commands that have arrived and sends the replies due by
     // `Now`. Returns once the port holds them, so the next read finds them.
@@ -105,8 +122,13 @@ private:
     bool FPlugged = false;
     std::string FInput; // bytes of a command not yet complete
     std::deque<TDue> FDue;
-    unsigned FVersions = 0; // "+v" received by the detector now plugged
-    unsigned FReplies = 0;  // replies it has made (sent or due)
+    unsigned FVersions = 0;       // "+v" received by the detector now plugged
+    unsigned FReplies = 0;        // replies it has made (sent or due)
+    unsigned FVersionReplies = 0; // of them, to "+v"
+    std::optional<std::uint32_t> FDeafUntil;
+    bool FWritten = false;  // it has received a write
+    bool FReadLost = false; // LostReadBack: its read-back went unanswered
+    std::vector<TBoxCommand> FNoises;
     std::vector<TBoxRecord> FRecords;
     std::vector<TBoxCommand> FUnheard;
 };

@@ -320,6 +320,30 @@ TEST_F(HostileDetector, silenceAfterTheVersionEndsInSettingsMessage) {
     ExpectUsableAfterwards();
 }
 
+// A line that echoes each command (many adapters and detectors do) before
+// the answer: the echo is no part of it, so the firmware and the modes are
+// read as from a line that does not echo.
+TEST_F(HostileDetector, anEchoOfTheCommandIsNoPartOfItsReply) {
+    for (const char* End : {"", "\r", "\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(End)));
+        FrontEnd.ClearRecords();
+        TScriptedDetector Line(FrontEnd);
+        ASSERT_TRUE(Line.Valid());
+        Line.Answers["+v"] = {{0, std::string("+v") + End + "TQH3.001.007\r\nOK\r\n"}};
+        Line.Answers["+ms"] = {{0, std::string("+ms") + End + "00\r\nOK\r\n"}};
+        Line.Answers["+mt"] = {{0, std::string("+mt") + End + "01\r\nOK\r\n"}};
+        MakeSession(true);
+        Session->ConnectButtonClick();
+
+        EXPECT_TRUE(Session->Connected());
+        EXPECT_TRUE(FrontEnd.Errors.empty());
+        EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+        EXPECT_EQ(Session->LoopModeStated(), 0);
+        EXPECT_EQ(Session->TamperModeStated(), 1);
+        Session->ConnectButtonClick();
+    }
+}
+
 // In administrator mode a silent tamper read, with the loop read answered,
 // connects without a message and leaves the tamper pair unchecked.
 TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {

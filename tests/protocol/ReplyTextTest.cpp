@@ -83,3 +83,25 @@ TEST(ReplyText, administratorArgument) {
     EXPECT_FALSE(IsAdminArgument("qurv", "qurvo"));
     EXPECT_FALSE(IsAdminArgument("anything", ""));
 }
+
+// An echo goes only at the reply's start, with the CR and LF after it; the
+// first of two replies read at once ends with its "OK"; an "ERROR" counts
+// as a refusal only as a line of its own end.
+TEST(ReplyText, echoFirstReplyAndError) {
+    EXPECT_EQ(StripEcho("+v\r\nTQH3.001.007\r\nOK\r\n", "+v"), "TQH3.001.007\r\nOK\r\n");
+    EXPECT_EQ(StripEcho("+vTQH3.001.007\r\nOK", "+v"), "TQH3.001.007\r\nOK");
+    EXPECT_EQ(StripEcho("+ms=00\rOK\r\n", "+ms=00"), "OK\r\n");
+    EXPECT_EQ(StripEcho("TQH3.001.007 +v OK", "+v"), "TQH3.001.007 +v OK");
+    EXPECT_EQ(StripEcho("+m", "+ms"), "+m");
+    EXPECT_EQ(StripEcho("OK", ""), "OK");
+
+    EXPECT_EQ(FirstReply("TQH3.001.044\r\nOK\r\nTQH3.001.044\r\nOK\r\n"), "TQH3.001.044\r\nOK");
+    EXPECT_EQ(FirstReply("zzok TQH3"), "zzok");
+    EXPECT_EQ(FirstReply("no end"), "no end");
+
+    EXPECT_TRUE(ReplyHasError("ERROR\r\n"));
+    EXPECT_TRUE(ReplyHasError("xERROR\n"));
+    EXPECT_FALSE(ReplyHasError("ERROR"));
+    EXPECT_FALSE(ReplyHasError("ERRORS\r\n"));
+    EXPECT_FALSE(ReplyHasError("error\r\n"));
+}

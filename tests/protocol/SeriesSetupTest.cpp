@@ -80,63 +80,6 @@ void ExpectRecords(const std::vector<TSetupRecord>& Records, const std::vector<T
     }
 }
 
-// A box of four, in administrator mode: each detector is set or refused in
-// turn, a refused one gets nothing written, and the series waits for each
-// to go before it takes the next.
-TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
-    TSimOptions Options;
-    Options.Firmware = "TQH3.001.007";                                        // loop and tamper
-    Options.SwapFirmwares = {"TQH3.001.006", "TNX3.001.011", "TQH3.001.010"}; // loop, tamper, both
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
-
-    Run(Sim.PortPath(), {0, 0}, true, 4);
-
-    ExpectRecords(Records,
-                  {{"TQH3.001.007", "ok", "no", "no"},
-                   {"TQH3.001.006", "refused", "nc", "-"},
-                   {"TNX3.001.011", "refused", "-", "nc"},
-                   {"TQH3.001.010", "ok", "no", "no"}},
-                  Sim.PortPath());
-    EXPECT_EQ(Set, 2);
-    EXPECT_EQ(Failed, 0);
-    EXPECT_EQ(Refused, 2);
-    const std::vector<std::string> Commands = Sim.Commands();
-    EXPECT_EQ(CountOf(Commands, "+ms=00"), 2u);
-    EXPECT_EQ(CountOf(Commands, "+mt=00"), 2u);
-    // Waiting is one "+v" at a time, never two commands on the wire at once.
-    EXPECT_EQ(Sim.Overlaps(), 0);
-    EXPECT_TRUE(Notices.empty());
-}
-
-// A write that is not answered, or answered by a detector that keeps its old
-// mode (the read-back shows it), fails; an unknown model is refused.
-TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefused) {
-    for (const TSimFault Fault : {TSimFault::NoWrites, TSimFault::KeepsModes}) {
-        SCOPED_TRACE(static_cast<int>(Fault));
-        TSimOptions Options;
-        Options.Fault = Fault;
-        Options.SwapFirmwares = {"TPB3.005.011"}; // served in administrator mode only
-        TSimulatedDetector Sim(Options);
-        ASSERT_TRUE(Sim.Start());
-        Records.clear();
-        FrontEnd.Closed = false;
-
-        Run(Sim.PortPath(), {0, std::nullopt}, false, 2);
-
-        ExpectRecords(
-            Records, {{"TQH3.001.007", "failed", "nc", "-"}, {"TPB3.005.011", "refused", "-", "-"}},
-            Sim.PortPath());
-        EXPECT_EQ(Records[0].Reason, Fault == TSimFault::NoWrites
-                                         ? "ошибка записи в прибор"
-                                         : "прибор не подтвердил настройку");
-        EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
-        EXPECT_EQ(Failed, 1);
-        EXPECT_EQ(Refused, 1);
-        EXPECT_EQ(CountOf(Sim.Commands(), "+ms=00"), 1u);
-    }
-}
-
 TEST_F(SeriesSetupTest, ctrlCWhileWaitingEndsWithNothingCounted) {
     TSimOptions Options;
     Options.Fault = TSimFault::Silent;
@@ -220,6 +163,8 @@ protected:
         FrontEnd = TRecordingFrontEnd{};
         Records.clear();
         RecordTimes.clear();
+        WaitingTimes.clear();
+        SeriesState.reset();
         Notices.clear();
     }
 
@@ -242,6 +187,12 @@ protected:
         };
         TDetectorSession Session(FrontEnd, Clock, Admin);
         TSeriesSetup Series(Session, FrontEnd, Clock, Request);
+        Series.SetStateHandler([&](TSeriesSetup::TState State, const std::string&) {
+            if (State == TSeriesSetup::TState::Waiting) {
+                WaitingTimes.push_back(Clock.GetTickCount());
+            }
+            SeriesState = State;
+        });
         Series.Run(
             [&](const TSetupRecord& Record) {
                 Records.push_back(Record);
@@ -319,6 +270,8 @@ protected:
     TRecordingFrontEnd FrontEnd;
     std::vector<TSetupRecord> Records;
     std::vector<std::uint32_t> RecordTimes;
+    std::vector<std::uint32_t> WaitingTimes; // each time the series waits for a detector
+    std::optional<TSeriesSetup::TState> SeriesState;
     std::vector<std::string> Notices;
     int Set = -1, Failed = -1, Refused = -1;
 };
@@ -352,13 +305,13 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
         V Visits;
         std::vector<TExpected> Lines;
     } Cases[] = {
-        // The write waits 5 s for an "OK" that never comes, the read-back
-        // another 5 s; meanwhile the next detector, same firmware, is
-        // plugged in: it is a new one, and set in its turn.
+        // An "ERROR" ends the write's wait, and the read-back that follows
+        // at once still finds it; the next detector, same firmware, is a
+        // new one, and set in its turn.
         {"swapped while its write was answered ERROR",
          V{{Detector(Firmware, TBoxFault::WriteError), "+ms=00", 1000, 6000},
            {Detector(Firmware), "+ms=00", 3000}},
-         {{Firmware, "failed", "?", "-"}, {Firmware, "ok", "no", "-"}}},
+         {{Firmware, "failed", "nc", "-"}, {Firmware, "ok", "no", "-"}}},
         {"swapped while its write went unanswered",
          V{{Detector(Firmware, TBoxFault::WriteSilent), "+ms=00", 1000, 6000},
            {Detector(Firmware), "+ms=00", 3000}},
@@ -367,10 +320,10 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
         // detector is the same one, and one whose first answer is garbled is
         // asked again.
         {"stray byte in a presence reply",
-         V{{Detector(Firmware, TBoxFault::StrayByte, 3), "+ms=00", 8000}},
+         V{{Detector(Firmware, TBoxFault::StrayByte, 5), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
         {"3000 bytes of noise before a presence reply",
-         V{{Flooded(Detector(Firmware, TBoxFault::StrayByte, 4)), "+ms=00", 8000}},
+         V{{Flooded(Detector(Firmware, TBoxFault::StrayByte, 6)), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
         {"stray byte in its first reply",
          V{{Detector(Firmware, TBoxFault::StrayByte, 0), "+ms=00", 8000}},
@@ -400,6 +353,227 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
             EXPECT_EQ(CountOf(Box->Records()[I], "+ms=00"), 1u);
         }
         EXPECT_TRUE(Notices.empty());
+    }
+}
+
+TBoxDetector Modes(TBoxDetector D, int Loop, int Tamper = 1) {
+    D.LoopMode = Loop;
+    D.TamperMode = Tamper;
+    return D;
+}
+
+// A box of four, in administrator mode: each detector is set or refused in
+// turn, a refused one gets nothing written, and the series waits for each
+// to go before it takes the next.
+TEST_F(SeriesBoxTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
+    Run({0, 0}, true,
+        Script({{Detector("TQH3.001.007"), "", 5000, 3000},   // loop and tamper
+                {Detector("TQH3.001.006"), "", 5000, 3000},   // loop only
+                {Detector("TNX3.001.011"), "", 5000, 3000},   // tamper only
+                {Detector("TQH3.001.010"), "", 5000, 3000}}), // both
+        120000);
+    ExpectRecords(Records,
+                  {{"TQH3.001.007", "ok", "no", "no"},
+                   {"TQH3.001.006", "refused", "nc", "-"},
+                   {"TNX3.001.011", "refused", "-", "nc"},
+                   {"TQH3.001.010", "ok", "no", "no"}},
+                  Box->PortPath());
+    EXPECT_EQ(Set, 2);
+    EXPECT_EQ(Failed, 0);
+    EXPECT_EQ(Refused, 2);
+    const std::size_t Writes[] = {1, 0, 0, 1};
+    for (std::size_t I = 0; I < 4; ++I) {
+        EXPECT_EQ(CountOf(Box->Records()[I], "+ms=00"), Writes[I]) << I;
+        EXPECT_EQ(CountOf(Box->Records()[I], "+mt=00"), Writes[I]) << I;
+    }
+    EXPECT_TRUE(Notices.empty());
+}
+
+// A write that is not answered, or answered by a detector that keeps its old
+// mode (the read-back shows it), fails; an unknown model is refused. After
+// a write that heard nothing, whatever answers a read-back may be the next
+// detector: nothing is read, and its modes are "?".
+TEST_F(SeriesBoxTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefused) {
+    for (const TBoxFault Fault : {TBoxFault::WriteSilent, TBoxFault::KeepsModes}) {
+        SCOPED_TRACE(static_cast<int>(Fault));
+        Reset();
+        Run({0, std::nullopt}, false,
+            Script({{Detector("TQH3.001.007", Fault), "", 8000, 3000},
+                    {Detector("TPB3.005.011"), "", 5000}}), // served in administrator mode only
+            120000);
+        ExpectRecords(
+            Records,
+            {{"TQH3.001.007", "failed", Fault == TBoxFault::WriteSilent ? "?" : "nc", "-"},
+             {"TPB3.005.011", "refused", "-", "-"}},
+            Box->PortPath());
+        EXPECT_EQ(Records[0].Reason, Fault == TBoxFault::WriteSilent
+                                         ? "ошибка записи в прибор"
+                                         : "прибор не подтвердил настройку");
+        EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
+        EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
+        EXPECT_EQ(CountOf(Box->Records()[0], "+ms"), Fault == TBoxFault::WriteSilent ? 1u : 2u);
+        EXPECT_TRUE(Box->Records()[1].Received.size() >= 2u);
+        EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 0u);
+    }
+}
+
+// A detector that takes seconds to answer (within the 5 s wait) answers
+// every "+v" it heard, one after another. It is one detector: set once, its
+// late replies read as nothing else (no firmware "00", no write answered by
+// a "+v" reply), and its unplug noticed so that the next one, of the same
+// firmware, is set in its turn.
+TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingElse) {
+    for (const std::uint32_t ReplyMs : {1500u, 2000u, 2500u, 3000u, 4000u, 4800u}) {
+        SCOPED_TRACE(ReplyMs);
+        Reset();
+        TBoxDetector Slow = Detector("TQH3.001.007");
+        Slow.ReplyMs = ReplyMs;
+        Run({0, std::nullopt}, false,
+            Script({{Slow, "", 60000, 11500}, {Detector("TQH3.001.007"), "", 5000}}), 200000);
+        ExpectRecords(Records,
+                      {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
+                      Box->PortPath());
+        ASSERT_EQ(Box->Records().size(), 2u);
+        EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
+        EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
+        // The unplug is noticed within two checks' waits of this detector.
+        const std::uint32_t Pulled = *Box->Records()[0].PulledAt;
+        const auto Noticed = std::find_if(WaitingTimes.begin(), WaitingTimes.end(),
+                                          [&](std::uint32_t T) { return T > Pulled; });
+        ASSERT_NE(Noticed, WaitingTimes.end());
+        const std::uint32_t Wait = TSeriesSetup::DetectorWait(ReplyMs + TSeriesSetup::SeriesPoll);
+        EXPECT_LE(*Noticed - Pulled, TSeriesSetup::PresencePoll + 2 * Wait + 100);
+    }
+}
+
+// A setup that lost its detector asks nothing more on its behalf, and shows
+// no mode that another detector may have given: pulled after its tamper
+// write, no tamper read follows the unanswered loop read-back; pulled
+// during a write that goes unanswered, nothing is read back. The next one
+// (another firmware, plugged soon after) is set in its turn.
+TEST_F(SeriesBoxTest, aSetupThatLostItsDetectorAsksNothingMoreAndShowsNoOtherMode) {
+    const struct {
+        const char* Name;
+        TVisit First;
+        std::vector<TExpected> Lines;
+    } Cases[] = {
+        {"pulled after its tamper write",
+         {Modes(Detector("TQH3.001.007"), 1, 1), "+mt=00", 20, 2000},
+         {{"TQH3.001.007", "failed", "?", "?"}, {"TQH3.001.010", "ok", "no", "no"}}},
+        {"pulled during a write that went unanswered",
+         {Modes(Detector("TQH3.001.007", TBoxFault::WriteSilent), 1, 1), "+ms=00", 500, 1000},
+         {{"TQH3.001.007", "failed", "?", "?"}, {"TQH3.001.010", "ok", "no", "no"}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reset();
+        Run({0, 0}, true, Script({C.First, {Modes(Detector("TQH3.001.010"), 0, 0), "", 8000}}),
+            120000);
+        ExpectRecords(Records, C.Lines, Box->PortPath());
+        ASSERT_EQ(Box->Records().size(), 2u);
+        EXPECT_EQ(CountOf(Box->Records()[0], "+mt"), 0u);
+        EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
+    }
+}
+
+// A detector behind a failed write ("ERROR", or no answer at all) is set:
+// each on the cable 2 s, the cable empty 2.5 s between them, the same
+// firmware.
+TEST_F(SeriesBoxTest, aDetectorBehindAFailedWriteIsSet) {
+    for (const TBoxFault Fault : {TBoxFault::WriteError, TBoxFault::WriteSilent}) {
+        SCOPED_TRACE(static_cast<int>(Fault));
+        Reset();
+        Run({0, std::nullopt}, false,
+            Script({{Detector("TQH3.001.007", Fault), "", 2000, 2500},
+                    {Detector("TQH3.001.007"), "", 2000}}),
+            60000);
+        ExpectRecords(Records,
+                      {{"TQH3.001.007", "failed", Fault == TBoxFault::WriteError ? "nc" : "?", "-"},
+                       {"TQH3.001.007", "ok", "no", "-"}},
+                      Box->PortPath());
+        EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
+    }
+}
+
+// One detector, one line, whatever it does on the cable: an echo of each
+// command, one lost read-back reply, deaf for 2.5 s after its write, one
+// presence answer misread as another known firmware, or every other one.
+TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
+    auto With = [](auto Change) {
+        TBoxDetector D = Detector("TQH3.001.007");
+        Change(D);
+        return D;
+    };
+    std::vector<unsigned> EveryOther;
+    for (unsigned I = 1; I < 60; I += 2) {
+        EveryOther.push_back(I);
+    }
+    const struct {
+        const char* Name;
+        TBoxDetector Detector;
+    } Cases[] = {
+        {"echoes", With([](TBoxDetector& D) { D.Echo = true; })},
+        {"one lost read-back reply", Detector("TQH3.001.007", TBoxFault::LostReadBack)},
+        {"deaf 2.5 s after its write", With([](TBoxDetector& D) { D.DeafMs = 2500; })},
+        {"one answer misread", With([](TBoxDetector& D) {
+             D.Misread = "TQH3.001.010";
+             D.MisreadAt = {2};
+         })},
+        {"every other answer misread", With([&](TBoxDetector& D) {
+             D.Misread = "TQH3.001.010";
+             D.MisreadAt = EveryOther;
+         })},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reset();
+        Run({0, std::nullopt}, false, Script({{C.Detector, "", 15000}}), 60000);
+        ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, Box->PortPath());
+        EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
+    }
+}
+
+// Noise on an empty cable is no detector, wherever it falls in a wait, and
+// does not double the reply of the detector plugged in just after it.
+TEST_F(SeriesBoxTest, noiseOnAnEmptyCableIsNoDetector) {
+    const std::string Noises[] = {"xqOKz", "OK",     std::string("\0\0OK", 4),
+                                  "zzOK",  "OK\r\n", "00\r\nOK\r\n"};
+    for (const std::string& Noise : Noises) {
+        for (std::uint32_t At = 2500; At < 4100; At += 70) {
+            SCOPED_TRACE(testing::PrintToString(Noise) + " at " + std::to_string(At));
+            Reset();
+            bool Sent = false;
+            const std::uint32_t PlugAt = At + 1 + At % 3 * 40;
+            std::uint32_t Start = Clock.GetTickCount();
+            Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
+                const std::uint32_t T = Now - Start;
+                if (!Sent && T >= At) {
+                    Box->Noise(Noise, Now);
+                    Sent = true;
+                }
+                if (Box->Records().empty() && T >= PlugAt) {
+                    Box->Plug(Detector("TQH3.001.007"), Now);
+                }
+                if (Box->Plugged() && T >= PlugAt + 4000) {
+                    Box->Pull(Now);
+                }
+                return T < PlugAt + 12000;
+            });
+            ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, Box->PortPath());
+            // And noise alone, the cable empty 8 s.
+            Reset();
+            Start = Clock.GetTickCount();
+            Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
+                if (Box->Noises().empty() && Now - Start >= At) {
+                    Box->Noise(Noise, Now);
+                }
+                return Now - Start < 8000;
+            });
+            EXPECT_TRUE(Records.empty()) << (Records.empty() ? "" : Records[0].Firmware);
+            if (HasFailure()) {
+                return;
+            }
+        }
     }
 }
 
@@ -443,7 +617,9 @@ TEST_F(SeriesBoxTest, ctrlCDuringAWriteLeavesItUnconfirmedAndSendsNothingMore) {
         const std::vector<TBoxCommand>& Received = Box->Records().back().Received;
         ASSERT_FALSE(Received.empty());
         EXPECT_EQ(Received.back().Text, "+ms=00");
-        EXPECT_EQ(CountOf(Box->Records().back(), "+v"), Received.size() - 1);
+        // Before it: the asks and the one probe of its loop mode.
+        EXPECT_EQ(CountOf(Box->Records().back(), "+v") + 1, Received.size() - 1);
+        EXPECT_EQ(CountOf(Box->Records().back(), "+ms"), 1u);
     }
 }
 
@@ -460,15 +636,16 @@ std::string Describe(const TBoxRecord& R) {
     return Text;
 }
 
-// A long box plugged in at random, each detector with a fault of its own,
-// each on the cable for a random time and pulled whenever that is (often
-// inside a wait), the next one plugged after a random gap. Checked against
-// the box's own record: every detector that answered anything has exactly
-// one line, in turn, with its firmware; "ok" only where it really holds the
-// asked modes. The installer plugs the next detector only once the cable
-// could be seen empty (TSeriesSetup: a read-back that found nobody, or two
-// checks in a row): a quicker swap to the same firmware cannot be told from
-// a detector that stayed. DS_BOX_SEED=N runs another box.
+// A long box plugged in at random, each detector with a fault of its own or
+// slow (replies in 1.5-4.5 s), each on the cable for a random time and
+// pulled whenever that is (often inside a wait), the next one plugged after
+// a random gap, in which the empty cable now and then brings noise. Checked
+// against the box's own record: every detector that said who it was has
+// exactly one line, in turn, with its firmware; "ok" only where it really
+// holds the asked modes. The installer plugs the next detector only once
+// the series waits for one again (its status line says so): a quicker swap
+// to the same firmware cannot be told from a detector that stayed.
+// DS_BOX_SEED=N runs another box.
 TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
     std::uint32_t Seed = 20260504;
     if (const char* Given = std::getenv("DS_BOX_SEED")) {
@@ -493,13 +670,22 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
         std::vector<TBoxDetector> Plan;
         for (std::size_t I = 0; I < Count; ++I) {
             TBoxDetector D;
-            // One of the box's faults, or none; a refused firmware is one.
-            const std::uint32_t Kind = Uniform(0, 7);
-            D.Fault = Kind == 7 ? TBoxFault::None : static_cast<TBoxFault>(Kind);
+            // One of the box's faults, a slow one (replies in 1.5-4.5 s), or
+            // none; a refused firmware is one.
+            const std::uint32_t Kind = Uniform(0, 9);
+            D.Fault = Kind >= 8 ? TBoxFault::None : static_cast<TBoxFault>(Kind);
+            D.ReplyMs = Kind == 8 ? Uniform(1500, 4500) : 0;
             const bool RefusedOne = Kind == 0;
             D.Firmware = RefusedOne
                              ? NotSet[Uniform(0, 3)]
                              : Served[Uniform(0, static_cast<std::uint32_t>(Served.size()) - 1)];
+            // A model the rules do not know is taken for a detector once it
+            // answered the same twice: two of them in a row, the first heard
+            // once, would be one. The box does not put them so.
+            if (!Plan.empty() && D.Firmware == Plan.back().Firmware && !CheckLoop(D.Firmware) &&
+                !CheckTamper(D.Firmware)) {
+                D.Firmware = Served[0];
+            }
             D.LoopMode = static_cast<int>(Uniform(0, 1));
             D.TamperMode = static_cast<int>(Uniform(0, 1));
             D.FaultReply = Uniform(0, 5);
@@ -507,10 +693,13 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             Plan.push_back(D);
         }
 
+        const std::string LineNoise[] = {
+            "xqOKz", "OK", std::string("\0\0OK", 4), "zzOK\r\n", "~", "00\r\nOK\r\n", "ERROR\r\n"};
+        std::optional<std::uint32_t> NoiseAt;
+        std::size_t LastNoise = 0;
         std::size_t Next = 0;
         std::uint32_t PullAt = 0;
         std::uint32_t PlugAt = 0;
-        std::size_t UnheardFrom = 0;
         Run(
             Request, Admin,
             [&](std::uint32_t Now) {
@@ -518,18 +707,24 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
                     if (Now >= PullAt) {
                         Box->Pull(Now);
                         PlugAt = Now + Uniform(0, 6000);
-                        UnheardFrom = Box->Unheard().size();
+                        // Line noise on the empty cable, once in every
+                        // other gap.
+                        NoiseAt.reset();
+                        if (Uniform(0, 1) == 0) {
+                            NoiseAt = Now + Uniform(0, 6000);
+                        }
                     }
                     return true;
                 }
-                int Checks = 0;
-                bool ReadBack = false;
-                for (std::size_t I = UnheardFrom; I < Box->Unheard().size(); ++I) {
-                    const std::string& C = Box->Unheard()[I].Text;
-                    Checks += C == "+v" ? 1 : 0;
-                    ReadBack = ReadBack || C == "+ms" || C == "+mt";
+                if (NoiseAt && Now >= *NoiseAt) {
+                    // Never the same twice in a row: an unknown answer
+                    // repeated is a detector of a model not served.
+                    LastNoise =
+                        (LastNoise + Uniform(1, std::size(LineNoise) - 1)) % std::size(LineNoise);
+                    Box->Noise(LineNoise[LastNoise], Now);
+                    NoiseAt.reset();
                 }
-                if (Now < PlugAt || (Next > 0 && Checks < 2 && !ReadBack)) {
+                if (Now < PlugAt || (Next > 0 && SeriesState != TSeriesSetup::TState::Waiting)) {
                     return true;
                 }
                 if (Next == Plan.size()) {
@@ -544,22 +739,24 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
 
         // A detector that was gone again before it answered a "+v" never
         // said who it was (the read it may have answered went with the
-        // setup of the one before).
+        // setup of the one before). Neither did one whose only answer named
+        // no firmware the rules know (garbled, or an unknown model): the
+        // ask again went unanswered, as after noise.
         std::vector<const TBoxRecord*> Answered;
         for (const TBoxRecord& R : Box->Records()) {
-            if (R.Versions > 0) {
+            const bool FirstGarbled =
+                R.Detector.Fault == TBoxFault::StrayByte && R.Detector.FaultReply == 0;
+            const bool Known = CheckLoop(R.Detector.Firmware) || CheckTamper(R.Detector.Firmware);
+            if (R.Versions >= 2 || (R.Versions == 1 && Known && !FirstGarbled)) {
                 Answered.push_back(&R);
             }
         }
         EXPECT_EQ(Box->Records().size(), Count);
         EXPECT_EQ(Records.size(), Answered.size());
         EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
-        // Its firmware as it answered: one that said nothing but its first,
-        // garbled answer is known by that.
-        auto Firmware = [](const TBoxRecord& D) {
-            return D.Garbled == D.Versions ? D.Detector.Stray + D.Detector.Firmware
-                                           : D.Detector.Firmware;
-        };
+        // Only one of its replies is ever garbled: the line names it as it
+        // is.
+        auto Firmware = [](const TBoxRecord& D) { return D.Detector.Firmware; };
         int Wrong = 0;
         for (std::size_t I = 0; I < std::min(Records.size(), Answered.size()) && Wrong < 3; ++I) {
             const TBoxRecord& D = *Answered[I];
