@@ -249,6 +249,9 @@ TSeriesSetup::THeard TSeriesSetup::AwaitGone(const THeard& Answer, const TServed
     int Misses = Served.Misses;
     // Another firmware heard once, not yet taken for another detector.
     std::optional<std::string> Candidate;
+    // The first check after the setup drains the line rather than let it
+    // settle: a late reply to the setup is told by what it says.
+    bool Drain = true;
     while (!FFrontEnd.Terminated()) {
         if (Misses >= PresenceMisses) {
             return {};
@@ -259,7 +262,8 @@ TSeriesSetup::THeard TSeriesSetup::AwaitGone(const THeard& Answer, const TServed
                 break;
             }
         }
-        const THeard Heard = Ask(Served.Wait, false);
+        const THeard Heard = Ask(Served.Wait, Drain);
+        Drain = false;
         switch (Heard.Kind) {
         case TAnswer::PortLost:
             return Heard;
