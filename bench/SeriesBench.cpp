@@ -4,7 +4,7 @@
 // empty cable (the simulator silent), and pulled out a while after its
 // record. Measured: from the plug to its record, and from the pull to the
 // moment the series waits for the next detector again (the unplug noticed).
-// Then slow detectors (replies 2-4.5 s), each left on the cable for 20 s:
+// Then slow detectors (replies 2-4.5 s), each left on the cable for 40 s:
 // how many records each one got (one is right).
 //
 //   bench_series [FAST_ROUNDS [SLOW_ROUNDS_PER_DELAY]]   (20 and 1 unless given)
@@ -235,7 +235,7 @@ int main(int Argc, char** Argv) {
     }
     const std::size_t FastRecords = RecordCount();
 
-    // Slow detectors: each left on the cable 20 s, then empty until the
+    // Slow detectors: each left on the cable 40 s, then empty until the
     // series noticed (at most 15 s) and 3 s more; its records are those
     // from its plug to then.
     std::vector<std::string> Slow;
@@ -243,7 +243,7 @@ int main(int Argc, char** Argv) {
         for (int Round = 0; Round < SlowRounds; ++Round) {
             const std::size_t Before = RecordCount();
             Sim.Ask("reset --delay " + std::to_string(Delay));
-            std::this_thread::sleep_for(std::chrono::seconds(20));
+            std::this_thread::sleep_for(std::chrono::seconds(40));
             std::size_t WaitsBefore = 0;
             {
                 std::lock_guard<std::mutex> Lock(Events.Mutex);
@@ -268,7 +268,7 @@ int main(int Argc, char** Argv) {
             }
             char Line[400];
             std::snprintf(Line, sizeof Line,
-                          "slow detector, replies in %d ms, 20 s on the cable: %zu record(s) [%s]; "
+                          "slow detector, replies in %d ms, 40 s on the cable: %zu record(s) [%s]; "
                           "unplug noticed after %.2f s",
                           Delay, RecordCount() - Before, Results.c_str(), Notice);
             Slow.push_back(Line);
