@@ -32,6 +32,7 @@
 #include "protocol/TDetectorSession.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
+#include "serial/TCOMPort.h"
 #include "text/EConvertError.h"
 
 #include <iostream>
@@ -352,7 +353,8 @@ int RunDevice(const TOptions& O) {
         FrontEnd.ShowWaitsOn(ErrorTerminalColumns);
     }
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, O.Admin);
+    TCOMPort SerialPort;
+    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, O.Admin);
 
     Session.Connect();
     if (!Session.Connected()) {
