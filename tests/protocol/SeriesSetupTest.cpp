@@ -22,6 +22,26 @@ protected:
     // Runs the series on `Port` until `Count` detectors were reported.
     void Run(const std::string& Port, TSetupRequest Request, bool Admin, std::size_t Count) {
         FrontEnd.Port = Port;
+        // A series that does not come to its end fails instead of hanging.
+        const std::uint32_t Start = Clock.GetTickCount();
+        Clock.OnSleep = [this, Start](std::uint32_t Now) {
+            if (!FrontEnd.Closed && Now - Start > TimeLimit) {
+                ADD_FAILURE() << "the series was not done after " << TimeLimit << " ms";
+                FrontEnd.Closed = true;
+            }
+        };
+        // Nor does a series that goes round without ever waiting.
+        const auto Told = Line.OnEvent;
+        int Events = 0;
+        Line.OnEvent = [&](const std::string& Event) {
+            if (Told) {
+                Told(Event);
+            }
+            if (!FrontEnd.Closed && ++Events > EventLimit) {
+                ADD_FAILURE() << "the series went on for " << EventLimit << " port events";
+                FrontEnd.Closed = true;
+            }
+        };
         TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
         TSeriesSetup Series(Session, FrontEnd, Clock, Request);
         Series.Run(
@@ -35,10 +55,15 @@ protected:
                     OnNotice();
                 }
             });
+        Clock.OnSleep = nullptr;
+        Line.OnEvent = Told;
         Set = Series.Set();
         Failed = Series.Failed();
         Refused = Series.Refused();
     }
+
+    static constexpr std::uint32_t TimeLimit = 600000; // ms of the clock
+    static constexpr int EventLimit = 100000;
 
     static std::size_t CountOf(const std::vector<std::string>& Commands, const std::string& C) {
         return static_cast<std::size_t>(std::count(Commands.begin(), Commands.end(), C));
