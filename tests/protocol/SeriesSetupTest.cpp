@@ -43,7 +43,7 @@ protected:
             }
         };
         TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
-        TSeriesSetup Series(Session, FrontEnd, Clock, Request);
+        TSeriesSetup Series(Session, FrontEnd, Request);
         Series.Run(
             [&](const TSetupRecord& Record) {
                 Records.push_back(Record);
