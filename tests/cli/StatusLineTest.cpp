@@ -4,6 +4,7 @@
 #include "cli/TTerminalFrontEnd.h"
 #include "protocol/TDetectorSession.h"
 #include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
@@ -94,7 +95,8 @@ TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
         TTerminalFrontEnd FrontEnd(Port, false, Tty);
         FrontEnd.ShowWaitsOn(std::move(Columns));
         TFakeClock Clock;
-        TDetectorSession Session(FrontEnd, Clock, false);
+        TCOMPort Port;
+        TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
         Session.Connect();
         Session.Disconnect();
     }
