@@ -368,22 +368,20 @@ void TFilter::ParseFilter() {
     if (!LoopHeader || !TamperHeader)
         return;
 
-    // Built aside and moved in whole, so an error leaves both lists empty.
-    TFilterList Loop;
-    TFilterList Tamper;
+    // Straight into the lists, in the order of the text: a bad number stops
+    // the parse there, and what came before it stays (the error names the
+    // item, so the user knows where the rules end).
     auto ReadSection = [&](std::size_t Header, TFilterList& List) {
         for (std::size_t I = Header + 1; I < LineCount() && !IsHeader[I]; ++I)
             AddRuleLine(Line(I), List);
     };
     if (*LoopHeader < *TamperHeader) {
-        ReadSection(*LoopHeader, Loop);
-        ReadSection(*TamperHeader, Tamper);
+        ReadSection(*LoopHeader, FFilterLoop);
+        ReadSection(*TamperHeader, FFilterTamper);
     } else {
-        ReadSection(*TamperHeader, Tamper);
-        ReadSection(*LoopHeader, Loop);
+        ReadSection(*TamperHeader, FFilterTamper);
+        ReadSection(*LoopHeader, FFilterLoop);
     }
-    FFilterLoop = std::move(Loop);
-    FFilterTamper = std::move(Tamper);
 }
 
 bool TFilter::CheckLoop(const std::string& Firmware) const {

@@ -83,16 +83,16 @@ TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
     TSimulatedDetector Sim(Options);
     EXPECT_TRUE(Sim.Start());
     const TTempDir Links("status-line");
-    std::string Port = Sim.PortPath();
+    std::string PortName = Sim.PortPath();
     if (!Name.empty()) {
-        Port = (Links.Path() / Name).string();
-        std::filesystem::create_symlink(Sim.PortPath(), Port);
+        PortName = (Links.Path() / Name).string();
+        std::filesystem::create_symlink(Sim.PortPath(), PortName);
     }
     TPtyPair Terminal;
     EXPECT_TRUE(Terminal.Valid());
     std::ofstream Tty(Terminal.SlavePath());
     {
-        TTerminalFrontEnd FrontEnd(Port, false, Tty);
+        TTerminalFrontEnd FrontEnd(PortName, false, Tty);
         FrontEnd.ShowWaitsOn(std::move(Columns));
         TFakeClock Clock;
         TCOMPort Port;
@@ -101,7 +101,7 @@ TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
         Session.Disconnect();
     }
     Tty.flush();
-    return {Port, Terminal.Read(1 << 16, 300)};
+    return {PortName, Terminal.Read(1 << 16, 300)};
 }
 
 TRun Connect(const TSimOptions& Options, int Columns) {
