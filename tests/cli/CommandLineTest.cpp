@@ -135,11 +135,7 @@ TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
         if (C.Shown) {
             // Drawn, then wiped: blanks over it and back to the line's start.
             const std::string Line = "\r" + Waiting;
-            std::size_t Width = 0;
-            for (const char Byte : Waiting) {
-                Width += (static_cast<unsigned char>(Byte) & 0xc0) != 0x80 ? 1 : 0;
-            }
-            const std::string Wipe = "\r" + std::string(Width, ' ') + "\r";
+            const std::string Wipe = "\r" + std::string(DisplayColumns(Waiting), ' ') + "\r";
             ASSERT_EQ(Shown.rfind(Line, 0), 0u) << Shown;
             EXPECT_TRUE(EndsWithWipe(Shown, Wipe)) << Shown;
         } else {
