@@ -60,6 +60,7 @@ protected:
         Set = Series.Set();
         Failed = Series.Failed();
         Refused = Series.Refused();
+        NoSerialPort = Series.NoSerialPort();
     }
 
     static constexpr std::uint32_t TimeLimit = 600000; // ms of the clock
@@ -76,6 +77,7 @@ protected:
     std::vector<std::string> Notices;
     std::function<void()> OnNotice;
     int Set = -1, Failed = -1, Refused = -1;
+    bool NoSerialPort = false;
 };
 
 // A box of four, in administrator mode: each detector is set or refused in
@@ -207,6 +209,20 @@ TEST_F(SeriesSetupTest, aReadThatSaysGoneIsALostPort) {
     const auto Gone = std::find(Events.rbegin(), Events.rend(), "write +v").base();
     ASSERT_NE(Gone, Events.end());
     EXPECT_EQ(*Gone, "close") << "the line was written again after it had gone";
+}
+
+// A port that opens but takes no line settings before the series ever had
+// it is no serial port: the series says so and ends, waiting for nothing.
+// Once it has had the port, the same failure is an adapter going away.
+TEST_F(SeriesSetupTest, aPortThatIsNoSerialPortEndsTheSeries) {
+    Line.SetLineFault(TLineFault::OpenNoLine);
+    Run("COM5", {0, std::nullopt}, false, 1);
+    EXPECT_TRUE(NoSerialPort);
+    EXPECT_TRUE(Records.empty());
+    ASSERT_EQ(Notices.size(), 1u);
+    EXPECT_EQ(Notices[0].rfind("Не могу открыть порт COM5. ", 0), 0u) << Notices[0];
+    EXPECT_EQ(Notices[0].find("Жду"), std::string::npos) << Notices[0];
+    EXPECT_TRUE(Line.Commands().empty());
 }
 
 } // namespace
