@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -49,6 +50,7 @@
 
 std::function<QString(const QString&, const QString&)> TSeriesForm::SaveFileHook;
 std::function<bool(QString&, QString&)> TSeriesForm::HeadingHook;
+std::function<void(QObject*, QAccessible::Event)> TSeriesForm::AccessibleEventHook;
 
 namespace {
 
@@ -173,6 +175,12 @@ void TSeriesForm::CreateControls() {
 
     LoopGroup = ModeGroup(QStringLiteral("Внешний шлейф"), LoopClosed, LoopOpen, LoopKeep);
     TamperGroup = ModeGroup(QStringLiteral("Тампер"), TamperClosed, TamperOpen, TamperKeep);
+    LoopClosed->setObjectName(QStringLiteral("LoopClosed"));
+    LoopOpen->setObjectName(QStringLiteral("LoopOpen"));
+    LoopKeep->setObjectName(QStringLiteral("LoopKeep"));
+    TamperClosed->setObjectName(QStringLiteral("TamperClosed"));
+    TamperOpen->setObjectName(QStringLiteral("TamperOpen"));
+    TamperKeep->setObjectName(QStringLiteral("TamperKeep"));
     TamperKeep->setChecked(true);
     TamperGroup->setVisible(FAdminMode);
 
@@ -271,7 +279,7 @@ void TSeriesForm::CreateControls() {
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
     connect(ReportButton, &QPushButton::clicked, this, [this] { ReportButtonClick(); });
     connect(SavePdfButton, &QPushButton::clicked, this, [this] { SavePdfButtonClick(); });
-    connect(ReportEdit, &QLineEdit::textEdited, this, [this] { FReportChosen = true; });
+    connect(ReportEdit, &QLineEdit::textChanged, this, [this] { FReportChosen = true; });
 }
 
 void TSeriesForm::showEvent(QShowEvent* Event) {
@@ -334,7 +342,6 @@ void TSeriesForm::ReportButtonClick() {
     if (Path.isEmpty())
         return;
     ReportEdit->setText(QDir::toNativeSeparators(Path));
-    FReportChosen = true;
 }
 
 std::optional<TSetupRequest> TSeriesForm::Request(QString& Why) const {
@@ -377,8 +384,10 @@ void TSeriesForm::StartButtonClick() {
 
 void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     // A new day's default report, when the window was left open overnight.
-    if (!FReportChosen)
+    if (!FReportChosen) {
+        const QSignalBlocker Blocker(ReportEdit);
         ReportEdit->setText(DefaultReportPath(QDate::currentDate()));
+    }
     const QString Path = ReportPath();
     // The report first: a series whose results cannot be kept does not
     // touch the port.
@@ -481,14 +490,34 @@ void TSeriesForm::ShowStatus(const QString& Text, TStatusKind Kind) {
     StatusLine->setPalette(Palette);
     // A screen reader hears the line by its name, which follows its text.
     StatusLine->setAccessibleName(Text);
-    QAccessibleEvent Changed(StatusLine, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&Changed);
+    TellAssistiveTechnology(QAccessible::NameChanged);
 }
 
 void TSeriesForm::Announce() {
     // The result is said at once, whatever has the focus.
-    QAccessibleEvent Alert(StatusLine, QAccessible::Alert);
-    QAccessible::updateAccessibility(&Alert);
+    TellAssistiveTechnology(QAccessible::Alert);
+}
+
+void TSeriesForm::TellAssistiveTechnology(QAccessible::Event Kind) {
+    if (AccessibleEventHook)
+        AccessibleEventHook(StatusLine, Kind);
+    QAccessibleEvent Event(StatusLine, Kind);
+    QAccessible::updateAccessibility(&Event);
+}
+
+bool TSeriesForm::focusNextPrevChild(bool Next) {
+    // Tab takes a group of radio buttons as one stop; it lands on the
+    // group's chosen button, so that the mode is read out and an arrow key
+    // changes it.
+    const bool Moved = QWidget::focusNextPrevChild(Next);
+    auto* Radio = qobject_cast<QRadioButton*>(focusWidget());
+    if (Radio && !Radio->isChecked() && Radio->parentWidget())
+        for (QRadioButton* Other : Radio->parentWidget()->findChildren<QRadioButton*>())
+            if (Other->isChecked()) {
+                Other->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                break;
+            }
+    return Moved;
 }
 
 QStringList TSeriesForm::ColumnTitles() {

@@ -17,6 +17,7 @@
 #include "protocol/TFrontEnd.h"
 #include "protocol/TSetupRecord.h"
 
+#include <QAccessible>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,9 @@ public:
     // site and customer (false cancels).
     static std::function<QString(const QString& Caption, const QString& Suggested)> SaveFileHook;
     static std::function<bool(QString& Site, QString& Customer)> HeadingHook;
+    // Told of every event the window sends to assistive technology (the
+    // platform's own bridge is told as well).
+    static std::function<void(QObject* Object, QAccessible::Event Kind)> AccessibleEventHook;
 
     // TFrontEnd
     void AddLog(const std::string& Text) override;
@@ -125,6 +129,7 @@ public:
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    bool focusNextPrevChild(bool Next) override;
 
 private:
     void CreateControls();
@@ -136,6 +141,7 @@ private:
     void ShowStatus(const QString& Text, TStatusKind Kind);
     void AddRecord(const TSetupRecord& Record);
     void Announce();
+    void TellAssistiveTechnology(QAccessible::Event Kind);
 
     bool FAdminMode = false;
     bool FRunning = false;

@@ -14,7 +14,8 @@
 
 namespace {
 
-// Drawn in points (72 a inch) on A4, 15 mm margins.
+// Drawn in points (72 a inch) on A4 in landscape, which gives the reasons
+// room on one line, with 15 mm margins.
 constexpr int PointsPerInch = 72;
 constexpr double Margin = 15 / 25.4 * PointsPerInch;
 constexpr double CellPadding = 3;
@@ -54,7 +55,7 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
         QPdfWriter Writer(&File);
         Writer.setResolution(PointsPerInch);
         Writer.setPageLayout(
-            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
         Writer.setTitle(Title);
         Writer.setCreator(QStringLiteral("detector-setup"));
         QPainter Painter;
@@ -64,7 +65,8 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
             File.cancelWriting();
             return false;
         }
-        const QRectF Page(QPointF(0, 0), QPageSize(QPageSize::A4).size(QPageSize::Point));
+        const QRectF Page(QPointF(0, 0),
+                          QPageSize(QPageSize::A4).size(QPageSize::Point).transposed());
         const QRectF Area = Page.adjusted(Margin, Margin, -Margin, -Margin);
         const QFont HeadingFont = DocumentFont(16, true);
         const QFont TextFont = DocumentFont(10, false);

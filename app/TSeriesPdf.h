@@ -1,4 +1,4 @@
-// The series' table as a PDF for the customer: A4, a heading with the site,
+// The series' table as a PDF for the customer: A4 landscape, a heading with the site,
 // the customer and the date, the detectors one a line under the column
 // headings (repeated on each page), the totals, and page numbers.
 #pragma once
