@@ -16,6 +16,7 @@
 #include "rules/FilterUnit.h"
 #include "serial/COMPortList.h"
 #include "serial/PortDescription.h"
+#include "serial/TCOMPort.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -407,7 +408,8 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     SetRunning(true);
     TSystemClock SystemClock;
     TClock& Clock = FClock ? *FClock : SystemClock;
-    TDetectorSession Session(*this, Clock, FAdminMode);
+    TCOMPort SerialPort;
+    TDetectorSession Session(*this, Clock, SerialPort, Filter, FAdminMode);
     TSeriesSetup Series(Session, *this, Clock, Asked);
     QString StopReason;
     QString StopDetail;

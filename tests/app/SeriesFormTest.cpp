@@ -14,6 +14,7 @@
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
+#include "serial/TCOMPort.h"
 #include "sim/TDetectorBox.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/TFakeClock.h"
@@ -271,7 +272,8 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         std::ostringstream Err;
         TTerminalFrontEnd FrontEnd(CliBox.PortPath(), false, Err);
         TFakeClock CliClock{0, 0};
-        TDetectorSession Session(FrontEnd, CliClock, true);
+        TCOMPort SerialPort;
+        TDetectorSession Session(FrontEnd, CliClock, SerialPort, Filter, true);
         TSetupReport CliReportFile;
         std::string Error;
         ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
