@@ -235,6 +235,7 @@ void TSeriesForm::CreateControls() {
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setTabKeyNavigation(false); // Tab leaves the table
     Table->verticalHeader()->setVisible(false);
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
     Table->horizontalHeader()->setStretchLastSection(true);
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
@@ -270,7 +271,7 @@ void TSeriesForm::CreateControls() {
     Layout->addWidget(StatusLine);
     Layout->addWidget(Splitter, 1);
 
-    resize(820, 640);
+    resize(900, 660);
     ShowStatus(QStringLiteral("Выберите порт и режим, нажмите «Начать»"), TStatusKind::Idle);
     TotalsLabel->setText(TotalsText());
     TotalsLabel->setAccessibleName(TotalsLabel->text());
@@ -612,6 +613,8 @@ bool TSeriesForm::SavePdf(const QString& Path, const QString& Site, const QStrin
     for (std::size_t I = 0; I < FRecords.size(); ++I)
         Pdf.Rows.push_back(RowCells(int(I + 1), FRecords[I]));
     Pdf.Totals = TotalsText();
+    Pdf.Legend = QStringLiteral("НЗ — нормально замкнутый, НР — нормально разомкнутый, "
+                                "— — прошивка не позволяет его настраивать, ? — не известно.");
     return Pdf.Write(Path, Reason);
 }
 

@@ -154,6 +154,8 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
             Y = Area.top();
         }
         DrawLine(Totals, DocumentFont(10, true));
+        if (!Legend.isEmpty())
+            DrawLine(Legend, FooterFont);
         DrawFooter();
         Painter.end();
     }

@@ -17,6 +17,7 @@ public:
     QStringList Columns;
     std::vector<QStringList> Rows;
     QString Totals;
+    QString Legend; // under the totals: what the table's marks mean
 
     // Writes the document to `Path`; false with the reason when it could not
     // be written whole, and then a file that was there is kept as it was.
