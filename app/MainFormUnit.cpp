@@ -26,7 +26,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -44,6 +46,7 @@
 TMainForm* MainForm = nullptr;
 
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
+std::function<void(const QStringList&)> TMainForm::OpenSeriesHook;
 
 namespace {
 
@@ -140,6 +143,13 @@ void TMainForm::CreateControls() {
     auto* SaveAction = new QAction(QStringLiteral("Сохранить в файл…"), Log);
     connect(SaveAction, &QAction::triggered, this, [this] { SaveLogAs(); });
     Log->addAction(SaveAction);
+    // The series window, from the keyboard or the window's context menu.
+    auto* SeriesAction = new QAction(QStringLiteral("Настройка серии датчиков…"), this);
+    SeriesAction->setShortcut(QKeySequence(QString::fromLatin1(SeriesShortcut)));
+    SeriesAction->setShortcutContext(Qt::WindowShortcut);
+    connect(SeriesAction, &QAction::triggered, this, [this] { OpenSeriesWindow(); });
+    addAction(SeriesAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // Tab order: selector, refresh button, connect button, the tamper pair,
     // then the loop panel (normally open first), then the log.
@@ -199,6 +209,7 @@ void TMainForm::DescribeConnection() {
 void TMainForm::FormCreate(const QStringList& Arguments) {
     FAdminMode = false;
     FExtraPorts.clear();
+    FArguments = Arguments;
     for (qsizetype I = 1; I < Arguments.size(); ++I) {
         const QString& Argument = Arguments[I];
         if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
@@ -365,6 +376,17 @@ void TMainForm::SaveLogAs() {
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
     TQtTexts::Load(); // the file's errors
     return Log->Save(Path, Reason);
+}
+
+void TMainForm::OpenSeriesWindow() {
+    const QStringList Arguments = QStringList{QStringLiteral("--series")} + FArguments.mid(1);
+    if (OpenSeriesHook) {
+        OpenSeriesHook(Arguments);
+        return;
+    }
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), Arguments))
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось открыть окно настройки серии датчиков."));
 }
 
 void TMainForm::LockPortControls(bool Lock) {
