@@ -34,7 +34,10 @@ TPortSelector::TPortSelector(QWidget* Parent) : QComboBox(Parent) {
     });
 }
 
-TPortSelector::~TPortSelector() = default;
+TPortSelector::~TPortSelector() {
+    // The notifier goes before the watch whose handle it waits on.
+    delete FNotifier;
+}
 
 void TPortSelector::SetNamedPorts(std::vector<std::string> Paths) {
     FNamedPorts = std::move(Paths);
@@ -162,7 +165,7 @@ void TPortSelector::StartFollowing() {
     FRecheck->setSingleShot(true);
     FRecheck->setInterval(RecheckMs);
     connect(FRecheck, &QTimer::timeout, this, [this] { Follow(); });
-    MakePortWatchNotifier(FWatch->Handle(), this, [this] { Notified(); });
+    FNotifier = MakePortWatchNotifier(FWatch->Handle(), this, [this] { Notified(); });
 }
 
 void TPortSelector::Notified() {

@@ -95,4 +95,5 @@ private:
     std::unique_ptr<TPortWatch> FWatch;
     QTimer* FSettle = nullptr;
     QTimer* FRecheck = nullptr;
+    QObject* FNotifier = nullptr;
 };
