@@ -68,9 +68,11 @@ void TPortSelector::Refresh() {
     FSelecting = false;
     FChosen.clear();
     FPending = false;
+    // Watched before it is read: an adapter plugged in meanwhile is not
+    // missed.
+    StartFollowing();
     const std::vector<std::string> Paths = ListedPaths();
     Fill(Paths, DescribeCOMPorts(Paths), QString());
-    StartFollowing();
 }
 
 void TPortSelector::Follow() {
