@@ -11,8 +11,6 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMPortList.h"
-#include "serial/PortDescription.h"
 #include "text/EConvertError.h"
 
 #include <QAction>
@@ -250,20 +248,8 @@ void TMainForm::CentreOnScreen() {
 }
 
 void TMainForm::RefreshPorts() {
-    PortsComboBox->clear();
-    std::vector<std::string> SystemPorts;
-    GetCOMPortList(SystemPorts);
-    // The ports named with --port first; a port named twice is listed once,
-    // however it was written (/dev/ttyUSB0, ttyUSB0).
-    std::vector<std::string> Paths;
-    for (const auto* List : {&FExtraPorts, &SystemPorts})
-        for (const std::string& Path : *List)
-            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
-                    return ShownPortName(Listed) == ShownPortName(Path);
-                }))
-                Paths.push_back(Path);
-
-    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
+    PortsComboBox->SetNamedPorts(FExtraPorts);
+    PortsComboBox->Refresh();
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
