@@ -11,8 +11,6 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMPortList.h"
-#include "serial/PortDescription.h"
 #include "text/EConvertError.h"
 
 #include <QAction>
@@ -26,7 +24,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -44,6 +44,7 @@
 TMainForm* MainForm = nullptr;
 
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
+std::function<void(const QStringList&)> TMainForm::OpenSeriesHook;
 
 namespace {
 
@@ -140,6 +141,13 @@ void TMainForm::CreateControls() {
     auto* SaveAction = new QAction(QStringLiteral("Сохранить в файл…"), Log);
     connect(SaveAction, &QAction::triggered, this, [this] { SaveLogAs(); });
     Log->addAction(SaveAction);
+    // The series window, from the keyboard or the window's context menu.
+    auto* SeriesAction = new QAction(QStringLiteral("Настройка серии датчиков…"), this);
+    SeriesAction->setShortcut(QKeySequence(QString::fromLatin1(SeriesShortcut)));
+    SeriesAction->setShortcutContext(Qt::WindowShortcut);
+    connect(SeriesAction, &QAction::triggered, this, [this] { OpenSeriesWindow(); });
+    addAction(SeriesAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // Tab order: selector, refresh button, connect button, the tamper pair,
     // then the loop panel (normally open first), then the log.
@@ -199,6 +207,7 @@ void TMainForm::DescribeConnection() {
 void TMainForm::FormCreate(const QStringList& Arguments) {
     FAdminMode = false;
     FExtraPorts.clear();
+    FArguments = Arguments;
     for (qsizetype I = 1; I < Arguments.size(); ++I) {
         const QString& Argument = Arguments[I];
         if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
@@ -211,46 +220,36 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
         }
     }
     FAutoScroll = true;
-    FSession = std::make_unique<TDetectorSession>(*this, FClock, FAdminMode);
+    FSession = std::make_unique<TDetectorSession>(*this, FClock, FSerialPort, Filter, FAdminMode);
 }
 
 void TMainForm::FormShow() {
-    // A rules error is reported, and the window still takes its width and
-    // lists the ports: the program is usable with the rules it has.
-    try {
-        UpdateFilter();
-    } catch (...) {
-        TApplication::HandleException(std::current_exception());
-    }
+    // A rules error leaves this handler here, for the application's error
+    // box: the window keeps its design width and the port selector stays
+    // empty until the refresh button is pressed.
+    UpdateFilter();
 
     const int OuterWidth = FAdminMode ? AdminOuterWidth : NormalOuterWidth;
     const int FrameWidth = frameGeometry().width() - geometry().width();
-    const int FrameHeight = frameGeometry().height() - geometry().height();
     setFixedSize(OuterWidth - FrameWidth, height());
-    if (const QScreen* Screen = screen()) {
-        const QRect Area = Screen->availableGeometry();
-        move(Area.x() + (Area.width() - OuterWidth) / 2,
-             Area.y() + (Area.height() - (height() + FrameHeight)) / 2);
-    }
+    CentreOnScreen();
 
     RefreshPorts();
 }
 
-void TMainForm::RefreshPorts() {
-    PortsComboBox->clear();
-    std::vector<std::string> SystemPorts;
-    GetCOMPortList(SystemPorts);
-    // The ports named with --port first; a port named twice is listed once,
-    // however it was written (/dev/ttyUSB0, ttyUSB0).
-    std::vector<std::string> Paths;
-    for (const auto* List : {&FExtraPorts, &SystemPorts})
-        for (const std::string& Path : *List)
-            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
-                    return ShownPortName(Listed) == ShownPortName(Path);
-                }))
-                Paths.push_back(Path);
+void TMainForm::CentreOnScreen() {
+    const QScreen* Screen = screen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Outer = frameGeometry().size() - geometry().size() + size();
+    move(Area.x() + (Area.width() - Outer.width()) / 2,
+         Area.y() + (Area.height() - Outer.height()) / 2);
+}
 
-    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
+void TMainForm::RefreshPorts() {
+    PortsComboBox->SetNamedPorts(FExtraPorts);
+    PortsComboBox->Refresh();
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
@@ -365,6 +364,17 @@ bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
     return Log->Save(Path, Reason);
 }
 
+void TMainForm::OpenSeriesWindow() {
+    const QStringList Arguments = QStringList{QStringLiteral("--series")} + FArguments.mid(1);
+    if (OpenSeriesHook) {
+        OpenSeriesHook(Arguments);
+        return;
+    }
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), Arguments))
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось открыть окно настройки серии датчиков."));
+}
+
 void TMainForm::LockPortControls(bool Lock) {
     const QWidget* Had = focusWidget();
     const bool PortFocus =
@@ -448,6 +458,9 @@ void TMainForm::showEvent(QShowEvent* Event) {
     if (FShown)
         return;
     FShown = true;
+    // Centred at the design size first, where the window stays when the
+    // show handler does not get as far as its own width.
+    CentreOnScreen();
     Guarded([this] { FormShow(); });
 }
 

@@ -12,6 +12,7 @@
 #include "protocol/TSeriesSetup.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
+#include "serial/TCOMPort.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,11 +172,12 @@ int main(int Argc, char** Argv) {
     }
     TQuietFrontEnd FrontEnd(Sim.Port);
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, false);
-    TSeriesSetup Series(Session, FrontEnd, Clock, {0, std::nullopt});
+    TCOMPort SerialPort;
+    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, false);
+    TSeriesSetup Series(Session, FrontEnd, {0, std::nullopt});
     TEvents Events;
-    Series.SetStateHandler([&](TSeriesSetup::TState State, const std::string&) {
-        if (State == TSeriesSetup::TState::Waiting) {
+    Series.OnStage([&](TSeriesSetup::TStage Stage, const std::string&) {
+        if (Stage == TSeriesSetup::TStage::Waiting) {
             std::lock_guard<std::mutex> Lock(Events.Mutex);
             Events.Waiting.push_back(TSteady::now());
         }

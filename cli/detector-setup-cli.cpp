@@ -6,6 +6,7 @@
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
 //   info --port NAME [--json]      connect, print firmware and modes, disconnect
 //   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//   report FILE [--csv]            a report's records as a table, or as CSV
 //   --version                      the program's version; --help (on Windows
 //                                  also /?) this list
 //
@@ -19,19 +20,14 @@
 #include "cli/CommandLine.h"
 #include "cli/ConsoleSetup.h"
 #include "cli/InterruptSignals.h"
-#include "cli/JsonOutput.h"
 #include "cli/PortsCommand.h"
+#include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SeriesCommand.h"
-#include "cli/TTerminalFrontEnd.h"
-#include "cli/TerminalText.h"
+#include "cli/SetupCommand.h"
 #include "cli/TerminalWidth.h"
-#include "protocol/ModeText.h"
 #include "protocol/ReplyText.h"
-#include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMUtils.h"
 #include "text/EConvertError.h"
 
 #include <iostream>
@@ -56,6 +52,7 @@ const char* const Usage =
     "[--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
     "[--report FILE] [--rules FILE] [--verbose]\n"
+    "  detector-setup-cli report FILE [--csv]\n"
     "  detector-setup-cli --version\n"
     "  detector-setup-cli --help\n";
 
@@ -75,6 +72,7 @@ struct TOptions {
     bool Json = false;
     bool Long = false;
     bool Repeat = false;
+    bool Csv = false;
 };
 
 class TUsageError : public std::runtime_error {
@@ -149,6 +147,8 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             TakeSwitch(A, O.Long);
         } else if (A == "--repeat") {
             TakeSwitch(A, O.Repeat);
+        } else if (A == "--csv") {
+            TakeSwitch(A, O.Csv);
         } else if (A == "--help" || A == "-h") {
             O.Command = "help";
         } else if (A == "--version") {
@@ -189,10 +189,21 @@ void LoadRules(const TOptions& O) {
 // Which options go with which commands.
 void CheckOptions(const TOptions& O) {
     const bool Set = O.Command == "set";
-    // Only check takes a word of its own (the firmware); anything else
-    // would be silently ignored.
-    if (!O.Positional.empty() && O.Command != "check") {
+    // Only check (the firmware) and report (the file) take a word of their
+    // own; anything else would be silently ignored.
+    if (!O.Positional.empty() && O.Command != "check" && O.Command != "report") {
         throw TUsageError("Лишний аргумент: " + O.Positional.front());
+    }
+    if (O.Command == "report") {
+        if (O.Positional.size() != 1) {
+            throw TUsageError("Укажите один файл отчёта");
+        }
+        if (O.RulesFile || O.Admin || !O.Ports.empty()) {
+            throw TUsageError("Команде report нужен только файл отчёта и --csv");
+        }
+    }
+    if (O.Csv && O.Command != "report") {
+        throw TUsageError("--csv относится к команде report");
     }
     if (O.RulesFile && O.Command == "ports") {
         throw TUsageError("--rules не относится к команде ports");
@@ -248,57 +259,6 @@ int RunCheck(const TOptions& O) {
     return ExitOk;
 }
 
-// Writes the asked modes; true when every write was acknowledged. Every one
-// is checked against what the firmware allows first: when one is not
-// allowed, nothing is written, so the detector is never left half changed by
-// a refusal (`Refused` is then set).
-bool WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::optional<int> Loop,
-                   std::optional<int> Tamper, bool Admin, bool& Refused) {
-    Refused = false;
-    if (Loop && !Session.LoopAllowed()) {
-        std::cerr << "Эта прошивка не позволяет настраивать внешний шлейф.\n";
-        Refused = true;
-    }
-    if (Tamper && !Session.TamperAllowed()) {
-        std::cerr << "Эта прошивка не позволяет настраивать тампер"
-                  << (Admin ? "" : " (нужен режим администратора)") << ".\n";
-        Refused = true;
-    }
-    if (Refused) {
-        std::cerr << "Настройки не изменены.\n";
-        return false;
-    }
-    const int Before = FrontEnd.Errors();
-    if (Loop) {
-        Session.SCRadioClick(*Loop);
-    }
-    if (Tamper && FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted) {
-        Session.TamperSCClick(*Tamper);
-    }
-    return FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted;
-}
-
-// Firmware and modes, as text lines or (--json) one document: the modes as
-// read (`Record`: as a setup read them back).
-void PrintDetector(const TOptions& O, const TDetectorSession& Session,
-                   const TSetupRecord* Record = nullptr) {
-    const std::string Loop =
-        Record ? Record->Loop : ModeText(Session.LoopAllowed(), Session.LoopMode());
-    const std::string Tamper =
-        Record ? Record->Tamper : ModeText(Session.TamperAllowed(), Session.TamperMode());
-    const std::string Firmware = ShortReply(Session.Firmware());
-    if (O.Json) {
-        WriteJsonDocument(
-            std::cout,
-            {{"port", *O.Port}, {"firmware", Firmware}, {"loop", Loop}, {"tamper", Tamper}});
-        return;
-    }
-    std::cout << "firmware: " << TerminalText(Firmware) << '\n';
-    std::cout << "loop: " << Loop << '\n';
-    std::cout << "tamper: " << Tamper << '\n';
-    std::cout.flush();
-}
-
 // Opens the --report file, if one is asked for; a file that cannot be
 // opened is an error before any port is touched.
 void OpenReport(const TOptions& O, TSetupReport& Report) {
@@ -306,14 +266,6 @@ void OpenReport(const TOptions& O, TSetupReport& Report) {
     if (O.Report && !Report.Open(*O.Report, Error)) {
         throw EFileError("Не удалось открыть файл отчёта " + *O.Report + ": " + Error);
     }
-}
-
-bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
-    if (Report.Append(Record)) {
-        return true;
-    }
-    std::cerr << "Не удалось записать отчёт.\n";
-    return false;
 }
 
 int RunSeries(const TOptions& O, std::optional<int> Loop, std::optional<int> Tamper) {
@@ -339,58 +291,11 @@ int RunDevice(const TOptions& O) {
     if (O.Repeat) {
         return RunSeries(O, Loop, Tamper);
     }
-
     TSetupReport Report;
     OpenReport(O, Report);
-
-    // Signals now close the port before they end the program.
-    TInterruptScope Interrupts;
-    TTerminalFrontEnd FrontEnd(*O.Port, O.Verbose, std::cerr);
-    // A long wait shows on the terminal; --verbose prints the log instead,
-    // and a document is read by a program.
-    if (!O.Verbose && !O.Json) {
-        FrontEnd.ShowWaitsOn(ErrorTerminalColumns);
-    }
-    TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, O.Admin);
-
-    Session.Connect();
-    if (!Session.Connected()) {
-        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
-            AppendReport(Report, FailedConnectRecord(Session, *O.Port));
-        }
-        return ExitDevice;
-    }
-
-    int Status = ExitOk;
-    std::optional<TSetupRecord> Record;
-    if (O.Command == "set") {
-        bool Refused = false;
-        const bool Written = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin, Refused);
-        // What was written counts only when the detector names the asked
-        // modes when read back. Reported even when a signal came meanwhile:
-        // a write may have reached the detector, and the record says what is
-        // known of it.
-        if ((!Refused && (Loop || Tamper)) || Report.IsOpen()) {
-            Record = CheckSetup(Session, *O.Port, {Loop, Tamper}, Written);
-            if (Written && Record->Result == "failed" && !TTerminalFrontEnd::Interrupted) {
-                std::cerr << "Прибор не подтвердил настройку.\n";
-            }
-            if (Report.IsOpen() && !AppendReport(Report, *Record)) {
-                Status = ExitDevice;
-            }
-        }
-        if (Refused || !Written || (Record && Record->Result != "ok")) {
-            Status = ExitDevice;
-        }
-    }
-
-    if (!TTerminalFrontEnd::Interrupted) {
-        PrintDetector(O, Session, Record ? &*Record : nullptr);
-    }
-
-    Session.Disconnect();
-    return TTerminalFrontEnd::Interrupted ? ExitDevice : Status;
+    return RunSetupCommand({*O.Port, O.Command == "set", Loop, Tamper, O.Admin, O.Verbose, O.Json,
+                            ErrorTerminalColumns},
+                           Report);
 }
 
 int Run(const std::vector<std::string>& Args) {
@@ -405,12 +310,16 @@ int Run(const std::vector<std::string>& Args) {
             return ExitOk;
         }
         if (O.Command != "ports" && O.Command != "scan" && O.Command != "rules" &&
-            O.Command != "check" && O.Command != "info" && O.Command != "set") {
+            O.Command != "check" && O.Command != "info" && O.Command != "set" &&
+            O.Command != "report") {
             throw TUsageError("Неизвестная команда: " + O.Command);
         }
         CheckOptions(O);
         if (O.Command == "ports") {
             return RunPortsCommand(O.Long, O.Json, std::cout);
+        }
+        if (O.Command == "report") {
+            return RunReportCommand(O.Positional.front(), O.Csv, std::cout, std::cerr);
         }
         LoadRules(O);
         if (O.Command == "scan") {

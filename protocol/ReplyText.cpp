@@ -1,5 +1,7 @@
 #include "protocol/ReplyText.h"
 
+#include "text/Utf8.h"
+
 #include <array>
 #include <cstdio>
 
@@ -42,6 +44,32 @@ bool ReplyHasOK(const std::string& Reply) {
         }
     }
     return false;
+}
+
+TReplyProgress FollowReply(TReplyProgress Progress, std::string_view Part) {
+    for (const char C : Part) {
+        if (UpperAscii(Progress.Last) == 'O' && UpperAscii(C) == 'K') {
+            Progress.HasOK = true;
+        }
+        Progress.Last = C;
+        if (Progress.HalfOK) {
+            Progress.HalfOK = false;
+            if (C == 'K' || C == 'k') {
+                continue;
+            }
+            Progress.Named = true;
+        }
+        if (C == 'O' || C == 'o') {
+            Progress.HalfOK = true;
+        } else if (C != '\r' && C != '\n' && C != ' ') {
+            Progress.Named = true;
+        }
+    }
+    return Progress;
+}
+
+bool ReplyComplete(const TReplyProgress& Progress, TReplyKind Kind, bool WaitOver) {
+    return Progress.HasOK && (Kind != TReplyKind::Mode || Progress.Named || WaitOver);
 }
 
 std::string StripEcho(const std::string& Reply, const std::string& Command) {
@@ -122,7 +150,7 @@ std::string CleanFirmware(const std::string& Reply) {
 }
 
 std::string ShortReply(const std::string& Text) {
-    return Text.substr(0, ShownReplyLimit);
+    return std::string(CutToBytes(Text, ShownReplyLimit));
 }
 
 int ModeFromReply(const std::string& Reply) {

@@ -5,10 +5,33 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A reply is complete when it contains "OK" in any letter case.
 bool ReplyHasOK(const std::string& Reply);
+
+// What a wait takes for its reply: any text with "OK" in it, or a mode
+// reply, which a lone "OK" does not complete while the wait goes on (a late
+// or unasked "OK" names no mode), or an answer: any text with "OK" or an
+// "ERROR" line (a refusal; the wait sees it in the text, ReplyHasError).
+enum class TReplyKind { Any, Mode, Answer };
+
+// What has come so far in one wait, followed piece by piece as it is read.
+struct TReplyProgress {
+    bool HasOK = false;  // "OK" (any case), also one cut between two pieces
+    bool Named = false;  // something besides "OK", CR, LF and blanks came
+    bool HalfOK = false; // the last byte is an "O" that a "K" may follow
+    char Last = 0;       // the last byte so far (0: none yet)
+};
+
+// The progress after `Part` has come as well.
+TReplyProgress FollowReply(TReplyProgress Progress, std::string_view Part);
+
+// Whether what has come completes a reply of `Kind`: at once when it holds
+// "OK" and, for a mode reply, more than "OK"; when the wait is over
+// (`WaitOver`), a lone "OK" stands as a mode reply too.
+bool ReplyComplete(const TReplyProgress& Progress, TReplyKind Kind, bool WaitOver);
 
 // `Reply` without an echo of `Command` at its start (the command, then a CR
 // and a LF if they follow): many adapters and detectors echo what they are
@@ -36,7 +59,8 @@ std::string CleanFirmware(const std::string& Reply);
 // fills neither.
 inline constexpr std::size_t ShownReplyLimit = 64;
 
-// The first ShownReplyLimit bytes of `Text`.
+// The longest start of `Text` of at most ShownReplyLimit bytes that ends on
+// a whole character: a cut firmware never ends in half a character.
 std::string ShortReply(const std::string& Text);
 
 // Mode of a "+ms"/"+mt" reply: 0 (normally open) when it contains "00",

@@ -27,9 +27,8 @@ bool IsVersionReply(const std::string& Reply, const std::string& Firmware) {
 
 } // namespace
 
-TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
-                           TSetupRequest Request)
-    : FSession(Session), FFrontEnd(FrontEnd), FClock(Clock), FRequest(Request) {}
+TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request)
+    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request) {}
 
 std::uint32_t TSeriesSetup::DetectorWait(std::uint32_t Took) {
     return std::clamp<std::uint32_t>(Took + WaitMargin, PresenceWait, ReplyTimeout);
@@ -39,8 +38,7 @@ std::uint32_t TSeriesSetup::ExchangeWait(std::uint32_t Wait) {
     return std::min<std::uint32_t>(Wait + 1000, ReplyTimeout);
 }
 
-bool TSeriesSetup::Await(std::string& Reply, TDetectorSession::TReplyKind Kind,
-                         std::uint32_t Timeout) {
+bool TSeriesSetup::Await(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout) {
     return FSession.WaitReply(Reply, Kind, {Timeout, SeriesPoll, ReplyTimeout});
 }
 
@@ -54,7 +52,10 @@ TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait, bool Drain) {
         return Heard;
     }
     std::string Reply;
-    if (!Await(Reply, TDetectorSession::TReplyKind::Any, Wait)) {
+    if (!Await(Reply, TReplyKind::Any, Wait)) {
+        // Silence, or a port that said it is gone.
+        Heard.Kind =
+            FSession.PortGone() && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
         return Heard;
     }
     // The first reply that names a firmware: a late "OK" or mode reply that
@@ -70,8 +71,10 @@ TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait, bool Drain) {
         return Heard;
     }
     Heard.Firmware = CleanFirmware(Heard.Reply);
-    Heard.Kind = CheckLoop(Heard.Firmware) || CheckTamper(Heard.Firmware) ? TAnswer::Known
-                                                                          : TAnswer::Unknown;
+    const TFilter& Rules = FSession.Rules();
+    Heard.Kind = Rules.CheckLoop(Heard.Firmware) || Rules.CheckTamper(Heard.Firmware)
+                     ? TAnswer::Known
+                     : TAnswer::Unknown;
     return Heard;
 }
 
@@ -83,8 +86,8 @@ TSeriesSetup::THeard TSeriesSetup::Identify() {
     std::optional<THeard> Doubt;
     std::uint32_t DoubtSince = 0;
     while (!FFrontEnd.Terminated()) {
-        if (Doubt &&
-            static_cast<std::uint32_t>(FClock.GetTickCount() - DoubtSince) >= ReplyTimeout) {
+        if (Doubt && static_cast<std::uint32_t>(FSession.Clock().GetTickCount() - DoubtSince) >=
+                         ReplyTimeout) {
             Doubt.reset();
         }
         const THeard Heard = Ask(AskWait, false);
@@ -100,7 +103,7 @@ TSeriesSetup::THeard TSeriesSetup::Identify() {
         }
         if (!Doubt || Heard.Kind == TAnswer::Unknown) {
             Doubt = Heard;
-            DoubtSince = FClock.GetTickCount();
+            DoubtSince = FSession.Clock().GetTickCount();
         }
         // Whatever came with it goes before the next ask.
         FSession.Drain();
@@ -113,10 +116,10 @@ std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
     if (!FSession.SendCommand("+ms")) {
         return std::nullopt;
     }
-    std::uint32_t From = FClock.GetTickCount();
+    std::uint32_t From = FSession.Clock().GetTickCount();
     for (int Stale = 0; Stale <= MaxStaleReplies; ++Stale) {
         std::string Reply;
-        if (!Await(Reply, TDetectorSession::TReplyKind::Answer, ReplyTimeout)) {
+        if (!Await(Reply, TReplyKind::Answer, ReplyTimeout)) {
             return std::nullopt;
         }
         std::string Rest = Reply;
@@ -125,7 +128,7 @@ std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
              One = FirstReply(Rest)) {
             Rest.erase(0, One.size());
         }
-        const std::uint32_t Now = FClock.GetTickCount();
+        const std::uint32_t Now = FSession.Clock().GetTickCount();
         if (ReplyHasOK(Rest) || ReplyHasError(Rest)) {
             return Now - From;
         }
@@ -148,7 +151,7 @@ TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
         }
         std::string Reply;
         const bool Sent = FSession.SendCommand(ModeCommand(Prefix, Mode));
-        if (Sent && Await(Reply, TDetectorSession::TReplyKind::Answer, Wait) && ReplyHasOK(Reply)) {
+        if (Sent && Await(Reply, TReplyKind::Answer, Wait) && ReplyHasOK(Reply)) {
             return;
         }
         Written = false;
@@ -176,7 +179,7 @@ TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
         for (int Try = 0; Try < 2 && !Lost; ++Try) {
             std::string Reply;
             const bool Sent = FSession.SendCommand(Command);
-            if (Sent && Await(Reply, TDetectorSession::TReplyKind::Mode, Wait)) {
+            if (Sent && Await(Reply, TReplyKind::Mode, Wait)) {
                 Stated = StatedMode(Reply);
                 return;
             }
@@ -335,13 +338,9 @@ void TSeriesSetup::Count(const TSetupRecord& Record) {
     }
 }
 
-void TSeriesSetup::Tell(TState State, const std::string& Firmware) {
-    if (FState == State) {
-        return;
-    }
-    FState = State;
-    if (FOnState) {
-        FOnState(State, Firmware);
+void TSeriesSetup::Tell(TStage Stage, const std::string& Firmware) {
+    if (FOnStage) {
+        FOnStage(Stage, Firmware);
     }
 }
 
@@ -358,7 +357,7 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             continue;
         }
         if (!Heard) {
-            Tell(TState::Waiting);
+            Tell(TStage::Waiting);
         }
         const THeard Answer = Heard ? *Heard : Identify();
         Heard.reset();
@@ -375,9 +374,8 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             continue;
         }
 
-        Tell(TState::Setting, Answer.Firmware);
+        Tell(TStage::Setting, Answer.Firmware);
         const TServed Served = Serve(Answer, OnRecord);
-        Tell(TState::Done, Answer.Firmware);
         if (Served.Next) {
             Heard = Served.Next;
             continue;

@@ -36,23 +36,23 @@
 #pragma once
 
 #include "protocol/SetupDetector.h"
-#include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TFrontEnd.h"
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class TSeriesSetup {
 public:
     using TRecordHandler = std::function<void(const TSetupRecord&)>;
     using TNoticeHandler = std::function<void(const std::string&)>;
-    // Where the series is, for a status line: waiting for a detector,
-    // setting the one that answered with `Firmware`, or done with it (its
-    // record given) and waiting for it to be pulled out.
-    enum class TState { Waiting, Setting, Done };
-    using TStateHandler = std::function<void(TState State, const std::string& Firmware)>;
+    // What the series is doing, for a front end that shows it: waiting for
+    // a detector to answer, or setting up the one that answered with
+    // `Firmware` (its record follows).
+    enum class TStage { Waiting, Setting };
+    using TStageHandler = std::function<void(TStage, const std::string& Firmware)>;
 
     // Pause between two checks that the detector is still there, the least
     // a check waits for its answer, and how many commands in a row without
@@ -75,14 +75,15 @@ public:
     static std::uint32_t DetectorWait(std::uint32_t Took);
     static std::uint32_t ExchangeWait(std::uint32_t Wait);
 
-    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
-                 TSetupRequest Request);
+    // The series waits with the session's clock and its pauses.
+    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request);
 
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
     void Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice);
-    // Told each change of state while Run runs (optional).
-    void SetStateHandler(TStateHandler OnState) { FOnState = std::move(OnState); }
+    // Told each time the series starts waiting for a detector and each time
+    // it starts on one; a detector done stays so until the next call.
+    void OnStage(TStageHandler Handler) { FOnStage = std::move(Handler); }
 
     // The port opened but is no serial port: the series ended at once.
     bool NoSerialPort() const { return FNoSerialPort; }
@@ -112,7 +113,7 @@ private:
     // One "+v" waiting `Wait`, the line drained first when `Drain`.
     THeard Ask(std::uint32_t Wait, bool Drain);
     // A wait of the series: `Timeout`, or ReplyTimeout once anything came.
-    bool Await(std::string& Reply, TDetectorSession::TReplyKind Kind, std::uint32_t Timeout);
+    bool Await(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout);
     // Waits for a detector to answer, and tells it by its answer.
     THeard Identify();
     // Reads the mode as the probe of the detector that answered `Answer`:
@@ -129,15 +130,13 @@ private:
     THeard AwaitGone(const THeard& Answer, const TServed& Served);
     bool EnsurePortOpen(const TNoticeHandler& OnNotice);
     void Count(const TSetupRecord& Record);
-    void Tell(TState State, const std::string& Firmware = {});
+    void Tell(TStage Stage, const std::string& Firmware = {});
 
     TDetectorSession& FSession;
     TFrontEnd& FFrontEnd;
-    TClock& FClock;
     TSetupRequest FRequest;
     std::string FPortName;
-    TStateHandler FOnState;
-    std::optional<TState> FState;
+    TStageHandler FOnStage;
     bool FPortOpen = false;
     bool FPortLost = false;
     bool FPortSeen = false; // opened at least once

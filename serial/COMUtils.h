@@ -37,12 +37,26 @@ struct TCOMOpenError {
 bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
                  TCOMOpenError* Error = nullptr);
 
+// True when the open failed because the process (or the system) had no file
+// descriptor or handle left (EMFILE, ENFILE; on Windows too many open
+// files): the port may be fine, and an open once others are closed may work.
+bool COMOpenLackedHandles(const TCOMOpenError& Error);
+
 // Applies `Baud` 8N1 with RTS enabled to an open port.
 bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud);
 
 // Closes the port (flushing output first). True when closed or none was open;
 // then `Handle` becomes NoCOMPort.
 bool CloseCOMPort(TCOMHandle& Handle);
+
+// What a read found: bytes, nothing waiting, or a port that is gone (the
+// query of waiting bytes failed, as after an unplug, or the read itself).
+enum class TCOMReadStatus { Bytes, Nothing, Gone };
+
+// Reads exactly the bytes waiting (at most `Size`, at most
+// COMReadBufferSize) and says what it found. `Count` is what ReadCOM returns.
+TCOMReadStatus ReadCOMWaiting(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size,
+                              int& Count);
 
 // Reads exactly the bytes waiting (at most `Size`, at most
 // COMReadBufferSize). 0 when nothing waits or the query failed, -1 when the
@@ -52,6 +66,8 @@ int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size);
 // What is waiting, as 8-bit text, zero bytes replaced by blanks; empty when
 // nothing waits or the read failed.
 void ReadCOMString(TCOMHandle Handle, std::string& Text);
+// The same, saying what the read found.
+TCOMReadStatus ReadCOMText(TCOMHandle Handle, std::string& Text);
 
 // Writes the bytes; returns the count the system reports written (0 on
 // failure).

@@ -1,6 +1,7 @@
 #include "sim/TDetectorBox.h"
 
 #include "sim/CommandLines.h"
+#include "sim/DetectorAnswer.h"
 #include "sim/RawPty.h"
 
 #include <algorithm>
@@ -9,18 +10,6 @@
 
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-namespace {
-
-bool ParseMode(const std::string& Value, int& Mode) {
-    if (Value == "00" || Value == "01") {
-        Mode = Value[1] - '0';
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 TDetectorBox::~TDetectorBox() {
     if (FMaster >= 0) {
@@ -131,35 +120,30 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
 // The protocol's answer to `Command`, shaped by the fault; empty for none.
 std::string TDetectorBox::Reply(const std::string& Command) {
     TBoxRecord& Record = FRecords.back();
-    const TBoxFault Fault = Record.Detector.Fault;
-    if (Command == "+v") {
-        const TBoxDetector& D = Record.Detector;
-        const bool Misread = std::find(D.MisreadAt.begin(), D.MisreadAt.end(), FVersionReplies++) !=
-                             D.MisreadAt.end();
-        return (Misread ? D.Misread : D.Firmware) + "\r\nOK\r\n";
+    const TBoxDetector& D = Record.Detector;
+    const TBoxFault Fault = D.Fault;
+    // Its answers to "+v" of some numbers name another firmware.
+    std::string Firmware = D.Firmware;
+    if (Command == "+v" &&
+        std::find(D.MisreadAt.begin(), D.MisreadAt.end(), FVersionReplies++) != D.MisreadAt.end()) {
+        Firmware = D.Misread;
     }
-    if (Command == "+ms" || Command == "+mt") {
-        const int Mode = Command == "+ms" ? Record.LoopMode : Record.TamperMode;
-        if (!Record.Detector.ModeReply.empty()) {
-            return Record.Detector.ModeReply;
-        }
-        return Mode != 0 ? "01\r\nOK\r\n" : "00\r\nOK\r\n";
-    }
-    int Mode = 0;
-    if ((Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0) &&
-        ParseMode(Command.substr(4), Mode)) {
+    TDetectorModes Modes{Record.LoopMode, Record.TamperMode};
+    const std::string Answer =
+        DetectorAnswer(Command, Firmware, D.ModeReply, Modes, Fault == TBoxFault::KeepsModes);
+    // A write the detector took: a faulty one answers it otherwise and keeps
+    // its modes.
+    if (IsModeWrite(Command) && Answer == "OK\r\n") {
         if (Fault == TBoxFault::WriteSilent) {
             return {};
         }
         if (Fault == TBoxFault::WriteError) {
             return "ERROR\r\n";
         }
-        if (Fault != TBoxFault::KeepsModes) {
-            (Command[2] == 's' ? Record.LoopMode : Record.TamperMode) = Mode;
-        }
-        return "OK\r\n";
     }
-    return "ERROR\r\n";
+    Record.LoopMode = Modes.Loop;
+    Record.TamperMode = Modes.Tamper;
+    return Answer;
 }
 
 // Writes to the line and waits until the port's side holds the bytes: the

@@ -1,11 +1,12 @@
-// The detector session against the simulated detector on a real pty.
+// The detector session against the simulated detector on an in-memory line,
+// on the fake clock.
+#include "protocol/OpenFailureText.h"
 #include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms"}));
+    EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
     EXPECT_EQ(FrontEnd.LoopShown, 0);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
@@ -40,7 +41,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
 
     Session->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.LoopShown.has_value());
     EXPECT_FALSE(FrontEnd.PortLocked);
@@ -84,11 +85,11 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
         } else {
             ASSERT_EQ(FrontEnd.Errors.size(), 1u);
             EXPECT_EQ(FrontEnd.Errors[0].Text, C.Error);
-            EXPECT_EQ(Session->Port(), NoCOMPort);
+            EXPECT_FALSE(Session->PortOpen());
             EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
             EXPECT_FALSE(FrontEnd.PortLocked);
         }
-        EXPECT_EQ(Sim->Commands(), C.Commands);
+        EXPECT_EQ(Line->Commands(), C.Commands);
     }
 }
 
@@ -98,8 +99,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     Start(O);
     Session->ConnectButtonClick();
 
-    EXPECT_TRUE(Sim->WaitForCommands(5, 2000));
-    EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
+    EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     Strings Expected;
     for (int I = 0; I < 5; ++I) {
         Expected.push_back("<< +v");
@@ -108,7 +108,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     EXPECT_EQ(FrontEnd.Log, Expected);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     // Five waits and nothing between them: a late reply to one "+v" would
     // do as well for the next, so the line need not settle.
     EXPECT_GE(Clock.Slept(), 5u * 5000u);
@@ -116,11 +116,12 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
 }
 
 TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
-    TFakeClock Wrapping(0xFFFFFFFFu - 2000u);
+    TFakeClock Wrapping(0xFFFFFFFFu - 2000u, 0);
     TSimOptions O;
     O.Fault = TSimFault::Silent;
-    Start(O);
-    TDetectorSession Near(FrontEnd, Wrapping, false);
+    TMemoryPort Quiet(Wrapping, O);
+    FrontEnd.Port = "COM3";
+    TDetectorSession Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
     ASSERT_TRUE(Near.OpenPort());
     std::string Reply;
     EXPECT_FALSE(Near.WaitReply(Reply, 5000));
@@ -129,7 +130,7 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
 }
 
 TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
-    Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
+    MakeSession();
     Session->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт .");
@@ -137,24 +138,31 @@ TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
     EXPECT_FALSE(FrontEnd.PortLocked);
 }
 
-TEST_F(DetectorSession, openFailureNamesTheReason) {
-    FrontEnd.Port = "/dev/no-such-serial-port";
-    Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
-    Session->ConnectButtonClick();
-    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт /dev/no-such-serial-port.");
-    EXPECT_NE(FrontEnd.Errors[0].Detail.find("не найден"), std::string::npos)
-        << FrontEnd.Errors[0].Detail;
-}
-
-TEST_F(DetectorSession, portHeldByAnotherProgramIsBusy) {
-    Start(Firmware("TQH3.001.007"));
-    TCOMHandle Other = NoCOMPort;
-    ASSERT_TRUE(OpenCOMPort(Sim->PortPath(), 19200, Other));
-    Session->ConnectButtonClick();
-    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_NE(FrontEnd.Errors[0].Detail.find("занят"), std::string::npos);
-    CloseCOMPort(Other);
+// A port that cannot be opened: the message names the port, the details
+// say why, and nothing is sent.
+TEST_F(DetectorSession, openFailureNamesThePortAndTheReason) {
+    const struct {
+        TLineFault Fault;
+        const char* Detail;
+    } Cases[] = {
+        {TLineFault::OpenMissing, "не найден"},
+        {TLineFault::OpenBusy, "занят"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Detail);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware("TQH3.001.007"));
+        FrontEnd.Port = "COM7";
+        Line->SetLineFault(C.Fault);
+        Session->ConnectButtonClick();
+        ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+        EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт COM7.");
+        EXPECT_NE(FrontEnd.Errors[0].Detail.find(C.Detail), std::string::npos)
+            << FrontEnd.Errors[0].Detail;
+        EXPECT_TRUE(FrontEnd.Log.empty());
+        EXPECT_TRUE(Line->Commands().empty());
+        EXPECT_FALSE(FrontEnd.PortLocked);
+    }
 }
 
 TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
@@ -163,22 +171,22 @@ TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
     ASSERT_TRUE(Session->Connected());
 
     Session->SCRadioClick(0);
-    EXPECT_EQ(Sim->Commands().back(), "+ms=00");
-    EXPECT_EQ(Sim->LoopMode(), 0);
+    EXPECT_EQ(Line->Commands().back(), "+ms=00");
+    EXPECT_EQ(Line->LoopMode(), 0);
     EXPECT_EQ(Session->LoopMode(), 0);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 
     // A tamper click in normal mode does nothing at all.
-    const auto Before = Sim->Commands().size();
+    const auto Before = Line->Commands().size();
     Session->TamperSCClick(0);
-    EXPECT_EQ(Sim->Commands().size(), Before);
+    EXPECT_EQ(Line->Commands().size(), Before);
 }
 
 TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
     Start(Firmware("TQH3.001.007", 1));
     Session->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
-    Sim->SetFault(TSimFault::NoWrites);
+    Line->SetFault(TSimFault::NoWrites);
     const auto Slept = Clock.Slept();
 
     Session->SCRadioClick(0);
@@ -209,9 +217,9 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
     FrontEnd.OnPump = nullptr;
 
     EXPECT_TRUE(Clicked);
-    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
-    EXPECT_EQ(Sim->Overlaps(), 0);
-    EXPECT_EQ(Sim->LoopMode(), 1);
+    EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
+    EXPECT_EQ(Line->Overlaps(), 0);
+    EXPECT_EQ(Line->LoopMode(), 1);
     EXPECT_EQ(FrontEnd.LoopShown, 1);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 }
@@ -239,11 +247,11 @@ TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
         FrontEnd.OnPump = nullptr;
 
         EXPECT_TRUE(FrontEnd.Errors.empty());
-        EXPECT_EQ(Sim->LoopMode(), 0);
+        EXPECT_EQ(Line->LoopMode(), 0);
         EXPECT_FALSE(Session->Connected());
-        EXPECT_EQ(Session->Port(), NoCOMPort);
+        EXPECT_FALSE(Session->PortOpen());
         EXPECT_FALSE(FrontEnd.LoopEnabled);
-        EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00"}));
+        EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+ms=00"}));
     }
 }
 
@@ -258,8 +266,7 @@ TEST_F(DetectorSession, disconnectDuringFailingConnectDoesNotReconnect) {
         Session->Disconnect();
     };
     Session->Connect();
-    EXPECT_TRUE(Sim->WaitForCommands(5, 2000));
-    EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
+    EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     EXPECT_FALSE(Session->Connected());
     EXPECT_EQ(FrontEnd.Errors.size(), 1u);
 }
@@ -270,8 +277,7 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
     Start(O);
     FrontEnd.OnPump = [&] { FrontEnd.Closed = true; };
     Session->ConnectButtonClick();
-    EXPECT_TRUE(Sim->WaitForCommands(1, 2000));
-    EXPECT_EQ(Sim->Commands().size(), 1u);
+    EXPECT_EQ(Line->Commands().size(), 1u);
     EXPECT_LE(Clock.Slept(), 100u);
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_FALSE(Session->Connected());
@@ -289,7 +295,7 @@ TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
     EXPECT_EQ(FrontEnd.TamperShown, Tamper);
     EXPECT_EQ(Loop, 0);
     EXPECT_EQ(Tamper, 1);
-    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
+    EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
 }
 
 TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
@@ -297,15 +303,13 @@ TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
     O.Fault = TSimFault::Silent;
     Start(O);
     FrontEnd.OnPump = [&] {
-        if (Sim) {
-            Sim->Unplug();
-        }
+        Line->Unplug();
         FrontEnd.OnPump = nullptr;
     };
     Session->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.PortLocked);
 }
 
@@ -316,31 +320,173 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
     Start(O);
     Session->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Clock.Sleep(200);
     EXPECT_TRUE(Session->ReadSettings());
     EXPECT_EQ(Session->LoopMode(), 0);
 }
 
-// On the real clock: replies cut in two, "O" and "K" in different reads.
-TEST(DetectorSessionRealClock, splitRepliesAreKeptWhole) {
-    UpdateFilter();
-    TSimOptions O;
-    O.Firmware = "TQH3.001.007";
-    O.LoopMode = 0;
-    O.Fault = TSimFault::Split;
-    O.SplitGapMs = 150;
-    TSimulatedDetector Sim(O);
-    ASSERT_TRUE(Sim.Start());
-    TRecordingFrontEnd FrontEnd;
-    FrontEnd.Port = Sim.PortPath();
-    TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, false);
+// ---- the fine print of the exchange and of connect and disconnect --------
 
-    Session.ConnectButtonClick();
-    EXPECT_TRUE(Session.Connected());
-    EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
-    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
+const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const DeviceMessage = "Данный прибор не поддерживается";
+const char* const SettingsMessage = "Ошибка при чтении настроек.";
+
+// The port is the one the selector names, opened at 19200 baud.
+TEST_F(DetectorSession, portIsOpenedByTheSelectorsNameAt19200) {
+    Start(Firmware("TQH3.001.007"));
+    FrontEnd.Port = "COM9";
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+    EXPECT_EQ(Line->Opens(), 1);
+    EXPECT_EQ(Line->OpenedName(), "COM9");
+    EXPECT_EQ(Line->OpenedBaud(), 19200u);
+}
+
+// The first poll comes at once, then one every 100 ms: a reply that is there
+// when the wait starts costs no pause, one that comes 1 ms later a whole one.
+TEST_F(DetectorSession, firstPollIsAtOnceAndTheNextOnesAHundredMillisecondsApart) {
+    const struct {
+        unsigned Delay;
+        std::uint64_t Slept;
+    } Cases[] = {{0, 0}, {1, 100}, {100, 100}, {101, 200}, {250, 300}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Delay);
+        FrontEnd = TRecordingFrontEnd{};
+        TSimOptions O = Firmware("TQH3.001.007");
+        O.DelayMs = C.Delay;
+        Start(O);
+        ASSERT_TRUE(Session->OpenPort());
+        const auto Before = Clock.Slept();
+        std::string Reply;
+        ASSERT_TRUE(Session->SendCommand("+v"));
+        EXPECT_TRUE(Session->WaitReply(Reply, ReplyTimeout));
+        EXPECT_EQ(Reply, "TQH3.001.007\r\nOK\r\n");
+        EXPECT_EQ(Clock.Slept() - Before, C.Slept);
+        EXPECT_EQ(FrontEnd.Pumps, static_cast<int>(C.Slept / PauseSlice));
+    }
+}
+
+// A command is logged whether its write went through or not, and a "+v"
+// that could not be sent is followed at once by the next attempt: no wait is
+// spent on it, and the first one sent is answered.
+TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
+    const Strings Answered{"TQH3.001.007", "OK", "<< +ms", "01", "OK"};
+    const struct {
+        int Failing;
+        const char* Error; // empty: connects
+    } Cases[] = {{1, ""}, {4, ""}, {5, VersionMessage}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Failing);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware("TQH3.001.007"));
+        Line->FailWrites(C.Failing);
+        Session->ConnectButtonClick();
+
+        const bool Connects = std::string(C.Error).empty();
+        EXPECT_EQ(Session->Connected(), Connects);
+        Strings Log(static_cast<std::size_t>(std::min(C.Failing + 1, VersionAttempts)), "<< +v");
+        if (Connects) {
+            Log.insert(Log.end(), Answered.begin(), Answered.end());
+            EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
+            EXPECT_TRUE(FrontEnd.Errors.empty());
+        } else {
+            EXPECT_TRUE(Line->Commands().empty());
+            ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+            EXPECT_EQ(FrontEnd.Errors[0].Text, C.Error);
+        }
+        EXPECT_EQ(FrontEnd.Log, Log);
+        EXPECT_EQ(Clock.Slept(), 0u);
+    }
+}
+
+// A reply that names no model served here is refused and leaves the
+// firmware the session knew as it was.
+TEST_F(DetectorSession, unrecognisedVersionReplyLeavesTheFirmwareAsItWas) {
+    Start(Firmware("TQH3.001.007"));
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+    Session->ConnectButtonClick();
+    Line->Plug(Firmware("XYZ3.002.001"));
+
+    Session->ConnectButtonClick();
+    EXPECT_FALSE(Session->Connected());
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, VersionMessage);
+    EXPECT_EQ(Session->VersionReply(), "XYZ3.002.001\r\nOK\r\n");
+    EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+}
+
+// Every message of a failed connect is shown once the port is closed, and
+// the port controls are unlocked after it.
+TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
+    TSimOptions Unknown = Firmware("XYZ3.002.001");
+    TSimOptions Unserved = Firmware("TQH3.001.005");
+    TSimOptions NoMode = Firmware("TQH3.001.007");
+    NoMode.ModeReply = "\r\n"; // the mode read goes unanswered
+    const struct {
+        TSimOptions Options;
+        const char* Error;
+    } Cases[] = {{Unknown, VersionMessage}, {Unserved, DeviceMessage}, {NoMode, SettingsMessage}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Error);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(C.Options);
+        Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
+        Session->ConnectButtonClick();
+
+        const Strings& E = FrontEnd.Events;
+        ASSERT_GE(E.size(), 3u);
+        EXPECT_EQ(E.front(), "lock ports");
+        EXPECT_EQ(E[E.size() - 1], "unlock ports");
+        EXPECT_EQ(E[E.size() - 2], std::string("error ") + C.Error);
+        const auto Close = std::find(E.begin(), E.end(), "close");
+        const auto Error = std::find(E.begin(), E.end(), std::string("error ") + C.Error);
+        EXPECT_LT(Close, Error);
+        EXPECT_FALSE(Line->IsOpen());
+    }
+}
+
+// Connect locks the port controls before it opens the port; disconnect
+// locks them before it closes the port, then locks the setting groups and
+// unlocks the port controls.
+TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
+    Start(Firmware("TQH3.001.007"));
+    Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
+    Session->ConnectButtonClick();
+    EXPECT_EQ(FrontEnd.Events,
+              (Strings{"lock ports", "open", "write +v", "write +ms", "connected"}));
+
+    FrontEnd.Events.clear();
+    Session->ConnectButtonClick();
+    EXPECT_EQ(FrontEnd.Events, (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
+}
+
+// The system refuses to close the port: the session stays connected. After
+// a failed connect the window shows the connected layout; a disconnect
+// shows "Подключить", and the next press disconnects again (sending
+// nothing) until the port is closed.
+TEST_F(DetectorSession, refusedCloseKeepsTheSessionConnected) {
+    Start(Firmware("TQH3.001.005"));
+    Line->SetLineFault(TLineFault::CloseFails);
+    Session->ConnectButtonClick();
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, DeviceMessage);
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(Line->IsOpen());
+    EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
+
+    Session->ConnectButtonClick();
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(Line->IsOpen());
+    EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+    EXPECT_FALSE(FrontEnd.PortLocked);
+
+    Line->SetLineFault(TLineFault::None);
+    Session->ConnectButtonClick();
+    EXPECT_FALSE(Session->Connected());
+    EXPECT_FALSE(Line->IsOpen());
+    EXPECT_EQ(Line->Commands(), Strings{"+v"});
+    EXPECT_EQ(FrontEnd.Errors.size(), 1u);
 }
 
 } // namespace
