@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -156,6 +158,15 @@ void TSeriesForm::CreateControls() {
     setObjectName(QStringLiteral("SeriesForm"));
     setWindowTitle(QStringLiteral("Настройка серии датчиков"));
     setWindowIcon(WindowIcon());
+    // The main window's font (Tahoma, or a narrow sans font where it is
+    // missing), a little larger: this window is read from further away.
+    const QString Tahoma = QStringLiteral("Tahoma");
+    QFont Font(QFontDatabase::families().contains(Tahoma)
+                   ? Tahoma
+                   : QStringLiteral("DejaVu Sans Condensed"));
+    Font.setPixelSize(13);
+    Font.setStyleHint(QFont::SansSerif);
+    setFont(Font);
 
     PortGroup = new QGroupBox(QStringLiteral("Подключение"));
     auto* PortLayout = new QHBoxLayout(PortGroup);
