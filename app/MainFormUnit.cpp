@@ -11,8 +11,6 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMPortList.h"
-#include "serial/PortDescription.h"
 #include "text/EConvertError.h"
 
 #include <QAction>
@@ -226,42 +224,32 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
 }
 
 void TMainForm::FormShow() {
-    // A rules error is reported, and the window still takes its width and
-    // lists the ports: the program is usable with the rules it has.
-    try {
-        UpdateFilter();
-    } catch (...) {
-        TApplication::HandleException(std::current_exception());
-    }
+    // A rules error leaves this handler here, for the application's error
+    // box: the window keeps its design width and the port selector stays
+    // empty until the refresh button is pressed.
+    UpdateFilter();
 
     const int OuterWidth = FAdminMode ? AdminOuterWidth : NormalOuterWidth;
     const int FrameWidth = frameGeometry().width() - geometry().width();
-    const int FrameHeight = frameGeometry().height() - geometry().height();
     setFixedSize(OuterWidth - FrameWidth, height());
-    if (const QScreen* Screen = screen()) {
-        const QRect Area = Screen->availableGeometry();
-        move(Area.x() + (Area.width() - OuterWidth) / 2,
-             Area.y() + (Area.height() - (height() + FrameHeight)) / 2);
-    }
+    CentreOnScreen();
 
     RefreshPorts();
 }
 
-void TMainForm::RefreshPorts() {
-    PortsComboBox->clear();
-    std::vector<std::string> SystemPorts;
-    GetCOMPortList(SystemPorts);
-    // The ports named with --port first; a port named twice is listed once,
-    // however it was written (/dev/ttyUSB0, ttyUSB0).
-    std::vector<std::string> Paths;
-    for (const auto* List : {&FExtraPorts, &SystemPorts})
-        for (const std::string& Path : *List)
-            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
-                    return ShownPortName(Listed) == ShownPortName(Path);
-                }))
-                Paths.push_back(Path);
+void TMainForm::CentreOnScreen() {
+    const QScreen* Screen = screen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Outer = frameGeometry().size() - geometry().size() + size();
+    move(Area.x() + (Area.width() - Outer.width()) / 2,
+         Area.y() + (Area.height() - Outer.height()) / 2);
+}
 
-    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
+void TMainForm::RefreshPorts() {
+    PortsComboBox->SetNamedPorts(FExtraPorts);
+    PortsComboBox->Refresh();
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
@@ -470,6 +458,9 @@ void TMainForm::showEvent(QShowEvent* Event) {
     if (FShown)
         return;
     FShown = true;
+    // Centred at the design size first, where the window stays when the
+    // show handler does not get as far as its own width.
+    CentreOnScreen();
     Guarded([this] { FormShow(); });
 }
 

@@ -57,7 +57,9 @@ public:
     void TamperSCClick(QObject* Sender);
 
     // Rebuilds the port list: the ports named with --port first, then the
-    // system's ports; the first item is selected.
+    // system's ports; the first item is selected. From then on, while no
+    // connection holds the port, the list follows adapters plugged in and
+    // pulled out by itself (TPortSelector).
     void RefreshPorts();
     // The name the selector shows and opens for a port: a device directly
     // under /dev by its own name (ttyUSB0), any other path whole.
@@ -157,6 +159,8 @@ private:
     // The focus back on the connect button after a lock moved it away.
     void RestorePortFocus();
     void AlignGroups();
+    // Moves the window, frame included, to the middle of its screen.
+    void CentreOnScreen();
     // Runs an event handler; an error escaping it goes to the
     // application's error handler.
     template <class TBody> void Guarded(TBody&& Body);
