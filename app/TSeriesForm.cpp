@@ -411,7 +411,7 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     TClock& Clock = FClock ? *FClock : SystemClock;
     TCOMPort SerialPort;
     TDetectorSession Session(*this, Clock, SerialPort, Filter, FAdminMode);
-    TSeriesSetup Series(Session, *this, Clock, Asked);
+    TSeriesSetup Series(Session, *this, Asked);
     QString StopReason;
     QString StopDetail;
     Series.OnStage([this](TSeriesSetup::TStage Stage, const std::string& Firmware) {

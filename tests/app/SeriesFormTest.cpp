@@ -278,7 +278,7 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         TSetupReport CliReportFile;
         std::string Error;
         ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
-        TSeriesSetup Series(Session, FrontEnd, CliClock, {0, std::nullopt});
+        TSeriesSetup Series(Session, FrontEnd, {0, std::nullopt});
         auto Install = Installer(CliBox, MixedBox());
         CliClock.OnSleep = [&](std::uint32_t Now) {
             CliBox.Step(Now);
