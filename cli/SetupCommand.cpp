@@ -19,34 +19,35 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitDevice = 1;
 
-// Writes the asked modes; true when every write was acknowledged. Every one
-// is checked against what the firmware allows first: when one is not
-// allowed, nothing is written, so the detector is never left half changed by
-// a refusal (`Refused` is then set).
-bool WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::optional<int> Loop,
-                   std::optional<int> Tamper, bool Admin, bool& Refused) {
-    Refused = false;
-    if (Loop && !Session.LoopAllowed()) {
-        std::cerr << "Эта прошивка не позволяет настраивать внешний шлейф.\n";
-        Refused = true;
+// A record's reason as a sentence of its own. The reasons are Russian and
+// start with a lower-case Cyrillic letter (two bytes in UTF-8), which is
+// made upper-case; the sentence ends with a full stop.
+std::string Sentence(const std::string& Reason) {
+    std::string Text = Reason;
+    if (Text.size() >= 2) {
+        const auto First = static_cast<unsigned char>(Text[0]);
+        const auto Second = static_cast<unsigned char>(Text[1]);
+        if (First == 0xD0 && Second >= 0xB0 && Second <= 0xBF) { // а..п
+            Text[1] = static_cast<char>(Second - 0x20);
+        } else if (First == 0xD1 && Second >= 0x80 && Second <= 0x8F) { // р..я
+            Text[0] = static_cast<char>(0xD0);
+            Text[1] = static_cast<char>(Second + 0x20);
+        }
     }
-    if (Tamper && !Session.TamperAllowed()) {
-        std::cerr << "Эта прошивка не позволяет настраивать тампер"
-                  << (Admin ? "" : " (нужен режим администратора)") << ".\n";
-        Refused = true;
+    return Text + ".";
+}
+
+// What the user is told of a setup that did not end "ok" (nothing when it
+// was interrupted: the signal says enough).
+void TellOutcome(const TSetupRecord& Record) {
+    if (Record.Result == "ok" || TTerminalFrontEnd::Interrupted) {
+        return;
     }
-    if (Refused) {
+    std::cerr << TerminalText(Sentence(Record.Reason)) << '\n';
+    if (Record.Result == "refused") {
         std::cerr << "Настройки не изменены.\n";
-        return false;
     }
-    const int Before = FrontEnd.Errors();
-    if (Loop) {
-        Session.SCRadioClick(*Loop);
-    }
-    if (Tamper && FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted) {
-        Session.TamperSCClick(*Tamper);
-    }
-    return FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted;
+    std::cerr.flush();
 }
 
 // Firmware and modes, as text lines or (--json) one document: the modes as
@@ -81,9 +82,6 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
 } // namespace
 
 int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
-    const std::optional<int> Loop = O.Loop;
-    const std::optional<int> Tamper = O.Tamper;
-
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
@@ -106,22 +104,16 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     int Status = ExitOk;
     std::optional<TSetupRecord> Record;
     if (O.Set) {
-        bool Refused = false;
-        const bool Written = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin, Refused);
-        // What was written counts only when the detector names the asked
-        // modes when read back. Reported even when a signal came meanwhile:
-        // a write may have reached the detector, and the record says what is
-        // known of it.
-        if ((!Refused && (Loop || Tamper)) || Report.IsOpen()) {
-            Record = CheckSetup(Session, O.Port, {Loop, Tamper}, Written);
-            if (Written && Record->Result == "failed" && !TTerminalFrontEnd::Interrupted) {
-                std::cerr << "Прибор не подтвердил настройку.\n";
-            }
-            if (Report.IsOpen() && !AppendReport(Report, *Record)) {
-                Status = ExitDevice;
-            }
+        // The setup the series makes of each detector: every asked setting
+        // checked against the firmware, written, and read back. Reported even
+        // when a signal came meanwhile: a write may have reached the
+        // detector, and the record says what is known of it.
+        Record = SetupDetector(Session, O.Port, true, {O.Loop, O.Tamper});
+        TellOutcome(*Record);
+        if (Report.IsOpen() && !AppendReport(Report, *Record)) {
+            Status = ExitDevice;
         }
-        if (Refused || !Written || (Record && Record->Result != "ok")) {
+        if (Record->Result != "ok") {
             Status = ExitDevice;
         }
     }

@@ -37,8 +37,12 @@ TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
     Record.Reason = Refusal(Session, Request);
     // What the detector holds now, asked afresh (nothing is sent once told
     // to stop). Only a reply that names the mode outright counts: "OK" or
-    // "ERROR OK" after a write confirms nothing.
-    Session.ReadSettings();
+    // "ERROR OK" after a write confirms nothing. A refused detector that was
+    // connected had its modes read by the connect, and nothing was written
+    // to it since.
+    if (Record.Reason.empty() || !Session.Connected()) {
+        Session.ReadSettings();
+    }
     Record.Loop = ModeText(Session.LoopAllowed(), Session.LoopModeStated());
     Record.Tamper = ModeText(Session.TamperAllowed(), Session.TamperModeStated());
     const bool Holds = (!Request.Loop || Session.LoopModeStated() == Request.Loop) &&

@@ -48,7 +48,12 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
         Strings Commands;
         const char* Refused; // part of the message on stderr; empty: none
     } Cases[] = {
-        {"tamper in normal mode", "TQH3.001.007", false, 1, {"+v", "+ms"}, "тампер"},
+        {"tamper in normal mode",
+         "TQH3.001.007",
+         false,
+         1,
+         {"+v", "+ms"},
+         "только в режиме администратора"},
         {"tamper not in the rules", "TQH3.001.006", true, 1, {"+v", "+ms"}, "тампер"},
         {"loop not in the rules", "TNX3.001.011", true, 1, {"+v", "+mt"}, "шлейф"},
         // Then read back: only the detector's own word confirms the modes.
