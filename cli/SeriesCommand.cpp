@@ -6,16 +6,18 @@
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
+#include "report/SetupRecordText.h"
 
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
     std::string Line = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
     Line += " " + (Record.Firmware.empty() ? std::string("?") : Record.Firmware);
-    Line += " " + Record.Result;
+    Line += " " + SetupResultText(Record.Result);
     if (!Record.Reason.empty()) {
         Line += " (" + Record.Reason + ")";
     }
-    Line += ", loop: " + Record.Loop + ", tamper: " + Record.Tamper;
+    Line +=
+        ", loop: " + RecordedModeText(Record.Loop) + ", tamper: " + RecordedModeText(Record.Tamper);
     return Line;
 }
 

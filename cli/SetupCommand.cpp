@@ -4,11 +4,11 @@
 #include "cli/JsonOutput.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "cli/TerminalText.h"
-#include "protocol/ModeText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SetupDetector.h"
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
+#include "report/SetupRecordText.h"
 
 #include <iostream>
 #include <optional>
@@ -40,11 +40,11 @@ std::string Sentence(const std::string& Reason) {
 // What the user is told of a setup that did not end "ok" (nothing when it
 // was interrupted: the signal says enough).
 void TellOutcome(const TSetupRecord& Record) {
-    if (Record.Result == "ok" || TTerminalFrontEnd::Interrupted) {
+    if (Record.Result == TSetupResult::Ok || TTerminalFrontEnd::Interrupted) {
         return;
     }
     std::cerr << TerminalText(Sentence(Record.Reason)) << '\n';
-    if (Record.Result == "refused") {
+    if (Record.Result == TSetupResult::Refused) {
         std::cerr << "Настройки не изменены.\n";
     }
     std::cerr.flush();
@@ -54,10 +54,13 @@ void TellOutcome(const TSetupRecord& Record) {
 // read (`Record`: as a setup read them back).
 void PrintDetector(const TSetupCommandOptions& O, const TDetectorSession& Session,
                    const TSetupRecord* Record = nullptr) {
+    auto Read = [](bool Allowed, std::optional<int> Tag) {
+        return RecordedMode(Allowed, Tag ? std::optional(ContactModeOfTag(*Tag)) : std::nullopt);
+    };
     const std::string Loop =
-        Record ? Record->Loop : ModeText(Session.LoopAllowed(), Session.LoopMode());
-    const std::string Tamper =
-        Record ? Record->Tamper : ModeText(Session.TamperAllowed(), Session.TamperMode());
+        RecordedModeText(Record ? Record->Loop : Read(Session.LoopAllowed(), Session.LoopMode()));
+    const std::string Tamper = RecordedModeText(
+        Record ? Record->Tamper : Read(Session.TamperAllowed(), Session.TamperMode()));
     const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
         WriteJsonDocument(
@@ -108,12 +111,12 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
         // checked against the firmware, written, and read back. Reported even
         // when a signal came meanwhile: a write may have reached the
         // detector, and the record says what is known of it.
-        Record = SetupDetector(Session, O.Port, true, {O.Loop, O.Tamper});
+        Record = SetupDetector(Session, O.Port, true, O.Request);
         TellOutcome(*Record);
         if (Report.IsOpen() && !AppendReport(Report, *Record)) {
             Status = ExitDevice;
         }
-        if (Record->Result != "ok") {
+        if (Record->Result != TSetupResult::Ok) {
             Status = ExitDevice;
         }
     }

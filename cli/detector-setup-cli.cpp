@@ -160,15 +160,15 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
     return O;
 }
 
-std::optional<int> ParseMode(const std::optional<std::string>& Text, const char* What) {
+std::optional<TContactMode> ParseMode(const std::optional<std::string>& Text, const char* What) {
     if (!Text) {
         return std::nullopt;
     }
     if (*Text == "nc") {
-        return 1;
+        return TContactMode::NormallyClosed;
     }
     if (*Text == "no") {
-        return 0;
+        return TContactMode::NormallyOpen;
     }
     throw TUsageError(std::string("Значение ") + What + " должно быть nc или no: " + *Text);
 }
@@ -251,34 +251,31 @@ void OpenReport(const TOptions& O, TSetupReport& Report) {
     }
 }
 
-int RunSeries(const TOptions& O, std::optional<int> Loop, std::optional<int> Tamper) {
-    if (!Loop && !Tamper) {
+int RunSeries(const TOptions& O, const TSetupRequest& Request) {
+    if (!Request.Loop && !Request.Tamper) {
         throw TUsageError("Для --repeat укажите --loop и/или --tamper");
     }
-    if (Tamper && !O.Admin) {
+    if (Request.Tamper && !O.Admin) {
         throw TUsageError("Тампер настраивается только в режиме администратора");
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSeriesCommand(*O.Port, {Loop, Tamper}, O.Admin, O.Verbose, Report, std::cout,
-                            std::cerr);
+    return RunSeriesCommand(*O.Port, Request, O.Admin, O.Verbose, Report, std::cout, std::cerr);
 }
 
 int RunDevice(const TOptions& O) {
     if (!O.Port) {
         throw TUsageError("Укажите порт: --port NAME");
     }
-    const std::optional<int> Loop = ParseMode(O.Loop, "--loop");
-    const std::optional<int> Tamper = ParseMode(O.Tamper, "--tamper");
-
+    const TSetupRequest Request{ParseMode(O.Loop, "--loop"), ParseMode(O.Tamper, "--tamper")};
     if (O.Repeat) {
-        return RunSeries(O, Loop, Tamper);
+        return RunSeries(O, Request);
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSetupCommand({*O.Port, O.Command == "set", Loop, Tamper, O.Admin, O.Verbose, O.Json,
-                            ErrorTerminalColumns},
-                           Report);
+    return RunSetupCommand(
+        {*O.Port, O.Command == "set", Request, O.Admin, O.Verbose, O.Json, ErrorTerminalColumns},
+        Report);
 }
 
 int Run(const std::vector<std::string>& Args) {

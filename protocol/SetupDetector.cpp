@@ -1,6 +1,5 @@
 #include "protocol/SetupDetector.h"
 
-#include "protocol/ModeText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 
@@ -43,24 +42,24 @@ TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
     if (Record.Reason.empty() || !Session.Connected()) {
         Session.ReadSettings();
     }
-    Record.Loop = ModeText(Session.LoopAllowed(), Session.LoopModeStated());
-    Record.Tamper = ModeText(Session.TamperAllowed(), Session.TamperModeStated());
+    Record.Loop = RecordedMode(Session.LoopAllowed(), Session.LoopModeStated());
+    Record.Tamper = RecordedMode(Session.TamperAllowed(), Session.TamperModeStated());
     const bool Holds = (!Request.Loop || Session.LoopModeStated() == Request.Loop) &&
                        (!Request.Tamper || Session.TamperModeStated() == Request.Tamper);
     if (!Record.Reason.empty()) {
-        Record.Result = "refused";
+        Record.Result = TSetupResult::Refused;
     } else if (Written && Holds) {
-        Record.Result = "ok";
+        Record.Result = TSetupResult::Ok;
     } else if (Session.Stopped()) {
         // Stopped during a write or before its read-back: the detector may
         // well hold the new mode, but nothing says so.
-        Record.Result = "failed";
+        Record.Result = TSetupResult::Failed;
         Record.Reason = "прервано: прибор не подтвердил настройку";
     } else if (!Written) {
-        Record.Result = "failed";
+        Record.Result = TSetupResult::Failed;
         Record.Reason = "ошибка записи в прибор";
     } else {
-        Record.Result = "failed";
+        Record.Result = TSetupResult::Failed;
         Record.Reason = "прибор не подтвердил настройку";
     }
     return Record;
@@ -69,13 +68,11 @@ TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
 TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     TSetupRecord Record = NewRecord(Port);
     Record.Firmware = ShortReply(CleanFirmware(Reply));
-    Record.Result = "refused";
+    Record.Result = TSetupResult::Refused;
     Record.Reason = "версия прибора не поддерживается";
-    // A refused detector allows nothing. (The modes are filled rather than
-    // copied from a literal, here and below: GCC 12's -Wrestrict misreads
-    // such a copy once it is inlined in a Release build.)
-    Record.Loop.assign(1, '-');
-    Record.Tamper.assign(1, '-');
+    // A refused detector allows nothing.
+    Record.Loop = TRecordedMode::NotAllowed;
+    Record.Tamper = TRecordedMode::NotAllowed;
     return Record;
 }
 
@@ -87,11 +84,11 @@ TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::str
         return Record;
     }
     TSetupRecord Record = NewRecord(Port);
-    Record.Result = "failed";
+    Record.Result = TSetupResult::Failed;
     Record.Reason = Opened ? "прибор не отвечает" : "порт не открывается";
     // Of a silent one nothing is known.
-    Record.Loop.assign(1, '?');
-    Record.Tamper.assign(1, '?');
+    Record.Loop = TRecordedMode::Unknown;
+    Record.Tamper = TRecordedMode::Unknown;
     return Record;
 }
 
@@ -104,10 +101,10 @@ TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, b
     bool Written = true;
     if (Served && Refusal(Session, Request).empty()) {
         if (Request.Loop) {
-            Written = Session.WriteMode("+ms=", *Request.Loop);
+            Written = Session.WriteMode("+ms=", ContactModeTag(*Request.Loop));
         }
         if (Request.Tamper && Written) {
-            Written = Session.WriteMode("+mt=", *Request.Tamper);
+            Written = Session.WriteMode("+mt=", ContactModeTag(*Request.Tamper));
         }
     }
     return CheckSetup(Session, Port, Request, Written);

@@ -5,6 +5,7 @@
 // record says whether the detector holds what was asked.
 #pragma once
 
+#include "protocol/TContactMode.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSetupRecord.h"
 
@@ -12,8 +13,8 @@
 #include <string>
 
 struct TSetupRequest {
-    std::optional<int> Loop; // 1 normally closed, 0 normally open
-    std::optional<int> Tamper;
+    std::optional<TContactMode> Loop; // empty: left as it is
+    std::optional<TContactMode> Tamper;
 };
 
 // `Identified` is what ReadVersion returned; when false, the detector

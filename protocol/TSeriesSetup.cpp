@@ -106,9 +106,9 @@ bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
 }
 
 void TSeriesSetup::Count(const TSetupRecord& Record) {
-    if (Record.Result == "ok") {
+    if (Record.Result == TSetupResult::Ok) {
         ++FSet;
-    } else if (Record.Result == "refused") {
+    } else if (Record.Result == TSetupResult::Refused) {
         ++FRefused;
     } else {
         ++FFailed;

@@ -2,6 +2,7 @@
 
 #include "report/JsonLine.h"
 #include "report/ReportFile.h"
+#include "report/SetupRecordText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,8 +12,12 @@
 
 nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
     nlohmann::ordered_json Json = {
-        {"time", Record.Time},     {"port", Record.Port}, {"firmware", Record.Firmware},
-        {"result", Record.Result}, {"loop", Record.Loop}, {"tamper", Record.Tamper},
+        {"time", Record.Time},
+        {"port", Record.Port},
+        {"firmware", Record.Firmware},
+        {"result", SetupResultText(Record.Result)},
+        {"loop", RecordedModeText(Record.Loop)},
+        {"tamper", RecordedModeText(Record.Tamper)},
     };
     if (!Record.Reason.empty()) {
         Json["reason"] = Record.Reason;

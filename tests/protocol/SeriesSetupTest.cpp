@@ -2,6 +2,7 @@
 // plugged in one after another, with the fake clock.
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
+#include "report/SetupRecordText.h"
 #include "rules/FilterUnit.h"
 #include "sim/TDetectorBox.h"
 #include "sim/TSimulatedDetector.h"
@@ -20,6 +21,9 @@
 #include <random>
 
 namespace {
+
+constexpr TContactMode Open = TContactMode::NormallyOpen;
+constexpr TContactMode Closed = TContactMode::NormallyClosed;
 
 class SeriesSetupTest : public ::testing::Test {
 protected:
@@ -71,9 +75,9 @@ void ExpectRecords(const std::vector<TSetupRecord>& Records, const std::vector<T
     for (std::size_t I = 0; I < Expected.size(); ++I) {
         SCOPED_TRACE(Expected[I].Firmware);
         EXPECT_EQ(Records[I].Firmware, Expected[I].Firmware);
-        EXPECT_EQ(Records[I].Result, Expected[I].Result);
-        EXPECT_EQ(Records[I].Loop, Expected[I].Loop);
-        EXPECT_EQ(Records[I].Tamper, Expected[I].Tamper);
+        EXPECT_EQ(SetupResultText(Records[I].Result), Expected[I].Result);
+        EXPECT_EQ(RecordedModeText(Records[I].Loop), Expected[I].Loop);
+        EXPECT_EQ(RecordedModeText(Records[I].Tamper), Expected[I].Tamper);
         EXPECT_EQ(Records[I].Port, Port);
         EXPECT_EQ(Records[I].Time.size(), 25u) << Records[I].Time; // 2026-05-04T09:15:02+03:00
         EXPECT_EQ(Records[I].Reason.empty(), std::string(Expected[I].Result) == "ok");
@@ -90,7 +94,7 @@ TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
     TSimulatedDetector Sim(Options);
     ASSERT_TRUE(Sim.Start());
 
-    Run(Sim.PortPath(), {0, 0}, true, 4);
+    Run(Sim.PortPath(), {Open, Open}, true, 4);
 
     ExpectRecords(Records,
                   {{"TQH3.001.007", "ok", "no", "no"},
@@ -122,7 +126,7 @@ TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefu
         Records.clear();
         FrontEnd.Closed = false;
 
-        Run(Sim.PortPath(), {0, std::nullopt}, false, 2);
+        Run(Sim.PortPath(), {Open, std::nullopt}, false, 2);
 
         ExpectRecords(
             Records, {{"TQH3.001.007", "failed", "nc", "-"}, {"TPB3.005.011", "refused", "-", "-"}},
@@ -144,7 +148,7 @@ TEST_F(SeriesSetupTest, ctrlCWhileWaitingEndsWithNothingCounted) {
     ASSERT_TRUE(Sim.Start());
     FrontEnd.OnPump = [this] { FrontEnd.Closed = FrontEnd.Pumps > 300; };
 
-    Run(Sim.PortPath(), {1, std::nullopt}, false, 1);
+    Run(Sim.PortPath(), {Closed, std::nullopt}, false, 1);
 
     EXPECT_TRUE(Records.empty());
     EXPECT_EQ(Set + Failed + Refused, 0);
@@ -189,7 +193,7 @@ TEST_F(SeriesSetupTest, aPortThatGoesAwayIsOpenedAgainWhenItComesBack) {
         }
     };
 
-    Run(Link.string(), {0, std::nullopt}, false, 2);
+    Run(Link.string(), {Open, std::nullopt}, false, 2);
 
     ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.010", "ok", "no", "-"}},
                   Link.string());
@@ -391,7 +395,7 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Reset();
-        Run({0, std::nullopt}, false, Script(C.Visits), 120000);
+        Run({Open, std::nullopt}, false, Script(C.Visits), 120000);
         ExpectRecords(Records, C.Lines, Box->PortPath());
         EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
         ASSERT_EQ(Box->Records().size(), C.Visits.size());
@@ -415,7 +419,7 @@ TEST_F(SeriesBoxTest, aReadBackThatNamesNoModeIsNoConfirmation) {
         Visits.push_back({D, "+ms=01", 8000, 3000});
         Lines.push_back({"TQH3.001.007", "failed", "?", "-"});
     }
-    Run({1, std::nullopt}, false, Script(Visits), 300000);
+    Run({Closed, std::nullopt}, false, Script(Visits), 300000);
     ExpectRecords(Records, Lines, Box->PortPath());
     for (const TSetupRecord& R : Records) {
         EXPECT_EQ(R.Reason, "прибор не подтвердил настройку");
@@ -430,7 +434,7 @@ TEST_F(SeriesBoxTest, ctrlCDuringAWriteLeavesItUnconfirmedAndSendsNothingMore) {
         SCOPED_TRACE(static_cast<int>(Fault));
         Reset();
         const TInstaller Script = this->Script({{Detector("TQH3.001.007", Fault), "", 60000}});
-        Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
+        Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
             return Script(Now) && CountOf(Box->Records().back(), "+ms=00") == 0;
         });
         ExpectRecords(Records, {{"TQH3.001.007", "failed", "?", "-"}}, Box->PortPath());
@@ -488,7 +492,7 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
                   : std::vector<std::string>{"TQH3.001.007", "TQH3.001.010", "TQH3.001.006"};
         const std::vector<std::string> NotSet = {"TNX3.001.011", "TPB3.005.011", "TQH3.001.099",
                                                  Admin ? "TQH3.001.006" : "TKC3.001.001"};
-        const TSetupRequest Request{0, Admin ? std::optional<int>(0) : std::nullopt};
+        const TSetupRequest Request{Open, Admin ? std::optional(Open) : std::nullopt};
 
         std::vector<TBoxDetector> Plan;
         for (std::size_t I = 0; I < Count; ++I) {
@@ -565,11 +569,12 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             const TBoxRecord& D = *Answered[I];
             const TSetupRecord& R = Records[I];
             const bool Holds = D.LoopMode == 0 && (!Admin || D.TamperMode == 0);
-            if (R.Firmware != Firmware(D) || (R.Result == "ok" && !Holds)) {
+            if (R.Firmware != Firmware(D) || (R.Result == TSetupResult::Ok && !Holds)) {
                 ++Wrong;
                 ADD_FAILURE() << "line " << I << " at " << RecordTimes[I] << ": " << R.Firmware
-                              << " " << R.Result << " loop " << R.Loop << " tamper " << R.Tamper
-                              << "\n  detector: " << Describe(D);
+                              << " " << SetupResultText(R.Result) << " loop "
+                              << RecordedModeText(R.Loop) << " tamper "
+                              << RecordedModeText(R.Tamper) << "\n  detector: " << Describe(D);
             }
         }
         // Where the lines and the detectors part, say how.
