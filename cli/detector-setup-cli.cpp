@@ -6,12 +6,14 @@
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
 //   info --port NAME [--json]      connect, print firmware and modes, disconnect
 //   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//                                  (at least one of --loop and --tamper)
 //   --version                      the program's version; --help (on Windows
 //                                  also /?) this list
 //
 // --verbose prints the exchange log on stderr. The administrator word as an
 // argument of its own switches administrator mode on. An argument a command
-// does not take, or one given twice, is a usage error.
+// does not take, or one given twice, is a usage error; so is anything beside
+// --version or --help.
 // Exit status: 0 success, 1 device failure, 2 usage or rules error. SIGINT,
 // SIGTERM and SIGHUP end it at once; while a port is open they first close
 // the port (see InterruptSignals.h).
@@ -203,6 +205,10 @@ void CheckOptions(const TOptions& O) {
     if ((O.Loop || O.Tamper) && !Set) {
         throw TUsageError("--loop и --tamper относятся к команде set");
     }
+    // A set without a mode would write nothing and still report "ok".
+    if (Set && !O.Loop && !O.Tamper) {
+        throw TUsageError("Для set укажите --loop и/или --tamper");
+    }
     if ((O.Repeat || O.Report) && !Set) {
         throw TUsageError("--repeat и --report относятся к команде set");
     }
@@ -252,9 +258,6 @@ void OpenReport(const TOptions& O, TSetupReport& Report) {
 }
 
 int RunSeries(const TOptions& O, const TSetupRequest& Request) {
-    if (!Request.Loop && !Request.Tamper) {
-        throw TUsageError("Для --repeat укажите --loop и/или --tamper");
-    }
     if (Request.Tamper && !O.Admin) {
         throw TUsageError("Тампер настраивается только в режиме администратора");
     }
@@ -286,6 +289,11 @@ int Run(const std::vector<std::string>& Args) {
             return ExitUsage;
         }
         if (O.Command == "help" || O.Command == "version") {
+            // Nothing goes with them: "set ... --help" sets nothing, and
+            // says so by refusing.
+            if (Args.size() != 1) {
+                throw TUsageError("--help и --version указываются одни");
+            }
             std::cout << VersionLine << (O.Command == "help" ? Usage : "");
             return ExitOk;
         }

@@ -175,6 +175,17 @@ TEST(CommandLine, strayOrRepeatedArgumentsAreUsageErrors) {
         {"scan", "--port", Port, "--verbose", "-v"},
         {"set", "--port", Port, "--loop", "no", "--repeat", "--repeat"},
         {"info", "--port", Port, DS_ADMIN_WORD, DS_ADMIN_WORD},
+        // A set with no mode to write.
+        {"set", "--port", Port},
+        {"set", "--port", Port, "--json", "--verbose"},
+        // --version and --help come alone.
+        {"--version", "extra"},
+        {"extra", "--version"},
+        {"--version", "--version"},
+        {"--help", "--version"},
+        {"--help", "-h"},
+        {"set", "--port", Port, "--loop", "no", "--help"},
+        {"info", "--port", Port, "--version"},
     };
     for (const Strings& Arguments : Cases) {
         SCOPED_TRACE(testing::PrintToString(Arguments));
