@@ -57,10 +57,10 @@ void PrintDetector(const TSetupCommandOptions& O, const TDetectorSession& Sessio
     auto Read = [](bool Allowed, std::optional<int> Tag) {
         return RecordedMode(Allowed, Tag ? std::optional(ContactModeOfTag(*Tag)) : std::nullopt);
     };
-    const std::string Loop =
-        RecordedModeText(Record ? Record->Loop : Read(Session.LoopAllowed(), Session.LoopMode()));
-    const std::string Tamper = RecordedModeText(
-        Record ? Record->Tamper : Read(Session.TamperAllowed(), Session.TamperMode()));
+    const std::string Loop(
+        RecordedModeText(Record ? Record->Loop : Read(Session.LoopAllowed(), Session.LoopMode())));
+    const std::string Tamper(RecordedModeText(
+        Record ? Record->Tamper : Read(Session.TamperAllowed(), Session.TamperMode())));
     const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
         WriteJsonDocument(

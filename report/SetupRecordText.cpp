@@ -1,6 +1,6 @@
 #include "report/SetupRecordText.h"
 
-std::string SetupResultText(TSetupResult Result) {
+std::string_view SetupResultText(TSetupResult Result) {
     switch (Result) {
     case TSetupResult::Ok:
         return "ok";
@@ -12,7 +12,7 @@ std::string SetupResultText(TSetupResult Result) {
     return "failed";
 }
 
-std::string RecordedModeText(TRecordedMode Mode) {
+std::string_view RecordedModeText(TRecordedMode Mode) {
     switch (Mode) {
     case TRecordedMode::NotAllowed:
         return "-";

@@ -5,7 +5,7 @@
 
 #include "protocol/TSetupRecord.h"
 
-#include <string>
+#include <string_view>
 
-std::string SetupResultText(TSetupResult Result);
-std::string RecordedModeText(TRecordedMode Mode);
+std::string_view SetupResultText(TSetupResult Result);
+std::string_view RecordedModeText(TRecordedMode Mode);
