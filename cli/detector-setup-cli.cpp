@@ -26,6 +26,7 @@
 #include "cli/SeriesCommand.h"
 #include "cli/SetupCommand.h"
 #include "cli/TerminalWidth.h"
+#include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "rules/FilterUnit.h"
 #include "text/EConvertError.h"
@@ -106,7 +107,7 @@ bool TakeValue(const std::vector<std::string>& Args, std::size_t& I, const std::
 // letter case. A path or an option's value that merely holds the word (a
 // report in a folder named after it) is not.
 bool IsAdminWord(const std::string& Arg) {
-    const std::string Word = DS_ADMIN_WORD;
+    const std::string& Word = AdminWord();
     return Arg.size() == Word.size() && IsAdminArgument(Arg, Word);
 }
 
