@@ -208,7 +208,7 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
         }
     }
     FAutoScroll = true;
-    FSession = std::make_unique<TDetectorSession>(*this, FClock, FAdminMode);
+    FSession = std::make_unique<TDetectorSession>(*this, FClock, FSerialPort, Filter, FAdminMode);
 }
 
 void TMainForm::FormShow() {

@@ -11,6 +11,7 @@
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TFrontEnd.h"
+#include "serial/TCOMPort.h"
 
 #include <QPointer>
 #include <QString>
@@ -159,6 +160,8 @@ private:
     std::vector<std::string> FExtraPorts;
     TSystemClock FSystemClock;
     TClock& FClock;
+    // The line the session talks through.
+    TCOMPort FSerialPort;
     std::unique_ptr<TDetectorSession> FSession;
     TSettingGroup FLoopGroup;
     TSettingGroup FTamperGroup;

@@ -8,9 +8,11 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
 #include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
 #include "serial/PortDescription.h"
+#include "serial/TCOMPort.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,7 +78,8 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
     TTerminalFrontEnd FrontEnd(Result.Port, Verbose, Log);
     const std::unique_ptr<TClock> Clock =
         MakeClock ? MakeClock() : std::make_unique<TSystemClock>();
-    TDetectorSession Session(FrontEnd, *Clock, AdminMode);
+    TCOMPort Port;
+    TDetectorSession Session(FrontEnd, *Clock, Port, Filter, AdminMode);
     if (!Session.OpenPort()) {
         const TCOMOpenError& Error = Session.LastOpenError();
         Result.Status = FromOpenFailure(Error.Kind);

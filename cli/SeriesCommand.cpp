@@ -7,6 +7,8 @@
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
 #include "report/SetupRecordText.h"
+#include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
 
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
@@ -30,7 +32,8 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, AdminMode);
+    TCOMPort SerialPort;
+    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
     TSeriesSetup Series(Session, FrontEnd, Clock, Request);
 
     Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";

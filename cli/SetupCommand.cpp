@@ -9,6 +9,8 @@
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "report/SetupRecordText.h"
+#include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
 
 #include <iostream>
 #include <optional>
@@ -94,7 +96,8 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
         FrontEnd.ShowWaitsOn(O.Columns);
     }
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, O.Admin);
+    TCOMPort SerialPort;
+    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, O.Admin);
 
     Session.Connect();
     if (!Session.Connected()) {

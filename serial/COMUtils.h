@@ -44,6 +44,15 @@ bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud);
 // then `Handle` becomes NoCOMPort.
 bool CloseCOMPort(TCOMHandle& Handle);
 
+// What a read found: bytes, nothing waiting, or a port that is gone (the
+// query of waiting bytes failed, as after an unplug, or the read itself).
+enum class TCOMReadStatus { Bytes, Nothing, Gone };
+
+// Reads exactly the bytes waiting (at most `Size`, at most
+// COMReadBufferSize) and says what it found. `Count` is what ReadCOM returns.
+TCOMReadStatus ReadCOMWaiting(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size,
+                              int& Count);
+
 // Reads exactly the bytes waiting (at most `Size`, at most
 // COMReadBufferSize). 0 when nothing waits or the query failed, -1 when the
 // read itself failed.
@@ -52,6 +61,8 @@ int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size);
 // What is waiting, as 8-bit text, zero bytes replaced by blanks; empty when
 // nothing waits or the read failed.
 void ReadCOMString(TCOMHandle Handle, std::string& Text);
+// The same, saying what the read found.
+TCOMReadStatus ReadCOMText(TCOMHandle Handle, std::string& Text);
 
 // Writes the bytes; returns the count the system reports written (0 on
 // failure).

@@ -4,6 +4,7 @@
 #include "cli/TTerminalFrontEnd.h"
 #include "protocol/TDetectorSession.h"
 #include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
@@ -68,7 +69,8 @@ TRun Connect(const TSimOptions& Options, int Columns) {
         TTerminalFrontEnd FrontEnd(Sim.PortPath(), false, Tty);
         FrontEnd.ShowWaitsOn([Columns] { return Columns; });
         TFakeClock Clock;
-        TDetectorSession Session(FrontEnd, Clock, false);
+        TCOMPort Port;
+        TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
         Session.Connect();
         Session.Disconnect();
     }
