@@ -2,8 +2,10 @@
 #include "app/MainFormUnit.h"
 #include "app/TApplication.h"
 #include "app/TCloseSignals.h"
+#include "process/ProcessStart.h"
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     TApplication Application(argc, argv);
     Application.setQuitOnLastWindowClosed(true);
     TMainForm Form(TApplication::arguments());

@@ -26,6 +26,7 @@
 #include "cli/SeriesCommand.h"
 #include "cli/SetupCommand.h"
 #include "cli/TerminalWidth.h"
+#include "process/ProcessStart.h"
 #include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "rules/FilterUnit.h"
@@ -335,6 +336,7 @@ int Run(const std::vector<std::string>& Args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     PrepareConsole();
     int Status = Run(CommandLineArguments(argc, argv));
     // A signal that came while the port was open ends the program now that
