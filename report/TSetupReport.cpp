@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
@@ -39,25 +38,11 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
         std::fclose(FFile);
     }
     // A last line without its line end (cut short by a power failure, or
-    // saved so by an editor) would run into the first new record and spoil
-    // both: it is ended first.
-    bool Unended = false;
-    if (fs::is_regular_file(Status) && fs::file_size(File, Code) > 0 && !Code) {
-        std::ifstream Last(File, std::ios::binary | std::ios::ate);
-        Last.seekg(-1, std::ios::end);
-        char Byte = '\n';
-        Unended = Last.get(Byte) && Byte != '\n';
-    }
+    // saved so by an editor) is ended by each append, under its lock.
     errno = 0;
     FFile = OpenAppendFile(Path);
     if (FFile == nullptr) {
         Error = errno != 0 ? std::strerror(errno) : "не открывается";
-        return false;
-    }
-    if (Unended && !AppendToFile(FFile, "\n")) {
-        Error = "не записывается";
-        std::fclose(FFile);
-        FFile = nullptr;
         return false;
     }
     return true;

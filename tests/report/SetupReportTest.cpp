@@ -93,24 +93,47 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
 }
 
 // A report whose last line lost its line end (a power failure mid-write, an
-// editor that saves without one) still gets each new record on a line of
+// editor that saves without one, another program appending by hand while
+// this one has the report open) still gets each new record on a line of
 // its own; a well-ended or empty report gets no blank line.
 TEST(SetupReportTest, aLastLineWithoutItsEndIsEndedBeforeTheNextRecord) {
-    for (const std::string Before : {"", "{\"earlier\":1}", "{\"earlier\":1}\n", "{\"cut\":"}) {
-        SCOPED_TRACE(Before);
-        TTempDir Dir("report");
-        const std::string Path = Dir.Write("box.jsonl", Before);
-        TSetupReport Report;
-        std::string Error;
-        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
-        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
-        const std::vector<std::string> Written = Lines(Path);
-        ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
-        if (!Before.empty()) {
-            EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
+    for (const bool Meanwhile : {false, true}) {
+        for (const std::string Before : {"", "{\"earlier\":1}", "{\"earlier\":1}\n", "{\"cut\":"}) {
+            SCOPED_TRACE(Before + (Meanwhile ? " (written while open)" : ""));
+            TTempDir Dir("report");
+            const std::string Path = Dir.Write("box.jsonl", Meanwhile ? "" : Before);
+            TSetupReport Report;
+            std::string Error;
+            ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+            if (Meanwhile) {
+                std::ofstream(Path, std::ios::binary | std::ios::app) << Before;
+            }
+            ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+            const std::vector<std::string> Written = Lines(Path);
+            ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
+            if (!Before.empty()) {
+                EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
+            }
+            EXPECT_EQ(nlohmann::ordered_json::parse(Written.back())["result"], "ok");
         }
-        EXPECT_EQ(nlohmann::ordered_json::parse(Written.back())["result"], "ok");
     }
+}
+
+// A report that may be written but not read is appended to all the same
+// (its last line is then not checked).
+TEST(SetupReportTest, aReportThatCannotBeReadIsStillAppendedTo) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    TTempDir Dir("report");
+    const std::string Path = Dir.Write("box.jsonl", "{\"earlier\":1}\n");
+    ASSERT_EQ(chmod(Path.c_str(), S_IWUSR), 0);
+    TSetupReport Report;
+    std::string Error;
+    ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+    EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+    ASSERT_EQ(chmod(Path.c_str(), S_IRUSR | S_IWUSR), 0);
+    EXPECT_EQ(Lines(Path).size(), 2u);
 }
 
 TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
