@@ -30,7 +30,7 @@
 #
 #   .ci/wine-stage.sh LINUX_BUILD_DIR [MINGW_BUILD_DIR]
 #
-# LINUX_BUILD_DIR is a finished Linux build (bin/detector-sim and
+# LINUX_BUILD_DIR is a finished Linux build (bin/detector-setup-sim and
 # bin/detector-setup-cli are used); MINGW_BUILD_DIR defaults to build-mingw
 # in the repository. Needs g++-mingw-w64-x86-64-posix, wine64 (with wine),
 # fonts-wine, googletest, socat, xvfb, xdotool, x11-utils and imagemagick,
@@ -60,7 +60,7 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot socat Xvfb xdo
         import; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
-[[ -x "$linux_build/bin/detector-sim" ]] || die "no $linux_build/bin/detector-sim (build Linux first)"
+[[ -x "$linux_build/bin/detector-setup-sim" ]] || die "no $linux_build/bin/detector-setup-sim (build Linux first)"
 [[ -x "$linux_build/bin/detector-setup-cli" ]] || die "no $linux_build/bin/detector-setup-cli"
 
 # The pieces, in order: each uses what the ones before it set.
