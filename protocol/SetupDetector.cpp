@@ -27,8 +27,9 @@ TSetupRecord NewRecord(const std::string& Port) {
     return Record;
 }
 
-} // namespace
-
+// The record of an identified detector after the asked settings were
+// written (`Written`: every write was acknowledged) or refused: the modes
+// are read back first.
 TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
                         const TSetupRequest& Request, bool Written) {
     TSetupRecord Record = NewRecord(Port);
@@ -64,6 +65,8 @@ TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
     }
     return Record;
 }
+
+} // namespace
 
 TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     TSetupRecord Record = NewRecord(Port);

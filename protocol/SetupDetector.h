@@ -1,8 +1,10 @@
-// Setting up the detector on an open port whose version has just been asked
-// (TDetectorSession::ReadVersion): every asked setting is checked against
-// what the firmware allows before anything is written; a refused detector
-// gets nothing written. After the writes the modes are read back, and the
-// record says whether the detector holds what was asked.
+// Setting up a detector: the one setup the command line's set, its series
+// and the window's series all make. On an open port whose version has just
+// been asked (TDetectorSession::ReadVersion; the series), or on a connected
+// session (Connect; plain set): every asked setting is checked against what
+// the firmware allows before anything is written; a refused detector gets
+// nothing written. After the writes the modes are read back, and the record
+// says whether the detector holds what was asked.
 #pragma once
 
 #include "protocol/TContactMode.h"
@@ -17,16 +19,11 @@ struct TSetupRequest {
     std::optional<TContactMode> Tamper;
 };
 
-// `Identified` is what ReadVersion returned; when false, the detector
-// answered with a model not served in this mode and is refused.
+// `Identified` is what ReadVersion returned (true after a Connect); when
+// false, the detector answered with a model not served in this mode and is
+// refused.
 TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
                            const TSetupRequest& Request);
-
-// The record of a connected detector after the asked settings were written
-// (`Written`: every write was acknowledged) or refused: the modes are read
-// back first.
-TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
-                        const TSetupRequest& Request, bool Written);
 
 // The record of a detector that answered "+v" with `Reply`, which names no
 // model served in this mode: refused, nothing written.
