@@ -126,6 +126,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             }
             continue;
         }
+        if (!Heard && FOnStage) {
+            FOnStage(TStage::Waiting, {});
+        }
         const THeard Answer = Heard ? *Heard : Identify();
         Heard.reset();
         if (FFrontEnd.Terminated()) {
@@ -141,6 +144,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             continue;
         }
 
+        if (FOnStage) {
+            FOnStage(TStage::Setting, Answer.Firmware);
+        }
         const TSetupRecord Record = Answer.Identified
                                         ? SetupDetector(FSession, Port, true, FRequest)
                                         : UnservedRecord(Port, Answer.Firmware);

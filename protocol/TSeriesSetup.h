@@ -34,11 +34,17 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class TSeriesSetup {
 public:
     using TRecordHandler = std::function<void(const TSetupRecord&)>;
     using TNoticeHandler = std::function<void(const std::string&)>;
+    // What the series is doing, for a front end that shows it: waiting for
+    // a detector to answer, or setting up the one that answered with
+    // `Firmware` (its record follows).
+    enum class TStage { Waiting, Setting };
+    using TStageHandler = std::function<void(TStage, const std::string& Firmware)>;
 
     // Pause between two checks that the detector is still there, how long a
     // check waits for its answer, and how many checks in a row without one
@@ -55,6 +61,9 @@ public:
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
     void Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice);
+    // Told each time the series starts waiting for a detector and each time
+    // it starts on one; a detector done stays so until the next call.
+    void OnStage(TStageHandler Handler) { FOnStage = std::move(Handler); }
 
     // The port opened but is no serial port: the series ended at once.
     bool NoSerialPort() const { return FNoSerialPort; }
@@ -86,6 +95,7 @@ private:
     TFrontEnd& FFrontEnd;
     TClock& FClock;
     TSetupRequest FRequest;
+    TStageHandler FOnStage;
     bool FPortOpen = false;
     bool FPortLost = false;
     bool FPortSeen = false; // opened at least once

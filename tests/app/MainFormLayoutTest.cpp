@@ -150,7 +150,7 @@ TEST_F(MainFormStart, rulesErrorLeavesTheDesignWidthAndAnEmptySelector) {
     Filter.SetRulesPath(Path.string());
 
     for (const QStringList& Arguments :
-         {QStringList{"--port=/dev/sim-a"}, QStringList{"--port=/dev/sim-a", "qurvo"}}) {
+         {QStringList{"--port=/dev/sim-a"}, QStringList{"--port=/dev/sim-a", AdminArgument()}}) {
         SCOPED_TRACE(Arguments.join(' ').toStdString());
         Boxes.clear();
         TMainForm& F = Open(Arguments);
