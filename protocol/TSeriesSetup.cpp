@@ -6,9 +6,8 @@
 
 #include <optional>
 
-TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
-                           TSetupRequest Request)
-    : FSession(Session), FFrontEnd(FrontEnd), FClock(Clock), FRequest(Request) {}
+TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request)
+    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request) {}
 
 TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait) {
     THeard Heard;

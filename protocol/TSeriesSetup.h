@@ -28,7 +28,6 @@
 #pragma once
 
 #include "protocol/SetupDetector.h"
-#include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TFrontEnd.h"
 
@@ -55,8 +54,8 @@ public:
     // Pause before the port is opened again after it went away.
     static constexpr std::uint32_t ReopenPause = 1000; // ms
 
-    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
-                 TSetupRequest Request);
+    // The series waits with the session's clock and its pauses.
+    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request);
 
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
@@ -80,7 +79,7 @@ private:
         int Unanswered = 0;      // "+v" gone unanswered since this answer
     };
     // One "+v" waiting `Wait`: a firmware the rules know, any other answer,
-    // silence, or a port that took no command.
+    // silence, or a port that is gone (a read said so, or it took no command).
     THeard Ask(std::uint32_t Wait);
     // Waits for a detector to answer, and tells it by its answer.
     THeard Identify();
@@ -93,7 +92,6 @@ private:
 
     TDetectorSession& FSession;
     TFrontEnd& FFrontEnd;
-    TClock& FClock;
     TSetupRequest FRequest;
     TStageHandler FOnStage;
     bool FPortOpen = false;
