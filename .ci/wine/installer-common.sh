@@ -85,6 +85,6 @@ inst_reset() {
     rm -rf "$@"
     wine reg delete "$uninstall_key" /f >/dev/null 2>&1
     wine reg delete 'HKLM\Software\detector-setup' /f >/dev/null 2>&1
-    rm -f "$shortcut"
+    rm -f "$shortcut" "$(dirname "$shortcut")/Настройка серии датчиков.lnk"
 }
 inst_reset "$installed"

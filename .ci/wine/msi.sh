@@ -90,7 +90,9 @@ msi_install() {
        "$(shortcut_target "$series_lnk")" == "$install_dir\\detector-setup.exe" ]] &&
         strings -el "$series_lnk" | grep -qE -- '^.?--series$' &&
         ! strings -el "$window_lnk" | grep -q -- '--series' ||
-        { echo "wine-stage: the Start-menu entries"; return 1; }
+        { echo "wine-stage: the Start-menu entries: $window_lnk ($(shortcut_target "$window_lnk"))," \
+               "$series_lnk ($(shortcut_target "$series_lnk"), $(strings -el "$series_lnk" | paste -sd' '))"
+          return 1; }
     [[ "$(msi_value "$msi_code" DisplayVersion)" == "$version" &&
        "$(msi_value "$msi_code" Publisher)" == "detector-setup developers" &&
        "$(msi_value "$msi_code" URLInfoAbout)" == "$project_url" &&
