@@ -1,5 +1,5 @@
 // Tahoma on Linux: Wine's copy, which font configuration does not list.
-#include "AppFonts.h"
+#include "app/AppFonts.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

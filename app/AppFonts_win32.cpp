@@ -1,4 +1,4 @@
 // Tahoma on Windows: part of every installation.
-#include "AppFonts.h"
+#include "app/AppFonts.h"
 
 void LoadApplicationFonts() {}

@@ -1,19 +1,19 @@
-#include "MainFormUnit.h"
+#include "app/MainFormUnit.h"
 
-#include "COMUtils.h"
-#include "EConvertError.h"
-#include "FilterUnit.h"
-#include "MainFormLayout.h"
-#include "PortDescription.h"
-#include "ReplyText.h"
-#include "TAppImages.h"
-#include "TApplication.h"
-#include "TDrawnIconEngine.h"
-#include "TErrorBox.h"
-#include "TPortSelector.h"
-#include "TQtTexts.h"
-#include "TabStops.h"
-#include "TimeFuncs.h"
+#include "app/MainFormLayout.h"
+#include "app/TAppImages.h"
+#include "app/TApplication.h"
+#include "app/TDrawnIconEngine.h"
+#include "app/TErrorBox.h"
+#include "app/TPortSelector.h"
+#include "app/TQtTexts.h"
+#include "app/TabStops.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TimeFuncs.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMPortList.h"
+#include "serial/PortDescription.h"
+#include "text/EConvertError.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -211,7 +211,7 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
         }
     }
     FAutoScroll = true;
-    FSession = std::make_unique<TDetectorSession>(*this, FClock, FAdminMode);
+    FSession = std::make_unique<TDetectorSession>(*this, FClock, FSerialPort, Filter, FAdminMode);
 }
 
 void TMainForm::FormShow() {

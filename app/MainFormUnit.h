@@ -4,13 +4,14 @@
 // it. The session owns the port and the connection state.
 #pragma once
 
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TErrorBox.h"
-#include "TFrontEnd.h"
-#include "TLogList.h"
-#include "TPortSelector.h"
-#include "TSettingGroup.h"
+#include "app/TErrorBox.h"
+#include "app/TLogList.h"
+#include "app/TPortSelector.h"
+#include "app/TSettingGroup.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TFrontEnd.h"
+#include "serial/TCOMPort.h"
 
 #include <QPointer>
 #include <QString>
@@ -159,6 +160,8 @@ private:
     std::vector<std::string> FExtraPorts;
     TSystemClock FSystemClock;
     TClock& FClock;
+    // The line the session talks through.
+    TCOMPort FSerialPort;
     std::unique_ptr<TDetectorSession> FSession;
     TSettingGroup FLoopGroup;
     TSettingGroup FTamperGroup;

@@ -1,4 +1,4 @@
-#include "TAppImages.h"
+#include "app/TAppImages.h"
 
 #include <QColor>
 #include <QPainter>

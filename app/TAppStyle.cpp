@@ -1,4 +1,4 @@
-#include "TAppStyle.h"
+#include "app/TAppStyle.h"
 
 #include <QApplication>
 #include <QGroupBox>

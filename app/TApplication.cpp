@@ -1,9 +1,9 @@
-#include "TApplication.h"
+#include "app/TApplication.h"
 
-#include "AppFonts.h"
-#include "TAppStyle.h"
-#include "TErrorBox.h"
-#include "TQtTexts.h"
+#include "app/AppFonts.h"
+#include "app/TAppStyle.h"
+#include "app/TErrorBox.h"
+#include "app/TQtTexts.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The signal handler only writes the signal's number into a pipe; the pipe's
 // notifier closes the window from the event loop, which also runs inside the
 // session's waits.
-#include "TCloseSignals.h"
+#include "app/TCloseSignals.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

@@ -1,6 +1,6 @@
 // A window program on Windows gets no console signals; the end of the
 // session reaches it as window messages, which Qt handles.
-#include "TCloseSignals.h"
+#include "app/TCloseSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "TDrawnIconEngine.h"
+#include "app/TDrawnIconEngine.h"
 
 #include <QApplication>
 #include <QBitmap>

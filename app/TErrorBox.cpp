@@ -1,6 +1,6 @@
-#include "TErrorBox.h"
+#include "app/TErrorBox.h"
 
-#include "TQtTexts.h"
+#include "app/TQtTexts.h"
 
 #include <QMessageBox>
 

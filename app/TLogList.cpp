@@ -1,6 +1,6 @@
-#include "TLogList.h"
+#include "app/TLogList.h"
 
-#include "TLogItemDelegate.h"
+#include "app/TLogItemDelegate.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "TPortSelector.h"
+#include "app/TPortSelector.h"
 
-#include "TPortItemDelegate.h"
+#include "app/TPortItemDelegate.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

@@ -5,7 +5,7 @@
 // it is.
 #pragma once
 
-#include "PortDescription.h"
+#include "serial/PortDescription.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,4 @@
-#include "TQtTexts.h"
+#include "app/TQtTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "TSettingGroup.h"
+#include "app/TSettingGroup.h"
 
 #include <QLabel>
 #include <QRadioButton>

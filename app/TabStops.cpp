@@ -1,4 +1,4 @@
-#include "TabStops.h"
+#include "app/TabStops.h"
 
 #include <QRadioButton>
 #include <QWidget>

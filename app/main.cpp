@@ -1,7 +1,7 @@
 // Program entry: the application object, the main window, the event loop.
-#include "MainFormUnit.h"
-#include "TApplication.h"
-#include "TCloseSignals.h"
+#include "app/MainFormUnit.h"
+#include "app/TApplication.h"
+#include "app/TCloseSignals.h"
 
 int main(int argc, char** argv) {
     TApplication Application(argc, argv);

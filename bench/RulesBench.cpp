@@ -2,9 +2,9 @@
 // 100,000 rule lines, a file at the size limit made of single items, and one
 // rule that names 2^31 - 1 versions. Memory
 // counters: peak heap while loading and heap the loaded rules hold, in MB.
-#include "FilterUnit.h"
-#include "HeapCounter.h"
-#include "TextCodec.h"
+#include "bench/HeapCounter.h"
+#include "rules/FilterUnit.h"
+#include "text/TextCodec.h"
 
 #include <benchmark/benchmark.h>
 

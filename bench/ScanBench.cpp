@@ -3,11 +3,11 @@
 // silent (each probe waits the whole time-out) and with half of them
 // answering. Then the command itself over 125 and 500 silent ports, with
 // and without a limit on its address space.
-#include "FilterUnit.h"
-#include "PtyPair.h"
-#include "ScanCommand.h"
-#include "TDetectorSession.h"
-#include "TSimulatedDetector.h"
+#include "cli/ScanCommand.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/PtyPair.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,11 @@
 // floor the poll schedule sets (two exchanges, each answered at the second
 // poll: 2 x 100 ms), and how much processor time a 5-second wait costs, on a
 // quiet line and on one that never stops sending "OK".
-#include "FilterUnit.h"
-#include "TDetectorSession.h"
-#include "TRecordingFrontEnd.h"
-#include "TSimulatedDetector.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TRecordingFrontEnd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,8 @@ void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
     TRecordingFrontEnd FrontEnd;
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, false);
+    TCOMPort Port;
+    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
     double Total = 0;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
@@ -73,7 +75,8 @@ void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
     TRecordingFrontEnd FrontEnd;
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, false);
+    TCOMPort Port;
+    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
     if (!Session.OpenPort()) {
         State.SkipWithError("cannot open the port");
         return;
@@ -109,7 +112,8 @@ void BM_CpuDuringOkFloodWait(benchmark::State& State) {
     TRecordingFrontEnd FrontEnd;
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, false);
+    TCOMPort Port;
+    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
     double Cpu = 0;
     double Wall = 0;
     std::size_t Largest = 0;

@@ -13,7 +13,7 @@
 //                           caption beyond Latin-1 costs a few round trips
 //                           to the server, and where the window lies decides
 //                           whether the pointer enters it as it appears.
-#include "ShownProbe.h"
+#include "bench/ShownProbe.h"
 
 #include <QApplication>
 #include <QComboBox>

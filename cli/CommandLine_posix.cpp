@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 // The arguments are the bytes the caller gave: UTF-8 on a UTF-8 system.
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
-#include "ConsoleSetup.h"
+#include "cli/ConsoleSetup.h"
 
-#include "InterruptSignals.h"
+#include "cli/InterruptSignals.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // What the platforms' signal handlers share: the first signal caught, and
 // the flag every wait of the command line watches.
-#include "InterruptSignals.h"
+#include "cli/InterruptSignals.h"
 
-#include "TTerminalFrontEnd.h"
+#include "cli/TTerminalFrontEnd.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,12 +1,8 @@
-#include "JsonOutput.h"
+#include "cli/JsonOutput.h"
 
 void WriteJsonDocument(std::ostream& Out, const nlohmann::ordered_json& Document) {
     Out << Document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     Out.flush();
-}
-
-std::string JsonLine(const nlohmann::ordered_json& Document) {
-    return Document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 nlohmann::ordered_json PortDescriptionJson(const TPortDescription& Description) {

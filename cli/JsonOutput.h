@@ -3,7 +3,8 @@
 // detector's reply) is written with U+FFFD in its place, never refused.
 #pragma once
 
-#include "PortDescription.h"
+#include "report/JsonLine.h"
+#include "serial/PortDescription.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,6 @@
 
 // `Document` indented, with a line end, flushed.
 void WriteJsonDocument(std::ostream& Out, const nlohmann::ordered_json& Document);
-
-// `Document` on one line, without a line end (one line of JSON Lines).
-std::string JsonLine(const nlohmann::ordered_json& Document);
 
 // The port and what it is: description, driver, USB ids and strings; ""
 // where nothing is known.

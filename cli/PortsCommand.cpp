@@ -1,8 +1,8 @@
-#include "PortsCommand.h"
+#include "cli/PortsCommand.h"
 
-#include "COMUtils.h"
-#include "JsonOutput.h"
-#include "PortDescription.h"
+#include "cli/JsonOutput.h"
+#include "serial/COMPortList.h"
+#include "serial/PortDescription.h"
 
 #include <algorithm>
 #include <string>

@@ -1,15 +1,18 @@
-#include "ScanCommand.h"
+#include "cli/ScanCommand.h"
 
-#include "COMUtils.h"
-#include "InterruptSignals.h"
-#include "JsonOutput.h"
-#include "PortDescription.h"
-#include "ReplyText.h"
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TTerminalFrontEnd.h"
-#include "TWorkerThreads.h"
-#include "TerminalText.h"
+#include "cli/InterruptSignals.h"
+#include "cli/JsonOutput.h"
+#include "cli/TTerminalFrontEnd.h"
+#include "cli/TWorkerThreads.h"
+#include "cli/TerminalText.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMPortList.h"
+#include "serial/COMUtils.h"
+#include "serial/PortDescription.h"
+#include "serial/TCOMPort.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,7 +78,8 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
     TTerminalFrontEnd FrontEnd(Result.Port, Verbose, Log);
     const std::unique_ptr<TClock> Clock =
         MakeClock ? MakeClock() : std::make_unique<TSystemClock>();
-    TDetectorSession Session(FrontEnd, *Clock, AdminMode);
+    TCOMPort Port;
+    TDetectorSession Session(FrontEnd, *Clock, Port, Filter, AdminMode);
     if (!Session.OpenPort()) {
         const TCOMOpenError& Error = Session.LastOpenError();
         Result.Status = FromOpenFailure(Error.Kind);

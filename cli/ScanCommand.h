@@ -5,7 +5,7 @@
 // not opened (the serial layer's open refuses it).
 #pragma once
 
-#include "TClock.h"
+#include "protocol/TClock.h"
 
 #include <nlohmann/json.hpp>
 

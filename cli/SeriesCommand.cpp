@@ -1,11 +1,13 @@
-#include "SeriesCommand.h"
+#include "cli/SeriesCommand.h"
 
-#include "InterruptSignals.h"
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TSeriesSetup.h"
-#include "TTerminalFrontEnd.h"
-#include "TerminalText.h"
+#include "cli/InterruptSignals.h"
+#include "cli/TTerminalFrontEnd.h"
+#include "cli/TerminalText.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSeriesSetup.h"
+#include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
 
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
@@ -25,7 +27,8 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
     TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, AdminMode);
+    TCOMPort SerialPort;
+    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
     TSeriesSetup Series(Session, FrontEnd, Clock, Request);
 
     Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";

@@ -2,8 +2,8 @@
 // port until Ctrl+C, a line per detector, a summary at the end.
 #pragma once
 
-#include "SetupDetector.h"
-#include "TSetupReport.h"
+#include "protocol/SetupDetector.h"
+#include "report/TSetupReport.h"
 
 #include <ostream>
 #include <string>

@@ -1,8 +1,8 @@
-#include "TTerminalFrontEnd.h"
+#include "cli/TTerminalFrontEnd.h"
 
-#include "ReplyText.h"
-#include "TerminalText.h"
-#include "TimeFuncs.h"
+#include "cli/TerminalText.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TimeFuncs.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // erased when the wait ends or anything else is printed.
 #pragma once
 
-#include "TFrontEnd.h"
+#include "protocol/TFrontEnd.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TWorkerThreads.h"
+#include "cli/TWorkerThreads.h"
 
 #include <algorithm>
 #include <cstdint>

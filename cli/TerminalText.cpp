@@ -1,6 +1,6 @@
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
 
-#include "TextCodec.h"
+#include "text/TextCodec.h"
 
 std::string TerminalText(std::string_view Text) {
     const std::string Valid = SanitizeUtf8(Text);

@@ -32,7 +32,7 @@ list(JOIN ds_version_parts "," ds_version_commas)
 list(JOIN ds_version_parts "." ds_version4)
 
 # The icon: the antenna drawn at every size Windows shows, by draw-images
-# (app/) at build time. A cross build cannot run the tool it builds, so it
+# (draw-images/) at build time. A cross build cannot run the tool it builds, so it
 # builds a second copy of it for the build machine, with the build machine's
 # compiler and Qt, in host-tools/.
 set(DS_WINDOWS_ICON ${ds_resources}/detector-setup.ico)

@@ -9,14 +9,16 @@
 // makes the 5-second wait take no real time; after writing a piece the
 // harness waits until the port really holds it, so the run is the same every
 // time.
-#include "COMUtils.h"
-#include "FuzzCheck.h"
-#include "PtyPair.h"
-#include "ReplyText.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TextCodec.h"
+#include "fuzz/FuzzCheck.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMUtils.h"
+#include "serial/TCOMPort.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "text/TextCodec.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +77,7 @@ struct THarness {
     TPtyPair Pty;
     TRecordingFrontEnd FrontEnd;
     TFakeClock Clock{0, 0};
+    TCOMPort Port;
     std::unique_ptr<TDetectorSession> Session;
 
     THarness() {
@@ -83,7 +86,7 @@ struct THarness {
             std::abort();
         }
         FrontEnd.Port = Pty.SlavePath();
-        Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
+        Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, Port, Filter, false);
         if (!Session->OpenPort()) {
             std::fprintf(stderr, "harness: cannot open %s\n", FrontEnd.Port.c_str());
             std::abort();
@@ -96,7 +99,7 @@ struct THarness {
     void Reset() {
         std::string Rest;
         do {
-            ReadCOMString(Session->Port(), Rest);
+            Port.Read(Rest);
         } while (!Rest.empty());
         while (!Pty.Read(4096, 0).empty()) {
         }

@@ -1,6 +1,6 @@
-#include "FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 
-#include "TextCodec.h"
+#include "text/TextCodec.h"
 
 namespace fuzz {
 

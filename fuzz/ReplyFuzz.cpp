@@ -1,9 +1,9 @@
 // Fuzz target for what a detector sends back: completeness, model codes,
 // firmware cleaning, modes, log lines and the code-page conversion, all on
 // arbitrary bytes.
-#include "FuzzCheck.h"
-#include "ReplyText.h"
-#include "TextCodec.h"
+#include "fuzz/FuzzCheck.h"
+#include "protocol/ReplyText.h"
+#include "text/TextCodec.h"
 
 #include <cstddef>
 #include <cstdint>

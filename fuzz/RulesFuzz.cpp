@@ -4,10 +4,10 @@
 // Whatever the text, parsing either succeeds with lists that answer for
 // their own entries, or raises the conversion error and leaves both lists
 // empty; nothing else may escape.
-#include "EConvertError.h"
-#include "FilterUnit.h"
-#include "FuzzCheck.h"
-#include "TextCodec.h"
+#include "fuzz/FuzzCheck.h"
+#include "rules/FilterUnit.h"
+#include "text/EConvertError.h"
+#include "text/TextCodec.h"
 
 #include <cstddef>
 #include <cstdint>

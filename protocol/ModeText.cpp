@@ -1,4 +1,4 @@
-#include "ModeText.h"
+#include "protocol/ModeText.h"
 
 std::string ModeText(bool Allowed, std::optional<int> Mode) {
     if (!Allowed) {

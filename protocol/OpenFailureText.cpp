@@ -1,4 +1,4 @@
-#include "OpenFailureText.h"
+#include "protocol/OpenFailureText.h"
 
 std::string DescribeOpenFailure(const TCOMOpenError& Error) {
     std::string Text;

@@ -2,7 +2,7 @@
 // open-failure box.
 #pragma once
 
-#include "COMUtils.h"
+#include "serial/COMUtils.h"
 
 #include <string>
 

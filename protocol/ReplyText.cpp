@@ -1,4 +1,4 @@
-#include "ReplyText.h"
+#include "protocol/ReplyText.h"
 
 #include <array>
 #include <cstdio>
@@ -42,6 +42,32 @@ bool ReplyHasOK(const std::string& Reply) {
         }
     }
     return false;
+}
+
+TReplyProgress FollowReply(TReplyProgress Progress, std::string_view Part) {
+    for (const char C : Part) {
+        if (UpperAscii(Progress.Last) == 'O' && UpperAscii(C) == 'K') {
+            Progress.HasOK = true;
+        }
+        Progress.Last = C;
+        if (Progress.HalfOK) {
+            Progress.HalfOK = false;
+            if (C == 'K' || C == 'k') {
+                continue;
+            }
+            Progress.Named = true;
+        }
+        if (C == 'O' || C == 'o') {
+            Progress.HalfOK = true;
+        } else if (C != '\r' && C != '\n' && C != ' ') {
+            Progress.Named = true;
+        }
+    }
+    return Progress;
+}
+
+bool ReplyComplete(const TReplyProgress& Progress, TReplyKind Kind, bool WaitOver) {
+    return Progress.HasOK && (Kind == TReplyKind::Any || Progress.Named || WaitOver);
 }
 
 bool RecognizeModel(const std::string& Reply, bool AdminMode) {

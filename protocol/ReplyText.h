@@ -5,10 +5,32 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A reply is complete when it contains "OK" in any letter case.
 bool ReplyHasOK(const std::string& Reply);
+
+// What a wait takes for its reply: any text with "OK" in it, or a mode
+// reply, which a lone "OK" does not complete while the wait goes on (a late
+// or unasked "OK" names no mode).
+enum class TReplyKind { Any, Mode };
+
+// What has come so far in one wait, followed piece by piece as it is read.
+struct TReplyProgress {
+    bool HasOK = false;  // "OK" (any case), also one cut between two pieces
+    bool Named = false;  // something besides "OK", CR, LF and blanks came
+    bool HalfOK = false; // the last byte is an "O" that a "K" may follow
+    char Last = 0;       // the last byte so far (0: none yet)
+};
+
+// The progress after `Part` has come as well.
+TReplyProgress FollowReply(TReplyProgress Progress, std::string_view Part);
+
+// Whether what has come completes a reply of `Kind`: at once when it holds
+// "OK" and, for a mode reply, more than "OK"; when the wait is over
+// (`WaitOver`), a lone "OK" stands as a mode reply too.
+bool ReplyComplete(const TReplyProgress& Progress, TReplyKind Kind, bool WaitOver);
 
 // True when the reply holds a model code served in the given mode.
 bool RecognizeModel(const std::string& Reply, bool AdminMode);

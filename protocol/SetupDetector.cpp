@@ -1,8 +1,8 @@
-#include "SetupDetector.h"
+#include "protocol/SetupDetector.h"
 
-#include "ModeText.h"
-#include "ReplyText.h"
-#include "TimeFuncs.h"
+#include "protocol/ModeText.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TimeFuncs.h"
 
 namespace {
 

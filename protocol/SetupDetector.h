@@ -5,8 +5,8 @@
 // record says whether the detector holds what was asked.
 #pragma once
 
-#include "TDetectorSession.h"
-#include "TSetupRecord.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSetupRecord.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TClock.h"
+#include "protocol/TClock.h"
 
 #include <chrono>
 #include <thread>

@@ -1,9 +1,9 @@
-#include "TDetectorSession.h"
+#include "protocol/TDetectorSession.h"
 
-#include "FilterUnit.h"
-#include "OpenFailureText.h"
-#include "ReplyText.h"
-#include "TextCodec.h"
+#include "protocol/OpenFailureText.h"
+#include "protocol/ReplyText.h"
+#include "rules/FilterUnit.h"
+#include "text/TextCodec.h"
 
 #include <algorithm>
 #include <string>
@@ -25,42 +25,14 @@ namespace {
 // Stale input drained before a command: at most this many reads.
 constexpr int MaxDrainReads = 32;
 
-// Follows a mode reply as it comes in: whether all of it so far is nothing
-// but "OK" (any case), CR, LF and blanks, an "OK" that names nothing. It is
-// told every piece as it is read, so an "OK" cut between two reads still
-// counts as one, and bytes a flood let go still count.
-class TBareOKWatch {
-public:
-    void Add(const std::string& Part) {
-        for (const char C : Part) {
-            if (FHalf) {
-                FHalf = false;
-                if (C == 'K' || C == 'k') {
-                    continue;
-                }
-                FOther = true;
-            }
-            if (C == 'O' || C == 'o') {
-                FHalf = true;
-            } else if (C != '\r' && C != '\n' && C != ' ') {
-                FOther = true;
-            }
-        }
-    }
-    bool Bare() const { return !FOther; }
-
-private:
-    bool FHalf = false;
-    bool FOther = false;
-};
-
 } // namespace
 
-TDetectorSession::TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, bool AdminMode)
-    : FFrontEnd(FrontEnd), FClock(Clock), FAdminMode(AdminMode) {}
+TDetectorSession::TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, TPort& Port,
+                                   const TFilter& Rules, bool AdminMode)
+    : FFrontEnd(FrontEnd), FClock(Clock), FPort(Port), FRules(Rules), FAdminMode(AdminMode) {}
 
 TDetectorSession::~TDetectorSession() {
-    CloseCOMPort(FHPort);
+    FPort.Close();
 }
 
 // ---- user actions ---------------------------------------------------------
@@ -208,7 +180,7 @@ bool TDetectorSession::SendCommand(const std::string& Command) {
         }
         for (int I = 0; I < MaxDrainReads; ++I) {
             std::string Part;
-            ReadCOMString(FHPort, Part);
+            ReadPort(Part);
             if (Part.empty()) {
                 break;
             }
@@ -219,9 +191,16 @@ bool TDetectorSession::SendCommand(const std::string& Command) {
     FLastCommand = Command;
 
     const std::string Wire = Utf8ToAnsi(Command) + "\r";
-    const std::size_t Written = WriteCOMString(FHPort, Wire);
+    const std::size_t Written = FPort.Write(Wire);
     FFrontEnd.AddLog("<< " + Command);
+    FPortGone = FPortGone || Written == 0;
     return Written != 0;
+}
+
+void TDetectorSession::ReadPort(std::string& Part) {
+    if (FPort.Read(Part) == TCOMReadStatus::Gone) {
+        FPortGone = true;
+    }
 }
 
 // The line after a wait that went without its reply: polled as a wait polls,
@@ -233,7 +212,7 @@ void TDetectorSession::Settle(TReplyBuffer& Stale) {
     std::uint32_t Heard = Since;
     while (!FFrontEnd.Terminated()) {
         std::string Part;
-        ReadCOMString(FHPort, Part);
+        ReadPort(Part);
         const std::uint32_t Now = FClock.GetTickCount();
         if (!Part.empty()) {
             Stale.Append(Part);
@@ -258,8 +237,7 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
     // driver holds and then pauses, whatever came, so a line that never
     // stops sending costs no more than a quiet one.
     TReplyBuffer Received(ReplyKeepLimit);
-    TBareOKWatch Bare;
-    bool HasOK = false;
+    TReplyProgress Progress;
     bool Accepted = false;
     const std::uint32_t Start = FClock.GetTickCount();
     while (static_cast<std::uint32_t>(FClock.GetTickCount() - Start) < Timeout) {
@@ -269,18 +247,12 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
         FFrontEnd.ShowWait(FWaitAttempt, FWaitAttempts,
                            static_cast<std::uint32_t>(FClock.GetTickCount() - Start));
         std::string Part;
-        ReadCOMString(FHPort, Part);
+        ReadPort(Part);
         if (!Part.empty()) {
-            // "OK" may straddle two reads: look at the new bytes and the one
-            // before.
-            std::string Seam = Received.Empty()
-                                   ? std::string()
-                                   : Received.Text().substr(Received.Text().size() - 1);
-            Seam += Part;
+            // Every piece counts, also those a flood lets go from Received.
             Received.Append(Part);
-            Bare.Add(Part);
-            HasOK = HasOK || ReplyHasOK(Seam);
-            if (HasOK && (Kind == TReplyKind::Any || !Bare.Bare())) {
+            Progress = FollowReply(Progress, Part);
+            if (ReplyComplete(Progress, Kind, false)) {
                 Accepted = true;
                 break;
             }
@@ -289,7 +261,7 @@ bool TDetectorSession::AwaitReply(std::string& Reply, std::uint32_t Timeout, TRe
     }
     // A lone "OK" with nothing after it for the rest of the wait stands as
     // the reply.
-    if (!Accepted && Kind == TReplyKind::Mode && HasOK) {
+    if (!Accepted && ReplyComplete(Progress, Kind, true)) {
         Accepted = true;
     }
     if (!Accepted && !FFrontEnd.Terminated()) {
@@ -360,8 +332,8 @@ bool TDetectorSession::ReadVersion(int Attempts, std::uint32_t Timeout) {
 bool TDetectorSession::CheckFirmware() {
     FLoop = false;
     FTamper = false;
-    FLoop = ::CheckLoop(FFIrmware);
-    FTamper = ::CheckTamper(FFIrmware);
+    FLoop = FRules.CheckLoop(FFIrmware);
+    FTamper = FRules.CheckTamper(FFIrmware);
     if (FAdminMode) {
         const bool Served = FLoop || FTamper;
         if (Served) {
@@ -438,16 +410,17 @@ void TDetectorSession::DoTamperWrite(int Tag) {
 // ---- connect and disconnect -----------------------------------------------
 
 bool TDetectorSession::OpenPort() {
-    if (FHPort != NoCOMPort) {
+    if (FPort.IsOpen()) {
         ClosePort();
     }
     FUnsettledSince.reset();
     FOpenError = {};
-    return OpenCOMPort(FFrontEnd.SelectedPort(), PortBaudRate, FHPort, &FOpenError);
+    FPortGone = false;
+    return FPort.Open(FFrontEnd.SelectedPort(), PortBaudRate, FOpenError);
 }
 
 bool TDetectorSession::ClosePort() {
-    const bool Closed = CloseCOMPort(FHPort);
+    const bool Closed = FPort.Close();
     if (Closed) {
         FUnsettledSince.reset();
     }

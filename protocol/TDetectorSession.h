@@ -1,7 +1,8 @@
 // The connection to one detector: command exchange, identification,
 // capability check, the loop and tamper modes, connect and disconnect. It
-// owns the port handle and the connection state; it shows everything through
-// its front end and measures time with its clock.
+// owns the connection state; it talks through the port it is given, asks
+// the firmware rules it is given, shows everything through its front end and
+// measures time with its clock.
 //
 // Everything runs on the caller's thread. Waits pump the front end's events,
 // so the user's clicks can arrive inside a wait; such a click never starts a
@@ -9,10 +10,11 @@
 // operation has finished.
 #pragma once
 
-#include "COMUtils.h"
-#include "TClock.h"
-#include "TFrontEnd.h"
-#include "TReplyBuffer.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TClock.h"
+#include "protocol/TFrontEnd.h"
+#include "protocol/TReplyBuffer.h"
+#include "serial/TPort.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +41,15 @@ inline constexpr std::uint32_t SettleLimit = 3000; // ms
 inline constexpr std::size_t ReplyKeepLimit = 64 * 1024;
 inline constexpr std::uint32_t PortBaudRate = 19200;
 
+class TFilter;
+
 class TDetectorSession {
 public:
-    TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, bool AdminMode);
+    // `Port` is the line to the detector (TCOMPort for the system's serial
+    // port), `Rules` the firmware rules its capabilities come from (the
+    // program's global Filter).
+    TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, TPort& Port, const TFilter& Rules,
+                     bool AdminMode);
     // Releases the port if one is still open.
     ~TDetectorSession();
     TDetectorSession(const TDetectorSession&) = delete;
@@ -82,7 +90,11 @@ public:
     const std::string& VersionReply() const { return FVersionReply; }
     bool LoopAllowed() const { return FLoop; }
     bool TamperAllowed() const { return FTamper; }
-    TCOMHandle Port() const { return FHPort; }
+    bool PortOpen() const { return FPort.IsOpen(); }
+    // True when, since the port was last opened, a read found the device
+    // gone or a command could not be written to it.
+    bool PortGone() const { return FPortGone; }
+    const TFilter& Rules() const { return FRules; }
     // The modes the detector is known to hold (after a read or a write).
     std::optional<int> LoopMode() const { return FLoopMode; }
     std::optional<int> TamperMode() const { return FTamperMode; }
@@ -109,10 +121,6 @@ private:
         int Tag;
     };
     class TBusy;
-    enum class TReplyKind {
-        Any,  // complete with the first "OK"
-        Mode, // a lone "OK" waits for the rest (see ReadSettings)
-    };
 
     void Defer(TPendingKind Kind, int Tag);
     void RunPending();
@@ -124,11 +132,15 @@ private:
     bool AwaitReply(std::string& Reply, std::uint32_t Timeout, TReplyKind Kind);
     void Settle(TReplyBuffer& Stale);
     void LogReceived(const TReplyBuffer& Received, bool Always);
+    // Reads what is waiting on the port into `Part`; notes a port gone.
+    void ReadPort(std::string& Part);
 
     TFrontEnd& FFrontEnd;
     TClock& FClock;
+    TPort& FPort;
+    const TFilter& FRules;
     const bool FAdminMode;
-    TCOMHandle FHPort = NoCOMPort;
+    bool FPortGone = false;
     bool FConnected = false;
     std::string FFIrmware;
     std::string FVersionReply;

@@ -1,4 +1,4 @@
-#include "TReplyBuffer.h"
+#include "protocol/TReplyBuffer.h"
 
 void TReplyBuffer::Append(const std::string& Part) {
     if (Part.size() >= FLimit) {

@@ -1,8 +1,8 @@
-#include "TSeriesSetup.h"
+#include "protocol/TSeriesSetup.h"
 
-#include "FilterUnit.h"
-#include "OpenFailureText.h"
-#include "ReplyText.h"
+#include "protocol/OpenFailureText.h"
+#include "protocol/ReplyText.h"
+#include "rules/FilterUnit.h"
 
 #include <optional>
 
@@ -11,19 +11,18 @@ TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TCloc
     : FSession(Session), FFrontEnd(FrontEnd), FClock(Clock), FRequest(Request) {}
 
 TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait) {
-    const std::uint32_t Start = FClock.GetTickCount();
     THeard Heard;
     Heard.Identified = FSession.ReadVersion(1, Wait);
     if (!FSession.VersionReply().empty()) {
         Heard.Firmware = CleanFirmware(FSession.VersionReply());
-        Heard.Kind = CheckLoop(Heard.Firmware) || CheckTamper(Heard.Firmware) ? TAnswer::Known
-                                                                              : TAnswer::Unknown;
+        const TFilter& Rules = FSession.Rules();
+        Heard.Kind = Rules.CheckLoop(Heard.Firmware) || Rules.CheckTamper(Heard.Firmware)
+                         ? TAnswer::Known
+                         : TAnswer::Unknown;
         return Heard;
     }
-    // Silence comes after a whole wait; a command that did not go out
-    // returns at once.
-    const std::uint32_t Spent = FClock.GetTickCount() - Start;
-    Heard.Kind = Spent < Wait && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
+    // Silence, or a port that took no command or said it is gone.
+    Heard.Kind = FSession.PortGone() && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
     return Heard;
 }
 

@@ -27,10 +27,10 @@
 // than two checks' waits to answer "+v" would be taken for a new one.
 #pragma once
 
-#include "SetupDetector.h"
-#include "TClock.h"
-#include "TDetectorSession.h"
-#include "TFrontEnd.h"
+#include "protocol/SetupDetector.h"
+#include "protocol/TClock.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TFrontEnd.h"
 
 #include <functional>
 #include <string>

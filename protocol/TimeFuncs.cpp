@@ -1,4 +1,4 @@
-#include "TimeFuncs.h"
+#include "protocol/TimeFuncs.h"
 
 #include <cstdio>
 #include <cstdlib>

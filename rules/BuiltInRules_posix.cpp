@@ -1,6 +1,6 @@
 // The built-in rules text where executables carry no resources: the bytes of
 // resources/SetRules.txt compiled in (cmake/EmbedResource.cmake).
-#include "FilterUnit.h"
+#include "rules/FilterUnit.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // The built-in rules text on Windows: the raw-data resource "SetRules" of the
 // program's own module (resources/windows/detector-setup.rc).
-#include "FilterUnit.h"
+#include "rules/FilterUnit.h"
 
 #include <windows.h>
 

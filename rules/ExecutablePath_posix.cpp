@@ -1,5 +1,5 @@
 // The executable's folder from /proc/self/exe.
-#include "ExecutablePath.h"
+#include "rules/ExecutablePath.h"
 
 #include <unistd.h>
 

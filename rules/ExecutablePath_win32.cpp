@@ -1,5 +1,5 @@
 // The executable's folder from GetModuleFileNameW.
-#include "ExecutablePath.h"
+#include "rules/ExecutablePath.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
 // Firmware rules: loading the rules text and answering from its two lists.
-#include "FilterUnit.h"
+#include "rules/FilterUnit.h"
 
-#include "EConvertError.h"
-#include "ExecutablePath.h"
-#include "StrToInt.h"
-#include "TextCodec.h"
+#include "rules/ExecutablePath.h"
+#include "text/EConvertError.h"
+#include "text/StrToInt.h"
+#include "text/TextCodec.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Ordering of port names: by the number in the name (COM2 before COM10),
 // names without a usable number last.
-#include "COMUtils.h"
+#include "serial/COMPortList.h"
 
-#include "EConvertError.h"
-#include "StrToInt.h"
+#include "text/EConvertError.h"
+#include "text/StrToInt.h"
 
 #include <algorithm>
 #include <numeric>

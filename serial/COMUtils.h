@@ -1,8 +1,10 @@
 // Serial port access: plain functions over the platform's native port handle.
-// They keep no state, never raise and never block waiting for data.
+// They never raise and never block waiting for data. The POSIX backend keeps
+// one piece of state: the line settings each open port had before it was
+// set up, restored when it is closed.
 #pragma once
 
-#include "COMHandle.h"
+#include "serial/COMHandle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,15 @@ bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud);
 // then `Handle` becomes NoCOMPort.
 bool CloseCOMPort(TCOMHandle& Handle);
 
+// What a read found: bytes, nothing waiting, or a port that is gone (the
+// query of waiting bytes failed, as after an unplug, or the read itself).
+enum class TCOMReadStatus { Bytes, Nothing, Gone };
+
+// Reads exactly the bytes waiting (at most `Size`, at most
+// COMReadBufferSize) and says what it found. `Count` is what ReadCOM returns.
+TCOMReadStatus ReadCOMWaiting(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size,
+                              int& Count);
+
 // Reads exactly the bytes waiting (at most `Size`, at most
 // COMReadBufferSize). 0 when nothing waits or the query failed, -1 when the
 // read itself failed.
@@ -50,32 +61,10 @@ int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size);
 // What is waiting, as 8-bit text, zero bytes replaced by blanks; empty when
 // nothing waits or the read failed.
 void ReadCOMString(TCOMHandle Handle, std::string& Text);
+// The same, saying what the read found.
+TCOMReadStatus ReadCOMText(TCOMHandle Handle, std::string& Text);
 
 // Writes the bytes; returns the count the system reports written (0 on
 // failure).
 std::size_t WriteCOM(TCOMHandle Handle, const void* Bytes, std::size_t Count);
 std::size_t WriteCOMString(TCOMHandle Handle, const std::string& Text);
-
-// Which device the port name `Name` opens, for telling two names of one
-// port apart: on POSIX the device number (a link and its target, "ttyS0" and
-// "/dev/ttyS0" give the same), on Windows the name in upper case. Empty when
-// it cannot be told (no such device).
-std::string COMPortIdentity(const std::string& Name);
-
-// The system's serial ports in number order (COM2 before COM10); names
-// without digits come after the numbered ones. On Linux: /dev/ttyX paths.
-void GetCOMPortList(std::vector<std::string>& Target);
-
-// The system's port names in the order the system gives them (backend).
-std::vector<std::string> ListSystemCOMPorts();
-
-// Sorts port names as GetCOMPortList does.
-void SortCOMPortNames(std::vector<std::string>& Names);
-
-// The number written by the first run of decimal digits in `Name`. Raises
-// EConvertError when there is none or it does not fit in 32 bits.
-int ExtractFirstNumber(const std::string& Name);
-
-// Sort comparison of two items of `List`: -1, 0 or 1 by their first numbers;
-// an item without a usable number sorts after every numbered one.
-int ComparePortNumbers(const std::vector<std::string>& List, int Index1, int Index2);

@@ -5,7 +5,8 @@
 // Reads take only what the driver already holds; writes and the close give
 // up after a short bounded wait, so no call can hang on a stalled or
 // unplugged line.
-#include "COMUtils.h"
+#include "serial/COMPortList.h"
+#include "serial/COMUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -377,22 +378,32 @@ bool CloseCOMPort(TCOMHandle& Handle) {
     return true;
 }
 
-int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size) {
+TCOMReadStatus ReadCOMWaiting(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size,
+                              int& Count) {
+    Count = 0;
     if (Buffer == nullptr || Size == 0) {
-        return 0;
+        return TCOMReadStatus::Nothing;
     }
     // Asking first tells "nothing waiting" from "device gone": after a
     // hang-up the query fails with EIO, while read() would just return 0.
     int Waiting = 0;
-    if (ioctl(Handle, TIOCINQ, &Waiting) != 0 || Waiting <= 0) {
-        return 0;
+    if (ioctl(Handle, TIOCINQ, &Waiting) != 0) {
+        return TCOMReadStatus::Gone;
+    }
+    if (Waiting <= 0) {
+        return TCOMReadStatus::Nothing;
     }
     const std::size_t Want = std::min({static_cast<std::size_t>(Waiting), Size, COMReadBufferSize});
     const ssize_t Got = read(Handle, Buffer, Want);
     if (Got < 0) {
-        return errno == EAGAIN || errno == EINTR ? 0 : -1;
+        if (errno == EAGAIN || errno == EINTR) {
+            return TCOMReadStatus::Nothing;
+        }
+        Count = -1;
+        return TCOMReadStatus::Gone;
     }
-    return static_cast<int>(Got);
+    Count = static_cast<int>(Got);
+    return Got > 0 ? TCOMReadStatus::Bytes : TCOMReadStatus::Nothing;
 }
 
 std::size_t WriteCOM(TCOMHandle Handle, const void* Bytes, std::size_t Count) {

@@ -5,9 +5,10 @@
 // COMMTIMEOUTS are deliberately left as the driver has them: ReadFile is
 // asked for exactly the bytes ClearCommError reports waiting, which completes
 // at once whatever the timeouts say.
-#include "COMUtils.h"
+#include "serial/COMPortList.h"
+#include "serial/COMUtils.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 
@@ -131,23 +132,32 @@ bool CloseCOMPort(TCOMHandle& Handle) {
     return true;
 }
 
-int ReadCOM(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size) {
+TCOMReadStatus ReadCOMWaiting(TCOMHandle Handle, std::uint8_t* Buffer, std::size_t Size,
+                              int& Count) {
+    Count = 0;
     if (Buffer == nullptr || Size == 0) {
-        return 0;
+        return TCOMReadStatus::Nothing;
     }
+    // A failed query is a port that is gone (a pulled adapter), not one with
+    // nothing waiting.
     DWORD Errors = 0;
     COMSTAT Status;
     ZeroMemory(&Status, sizeof(Status));
-    if (!ClearCommError(Handle, &Errors, &Status) || Status.cbInQue == 0) {
-        return 0;
+    if (!ClearCommError(Handle, &Errors, &Status)) {
+        return TCOMReadStatus::Gone;
+    }
+    if (Status.cbInQue == 0) {
+        return TCOMReadStatus::Nothing;
     }
     const DWORD Want = static_cast<DWORD>(
         std::min({static_cast<std::size_t>(Status.cbInQue), Size, COMReadBufferSize}));
     DWORD Got = 0;
     if (!ReadFile(Handle, Buffer, Want, &Got, nullptr)) {
-        return -1;
+        Count = -1;
+        return TCOMReadStatus::Gone;
     }
-    return static_cast<int>(Got);
+    Count = static_cast<int>(Got);
+    return Got > 0 ? TCOMReadStatus::Bytes : TCOMReadStatus::Nothing;
 }
 
 std::size_t WriteCOM(TCOMHandle Handle, const void* Bytes, std::size_t Count) {

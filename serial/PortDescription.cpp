@@ -1,8 +1,8 @@
 // The parts of the port description that every backend shares: the one-line
 // text and the cleaning of what a device reports.
-#include "PortDescription.h"
+#include "serial/PortDescription.h"
 
-#include "TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 // Port descriptions on Linux: the tty's device in sysfs, its driver, and the
 // USB device above it with its ids and strings.
-#include "SysfsPortDescription.h"
+#include "serial/posix/SysfsPortDescription.h"
 
-#include "CanonicalPath.h"
+#include "serial/posix/CanonicalPath.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,9 +2,9 @@
 // port by the "PortName" value of their device key; the friendly name is the
 // text ("USB-SERIAL CH340 (COM5)"), the rest comes from the device's
 // properties and its hardware and instance ids.
-#include "PortDescription.h"
+#include "serial/PortDescription.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <setupapi.h>
 

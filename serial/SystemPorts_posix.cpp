@@ -1,9 +1,9 @@
 // The system's serial ports on Linux: the tty class in sysfs, less the
 // virtual terminals and the serial8250 placeholders that have no UART. Only
 // sysfs is read: listing opens no port.
-#include "COMUtils.h"
-#include "CanonicalPath.h"
-#include "SystemPorts.h"
+#include "serial/COMPortList.h"
+#include "serial/posix/CanonicalPath.h"
+#include "serial/posix/SystemPorts.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 // The system's serial ports on Windows: the values of the serial-comm device
 // map in the registry, whose data are the port names (COM3 and so on).
-#include "COMUtils.h"
+#include "serial/COMPortList.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <utility>
 

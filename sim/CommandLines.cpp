@@ -1,4 +1,4 @@
-#include "CommandLines.h"
+#include "sim/CommandLines.h"
 
 #include <unistd.h>
 

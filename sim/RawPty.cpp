@@ -1,4 +1,4 @@
-#include "RawPty.h"
+#include "sim/RawPty.h"
 
 #include <fcntl.h>
 #include <pty.h>

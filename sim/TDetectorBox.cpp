@@ -1,7 +1,8 @@
-#include "TDetectorBox.h"
+#include "sim/TDetectorBox.h"
 
-#include "CommandLines.h"
-#include "RawPty.h"
+#include "sim/CommandLines.h"
+#include "sim/DetectorAnswer.h"
+#include "sim/RawPty.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,18 +10,6 @@
 
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-namespace {
-
-bool ParseMode(const std::string& Value, int& Mode) {
-    if (Value == "00" || Value == "01") {
-        Mode = Value[1] - '0';
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 TDetectorBox::~TDetectorBox() {
     if (FMaster >= 0) {
@@ -101,31 +90,23 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
 std::string TDetectorBox::Reply(const std::string& Command) {
     TBoxRecord& Record = FRecords.back();
     const TBoxFault Fault = Record.Detector.Fault;
-    if (Command == "+v") {
-        return Record.Detector.Firmware + "\r\nOK\r\n";
-    }
-    if (Command == "+ms" || Command == "+mt") {
-        const int Mode = Command == "+ms" ? Record.LoopMode : Record.TamperMode;
-        if (!Record.Detector.ModeReply.empty()) {
-            return Record.Detector.ModeReply;
-        }
-        return Mode != 0 ? "01\r\nOK\r\n" : "00\r\nOK\r\n";
-    }
-    int Mode = 0;
-    if ((Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0) &&
-        ParseMode(Command.substr(4), Mode)) {
+    TDetectorModes Modes{Record.LoopMode, Record.TamperMode};
+    const std::string Answer =
+        DetectorAnswer(Command, Record.Detector.Firmware, Record.Detector.ModeReply, Modes,
+                       Fault == TBoxFault::KeepsModes);
+    // A write the detector took: a faulty one answers it otherwise and keeps
+    // its modes.
+    if (IsModeWrite(Command) && Answer == "OK\r\n") {
         if (Fault == TBoxFault::WriteSilent) {
             return {};
         }
         if (Fault == TBoxFault::WriteError) {
             return "ERROR\r\n";
         }
-        if (Fault != TBoxFault::KeepsModes) {
-            (Command[2] == 's' ? Record.LoopMode : Record.TamperMode) = Mode;
-        }
-        return "OK\r\n";
     }
-    return "ERROR\r\n";
+    Record.LoopMode = Modes.Loop;
+    Record.TamperMode = Modes.Tamper;
+    return Answer;
 }
 
 // Writes to the line and waits until the port's side holds the bytes: the

@@ -1,7 +1,7 @@
-#include "TSimControl.h"
+#include "sim/TSimControl.h"
 
-#include "CommandLines.h"
-#include "RawPty.h"
+#include "sim/CommandLines.h"
+#include "sim/RawPty.h"
 
 #include <cerrno>
 #include <sstream>

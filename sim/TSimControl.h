@@ -15,7 +15,7 @@
 // POSIX only.
 #pragma once
 
-#include "TSimulatedDetector.h"
+#include "sim/TSimulatedDetector.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "TSimOptions.h"
+#include "sim/TSimOptions.h"
 
 namespace {
 

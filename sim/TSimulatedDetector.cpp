@@ -2,10 +2,11 @@
 // takes commands in as they come, records them, and answers each in turn,
 // shaped by the fault mode. Every wait is a short poll() that checks FStop,
 // so Stop() and Unplug() return within a few milliseconds.
-#include "TSimulatedDetector.h"
+#include "sim/TSimulatedDetector.h"
 
-#include "CommandLines.h"
-#include "RawPty.h"
+#include "sim/CommandLines.h"
+#include "sim/DetectorAnswer.h"
+#include "sim/RawPty.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,41 +33,6 @@ void CloseFd(int& Fd) {
         close(Fd);
         Fd = -1;
     }
-}
-
-// Printable bytes that never form "OK" (in any letter case, as the session
-// looks for it), "ERROR" or a line end: there is no K and no upper case.
-std::string FloodText(std::size_t Size) {
-    static const char Alphabet[] = "abcdefghijlmnopqrstuvwxyz0123456789#$%&*+-/=?@_~ ";
-    std::string Text(Size, ' ');
-    std::uint32_t State = 12345;
-    for (char& Char : Text) {
-        State = State * 1103515245u + 12345u;
-        Char = Alphabet[(State >> 16) % (sizeof(Alphabet) - 1)];
-    }
-    return Text;
-}
-
-// "OK" lines, about `Size` bytes of them.
-std::string OkLines(std::size_t Size) {
-    std::string Text;
-    Text.reserve(Size + 4);
-    while (Text.size() < Size) {
-        Text += "OK\r\n";
-    }
-    return Text;
-}
-
-bool ParseMode(const std::string& Value, int& Mode) {
-    if (Value == "00") {
-        Mode = 0;
-        return true;
-    }
-    if (Value == "01") {
-        Mode = 1;
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -239,39 +205,22 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         return;
     }
 
-    const bool IsWrite = Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0;
+    const bool IsWrite = IsModeWrite(Command);
     if (IsWrite && Fault == TSimFault::NoWrites) {
         return;
     }
 
-    std::string Reply;
-    if (Command == "+v") {
-        Reply = FOptions.Firmware + "\r\nOK\r\n";
-    } else if (Command == "+ms" || Command == "+mt") {
-        const int Mode = Command == "+ms" ? FLoopMode.load() : FTamperMode.load();
-        Reply = !FOptions.ModeReply.empty() ? FOptions.ModeReply
-                : Mode != 0                 ? "01\r\nOK\r\n"
-                                            : "00\r\nOK\r\n";
-    } else if (IsWrite) {
-        int Mode = 0;
-        if (ParseMode(Command.substr(4), Mode)) {
-            if (Fault != TSimFault::KeepsModes) {
-                (Command[2] == 's' ? FLoopMode : FTamperMode) = Mode;
-            }
-            Reply = "OK\r\n";
-        } else {
-            Reply = "ERROR\r\n";
-        }
-    } else {
-        Reply = "ERROR\r\n";
-    }
+    TDetectorModes Modes{FLoopMode.load(), FTamperMode.load()};
+    const std::string Reply = DetectorAnswer(Command, FOptions.Firmware, FOptions.ModeReply, Modes,
+                                             Fault == TSimFault::KeepsModes);
+    FLoopMode = Modes.Loop;
+    FTamperMode = Modes.Tamper;
 
     FReplying = true;
     if (Pause(DelayMs)) {
         switch (Fault) {
         case TSimFault::Split: {
-            const std::size_t Ok = Reply.find("OK");
-            const std::size_t Cut = Ok != std::string::npos ? Ok + 1 : Reply.size() / 2;
+            const std::size_t Cut = SplitPoint(Reply);
             Send(Reply.substr(0, Cut));
             if (Pause(FOptions.SplitGapMs)) {
                 Send(Reply.substr(Cut));
@@ -292,15 +241,11 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         case TSimFault::OkFlood:
             Send(Command == "+ms" || Command == "+mt" ? OkLines(FOptions.FloodBytes) : Reply);
             break;
-        case TSimFault::ZeroBytes: {
-            // Zeros ahead of the text and one just before its last line end.
-            std::string Shaped = std::string(2, '\0') + Reply;
-            Shaped.insert(Shaped.size() - 2, 1, '\0');
-            Send(Shaped);
+        case TSimFault::ZeroBytes:
+            Send(WithZeroBytes(Reply));
             break;
-        }
         case TSimFault::Garbage:
-            Send("\x01\xFFzz" + Reply + "\x01\xFFzz");
+            Send(WithGarbage(Reply));
             break;
         default:
             Send(Reply);

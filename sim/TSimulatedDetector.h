@@ -9,7 +9,7 @@
 // detector-sim program. POSIX only.
 #pragma once
 
-#include "TSimOptions.h"
+#include "sim/TSimOptions.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -4,8 +4,8 @@
 // that is a pipe, a socket or a terminal (so a parent can stop it by closing
 // the pipe). With standard input from /dev/null or a file it runs until
 // signalled, which suits running it in the background of a script.
-#include "TSimControl.h"
-#include "TSimulatedDetector.h"
+#include "sim/TSimControl.h"
+#include "sim/TSimulatedDetector.h"
 
 #include <cerrno>
 #include <csignal>

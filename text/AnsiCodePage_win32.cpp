@@ -1,6 +1,6 @@
 // The ANSI code page on Windows: whatever the system is set to (CP_ACP),
 // converted through UTF-16.
-#include "TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <windows.h>
 

@@ -10,9 +10,9 @@
 // negative numbers ("$FFFFFFFF" is -1). A sign before a hexadecimal number
 // negates that 32-bit value with wrap-around ("-$10" is -16, "-$80000000" is
 // -2147483648, "-$FFFFFFFF" is 1).
-#include "StrToInt.h"
+#include "text/StrToInt.h"
 
-#include "EConvertError.h"
+#include "text/EConvertError.h"
 
 #include <cstdint>
 

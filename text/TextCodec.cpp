@@ -1,6 +1,6 @@
 // Code page 1251, UTF-16 and UTF-8 conversions shared by every platform. The
 // system's ANSI code page itself lives in AnsiCodePage_<platform>.cpp.
-#include "TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <array>
 #include <cstdint>

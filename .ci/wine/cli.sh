@@ -1,8 +1,9 @@
 # Sourced by .ci/wine-stage.sh: the core tests under Wine (rules, serial, the
-# COM pair) and the command line against the simulated detector on COM7.
+# protocol on its in-memory line, the COM pair) and the command line against
+# the simulated detector on COM7.
 
 # --- tests ---------------------------------------------------------------------
-for tests in rules_tests serial_tests; do
+for tests in text_tests rules_tests serial_tests protocol_tests; do
     if win "$bin/$tests.exe" >"$work/$tests.out" 2>&1; then
         pass "$tests.exe ($(grep -E '^\[  PASSED  \]' "$work/$tests.out"))"
     else

@@ -2,7 +2,7 @@
 // live system; the root can be given so that a made-up tree stands in for it.
 #pragma once
 
-#include "PortDescription.h"
+#include "serial/PortDescription.h"
 
 #include <string>
 

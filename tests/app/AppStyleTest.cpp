@@ -1,6 +1,6 @@
 // The window's style draws the group frames itself and looks as Fusion does.
-#include "TAppStyle.h"
-#include "TFormFixture.h"
+#include "app/TAppStyle.h"
+#include "tests/app/TFormFixture.h"
 
 #include <QApplication>
 #include <QGroupBox>

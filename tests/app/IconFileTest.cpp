@@ -1,7 +1,7 @@
 // The Windows icon file of several sizes: every picture read back as drawn,
 // the large one kept as PNG.
-#include "IconFile.h"
-#include "TAppImages.h"
+#include "app/IconFile.h"
+#include "app/TAppImages.h"
 
 #include <QBuffer>
 #include <QImageReader>

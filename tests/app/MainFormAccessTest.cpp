@@ -1,7 +1,7 @@
 // The window for someone without a mouse or without sight: what a screen
 // reader reads for each control, and setting a detector by keyboard alone.
-#include "TFakeClock.h"
-#include "TFormFixture.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/TFakeClock.h"
 
 #include <QAccessible>
 #include <QApplication>

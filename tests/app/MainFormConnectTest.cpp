@@ -1,7 +1,7 @@
 // The window driving a simulated detector: what it shows after each stage,
 // what it writes, the error boxes, and closing it inside a wait.
-#include "TFakeClock.h"
-#include "TFormFixture.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/TFakeClock.h"
 
 #include <QCoreApplication>
 #include <QTimer>

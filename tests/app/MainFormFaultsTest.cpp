@@ -1,8 +1,8 @@
 // The window when the user does things at awkward moments: clicks that land
 // inside a wait, and a port that another program holds.
-#include "COMUtils.h"
-#include "TFormFixture.h"
-#include "TestPlatform.h"
+#include "serial/COMUtils.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 // The window's font: Tahoma when the system has it (on Linux Wine's copy
 // too), and then the labels measure what the layout gives them.
-#include "TFormFixture.h"
-#include "TestPlatform.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/TestPlatform.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

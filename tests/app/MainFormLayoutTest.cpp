@@ -1,8 +1,8 @@
 // The window at start-up: controls and their places, the administrator
 // switch and the width it gives, the port list, a rules error, and the
 // application's error handler.
-#include "TApplication.h"
-#include "TFormFixture.h"
+#include "app/TApplication.h"
+#include "tests/app/TFormFixture.h"
 
 #include <QFrame>
 #include <QGroupBox>

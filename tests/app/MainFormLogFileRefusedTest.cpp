@@ -5,8 +5,8 @@
 // namespace of its own, reached through that process's root in /proc, so no
 // privilege is needed) and this process's file size limit, past which a write
 // is cut short and then fails.
-#include "TChildProcess.h"
-#include "TFormFixture.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/TChildProcess.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Saving the exchange log to a file from its context menu.
-#include "TErrorBox.h"
-#include "TFormFixture.h"
-#include "TQtTexts.h"
+#include "app/TErrorBox.h"
+#include "app/TQtTexts.h"
+#include "tests/app/TFormFixture.h"
 
 #include <QAction>
 #include <QDateTime>

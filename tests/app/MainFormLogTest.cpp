@@ -1,6 +1,6 @@
 // The exchange log: entries, their timestamps, scrolling and copying.
-#include "EConvertError.h"
-#include "TFormFixture.h"
+#include "tests/app/TFormFixture.h"
+#include "text/EConvertError.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

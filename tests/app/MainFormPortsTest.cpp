@@ -1,9 +1,9 @@
 // The port selector: the name it shows and opens, what the open list and the
 // tip say about each port.
-#include "PortDescription.h"
-#include "TFormFixture.h"
-#include "TPortItemDelegate.h"
-#include "TTestDetector.h"
+#include "app/TPortItemDelegate.h"
+#include "serial/PortDescription.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/TTestDetector.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

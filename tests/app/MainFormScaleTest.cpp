@@ -2,8 +2,8 @@
 // text fits its control, the log's rows hold their text, and the refresh
 // glyph is drawn at the screen's own pixel size. The suite runs at 100 %
 // and again with QT_SCALE_FACTOR set (see CMakeLists.txt).
-#include "TAppImages.h"
-#include "TFormFixture.h"
+#include "app/TAppImages.h"
+#include "tests/app/TFormFixture.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>

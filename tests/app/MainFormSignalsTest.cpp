@@ -1,10 +1,10 @@
 // The window and the termination signals of a POSIX system (Windows sends a
 // window program none).
-#include "HeldExclusive.h"
-#include "TChildProcess.h"
-#include "TCloseSignals.h"
-#include "TFormFixture.h"
-#include "TTempDir.h"
+#include "app/TCloseSignals.h"
+#include "tests/app/TFormFixture.h"
+#include "tests/support/HeldExclusive.h"
+#include "tests/support/TChildProcess.h"
+#include "tests/support/TTempDir.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // loaded them, as it does before its first box or dialog: on Linux from the
 // system's Qt translations, on Windows from the translation built into the
 // program, which Qt finds through the qt.conf built in with it.
-#include "TQtTexts.h"
+#include "app/TQtTexts.h"
 
 #include <QDialogButtonBox>
 #include <QLibraryInfo>

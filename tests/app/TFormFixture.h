@@ -2,9 +2,9 @@
 // collects the error boxes it would show instead of showing them.
 #pragma once
 
-#include "FilterUnit.h"
-#include "MainFormUnit.h"
-#include "TTestDetector.h"
+#include "app/MainFormUnit.h"
+#include "rules/FilterUnit.h"
+#include "tests/support/TTestDetector.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

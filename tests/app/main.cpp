@@ -1,6 +1,6 @@
 // The window tests run inside one application object on the offscreen
 // platform, so no display is needed.
-#include "TApplication.h"
+#include "app/TApplication.h"
 
 #include <gtest/gtest.h>
 

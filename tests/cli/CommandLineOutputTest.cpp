@@ -1,10 +1,10 @@
 // detector-setup-cli's output for scripts and for the installer's records:
 // --json documents, ports --long, series setup with its report, and the
 // errors that stay on stderr.
-#include "TChildProcess.h"
-#include "TSimulatedDetector.h"
-#include "TTempDir.h"
-#include "TextCodec.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TChildProcess.h"
+#include "tests/support/TTempDir.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

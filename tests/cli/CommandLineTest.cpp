@@ -1,11 +1,11 @@
 // detector-setup-cli run as a child, the way a script runs it: against the
 // simulated detector or a bare pseudo-terminal, stopped by signals, its
 // output cut off.
-#include "HeldExclusive.h"
-#include "PtyPair.h"
-#include "TChildProcess.h"
-#include "TSimulatedDetector.h"
-#include "TTempDir.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/HeldExclusive.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TChildProcess.h"
+#include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
 

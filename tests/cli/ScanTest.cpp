@@ -1,11 +1,12 @@
 // The port scan on simulated detectors and on ports that cannot be probed,
 // with fake clocks.
-#include "COMUtils.h"
-#include "FilterUnit.h"
-#include "ScanCommand.h"
-#include "TFakeClock.h"
-#include "TSimulatedDetector.h"
-#include "TTempDir.h"
+#include "cli/ScanCommand.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMPortList.h"
+#include "serial/COMUtils.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // The status line of a long wait, as a terminal shows it: the front end of
 // info and set writes to a real pseudo-terminal while the session waits for
 // a silent detector on the fake clock.
-#include "FilterUnit.h"
-#include "PtyPair.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TSimulatedDetector.h"
-#include "TTerminalFrontEnd.h"
+#include "cli/TTerminalFrontEnd.h"
+#include "protocol/TDetectorSession.h"
+#include "rules/FilterUnit.h"
+#include "serial/TCOMPort.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/TFakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ TRun Connect(const TSimOptions& Options, int Columns) {
         TTerminalFrontEnd FrontEnd(Sim.PortPath(), false, Tty);
         FrontEnd.ShowWaitsOn([Columns] { return Columns; });
         TFakeClock Clock;
-        TDetectorSession Session(FrontEnd, Clock, false);
+        TCOMPort Port;
+        TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
         Session.Connect();
         Session.Disconnect();
     }

@@ -1,11 +1,11 @@
-// The detector session against the simulated detector on a real pty.
-#include "TSessionFixture.h"
+// The detector session against the simulated detector on an in-memory line,
+// on the fake clock.
+#include "protocol/OpenFailureText.h"
+#include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms"}));
+    EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
     EXPECT_EQ(FrontEnd.LoopShown, 0);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
@@ -40,7 +40,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
 
     Session->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.LoopShown.has_value());
     EXPECT_FALSE(FrontEnd.PortLocked);
@@ -84,11 +84,11 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
         } else {
             ASSERT_EQ(FrontEnd.Errors.size(), 1u);
             EXPECT_EQ(FrontEnd.Errors[0].Text, C.Error);
-            EXPECT_EQ(Session->Port(), NoCOMPort);
+            EXPECT_FALSE(Session->PortOpen());
             EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
             EXPECT_FALSE(FrontEnd.PortLocked);
         }
-        EXPECT_EQ(Sim->Commands(), C.Commands);
+        EXPECT_EQ(Line->Commands(), C.Commands);
     }
 }
 
@@ -98,8 +98,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     Start(O);
     Session->ConnectButtonClick();
 
-    EXPECT_TRUE(Sim->WaitForCommands(5, 2000));
-    EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
+    EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     Strings Expected;
     for (int I = 0; I < 5; ++I) {
         Expected.push_back("<< +v");
@@ -108,7 +107,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     EXPECT_EQ(FrontEnd.Log, Expected);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     // Five waits and nothing between them: a late reply to one "+v" would
     // do as well for the next, so the line need not settle.
     EXPECT_GE(Clock.Slept(), 5u * 5000u);
@@ -116,11 +115,12 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
 }
 
 TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
-    TFakeClock Wrapping(0xFFFFFFFFu - 2000u);
+    TFakeClock Wrapping(0xFFFFFFFFu - 2000u, 0);
     TSimOptions O;
     O.Fault = TSimFault::Silent;
-    Start(O);
-    TDetectorSession Near(FrontEnd, Wrapping, false);
+    TMemoryPort Quiet(Wrapping, O);
+    FrontEnd.Port = "COM3";
+    TDetectorSession Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
     ASSERT_TRUE(Near.OpenPort());
     std::string Reply;
     EXPECT_FALSE(Near.WaitReply(Reply, 5000));
@@ -129,7 +129,7 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
 }
 
 TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
-    Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
+    MakeSession();
     Session->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт .");
@@ -137,24 +137,31 @@ TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
     EXPECT_FALSE(FrontEnd.PortLocked);
 }
 
-TEST_F(DetectorSession, openFailureNamesTheReason) {
-    FrontEnd.Port = "/dev/no-such-serial-port";
-    Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, false);
-    Session->ConnectButtonClick();
-    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт /dev/no-such-serial-port.");
-    EXPECT_NE(FrontEnd.Errors[0].Detail.find("не найден"), std::string::npos)
-        << FrontEnd.Errors[0].Detail;
-}
-
-TEST_F(DetectorSession, portHeldByAnotherProgramIsBusy) {
-    Start(Firmware("TQH3.001.007"));
-    TCOMHandle Other = NoCOMPort;
-    ASSERT_TRUE(OpenCOMPort(Sim->PortPath(), 19200, Other));
-    Session->ConnectButtonClick();
-    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_NE(FrontEnd.Errors[0].Detail.find("занят"), std::string::npos);
-    CloseCOMPort(Other);
+// A port that cannot be opened: the message names the port, the details
+// say why, and nothing is sent.
+TEST_F(DetectorSession, openFailureNamesThePortAndTheReason) {
+    const struct {
+        TLineFault Fault;
+        const char* Detail;
+    } Cases[] = {
+        {TLineFault::OpenMissing, "не найден"},
+        {TLineFault::OpenBusy, "занят"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Detail);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware("TQH3.001.007"));
+        FrontEnd.Port = "COM7";
+        Line->SetLineFault(C.Fault);
+        Session->ConnectButtonClick();
+        ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+        EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт COM7.");
+        EXPECT_NE(FrontEnd.Errors[0].Detail.find(C.Detail), std::string::npos)
+            << FrontEnd.Errors[0].Detail;
+        EXPECT_TRUE(FrontEnd.Log.empty());
+        EXPECT_TRUE(Line->Commands().empty());
+        EXPECT_FALSE(FrontEnd.PortLocked);
+    }
 }
 
 TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
@@ -163,22 +170,22 @@ TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
     ASSERT_TRUE(Session->Connected());
 
     Session->SCRadioClick(0);
-    EXPECT_EQ(Sim->Commands().back(), "+ms=00");
-    EXPECT_EQ(Sim->LoopMode(), 0);
+    EXPECT_EQ(Line->Commands().back(), "+ms=00");
+    EXPECT_EQ(Line->LoopMode(), 0);
     EXPECT_EQ(Session->LoopMode(), 0);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 
     // A tamper click in normal mode does nothing at all.
-    const auto Before = Sim->Commands().size();
+    const auto Before = Line->Commands().size();
     Session->TamperSCClick(0);
-    EXPECT_EQ(Sim->Commands().size(), Before);
+    EXPECT_EQ(Line->Commands().size(), Before);
 }
 
 TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
     Start(Firmware("TQH3.001.007", 1));
     Session->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
-    Sim->SetFault(TSimFault::NoWrites);
+    Line->SetFault(TSimFault::NoWrites);
     const auto Slept = Clock.Slept();
 
     Session->SCRadioClick(0);
@@ -209,9 +216,9 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
     FrontEnd.OnPump = nullptr;
 
     EXPECT_TRUE(Clicked);
-    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
-    EXPECT_EQ(Sim->Overlaps(), 0);
-    EXPECT_EQ(Sim->LoopMode(), 1);
+    EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
+    EXPECT_EQ(Line->Overlaps(), 0);
+    EXPECT_EQ(Line->LoopMode(), 1);
     EXPECT_EQ(FrontEnd.LoopShown, 1);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 }
@@ -239,11 +246,11 @@ TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
         FrontEnd.OnPump = nullptr;
 
         EXPECT_TRUE(FrontEnd.Errors.empty());
-        EXPECT_EQ(Sim->LoopMode(), 0);
+        EXPECT_EQ(Line->LoopMode(), 0);
         EXPECT_FALSE(Session->Connected());
-        EXPECT_EQ(Session->Port(), NoCOMPort);
+        EXPECT_FALSE(Session->PortOpen());
         EXPECT_FALSE(FrontEnd.LoopEnabled);
-        EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+ms=00"}));
+        EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+ms=00"}));
     }
 }
 
@@ -258,8 +265,7 @@ TEST_F(DetectorSession, disconnectDuringFailingConnectDoesNotReconnect) {
         Session->Disconnect();
     };
     Session->Connect();
-    EXPECT_TRUE(Sim->WaitForCommands(5, 2000));
-    EXPECT_EQ(Sim->Commands(), Strings(5, "+v"));
+    EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     EXPECT_FALSE(Session->Connected());
     EXPECT_EQ(FrontEnd.Errors.size(), 1u);
 }
@@ -270,8 +276,7 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
     Start(O);
     FrontEnd.OnPump = [&] { FrontEnd.Closed = true; };
     Session->ConnectButtonClick();
-    EXPECT_TRUE(Sim->WaitForCommands(1, 2000));
-    EXPECT_EQ(Sim->Commands().size(), 1u);
+    EXPECT_EQ(Line->Commands().size(), 1u);
     EXPECT_LE(Clock.Slept(), 100u);
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_FALSE(Session->Connected());
@@ -289,7 +294,7 @@ TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
     EXPECT_EQ(FrontEnd.TamperShown, Tamper);
     EXPECT_EQ(Loop, 0);
     EXPECT_EQ(Tamper, 1);
-    EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
+    EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
 }
 
 TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
@@ -297,15 +302,13 @@ TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
     O.Fault = TSimFault::Silent;
     Start(O);
     FrontEnd.OnPump = [&] {
-        if (Sim) {
-            Sim->Unplug();
-        }
+        Line->Unplug();
         FrontEnd.OnPump = nullptr;
     };
     Session->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.PortLocked);
 }
 
@@ -316,31 +319,9 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
     Start(O);
     Session->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Clock.Sleep(200);
     EXPECT_TRUE(Session->ReadSettings());
     EXPECT_EQ(Session->LoopMode(), 0);
-}
-
-// On the real clock: replies cut in two, "O" and "K" in different reads.
-TEST(DetectorSessionRealClock, splitRepliesAreKeptWhole) {
-    UpdateFilter();
-    TSimOptions O;
-    O.Firmware = "TQH3.001.007";
-    O.LoopMode = 0;
-    O.Fault = TSimFault::Split;
-    O.SplitGapMs = 150;
-    TSimulatedDetector Sim(O);
-    ASSERT_TRUE(Sim.Start());
-    TRecordingFrontEnd FrontEnd;
-    FrontEnd.Port = Sim.PortPath();
-    TSystemClock Clock;
-    TDetectorSession Session(FrontEnd, Clock, false);
-
-    Session.ConnectButtonClick();
-    EXPECT_TRUE(Session.Connected());
-    EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
-    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
 }
 
 } // namespace

@@ -4,24 +4,16 @@
 // every case the session must end with the right message within its
 // time-outs, keep no more than it received, and connect to a good detector
 // afterwards.
-#include "COMUtils.h"
-#include "FilterUnit.h"
-#include "PtyPair.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSessionFixture.h"
-#include "TSimulatedDetector.h"
+#include "protocol/TDetectorSession.h"
+#include "tests/support/TMemoryPort.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
-#include <thread>
-
-#include <sys/ioctl.h>
 
 namespace {
 
@@ -48,9 +40,11 @@ Strings ErrorTexts(const TRecordingFrontEnd& FrontEnd) {
     return Texts;
 }
 
-// A detector played by the test on a pty: each command it receives is
-// answered from a script, piece by piece, at the session's event pumps, so
-// what each poll finds is exact. A command without an entry gets no answer.
+// A detector played by the test on an in-memory line: each command it
+// receives is answered from a script, piece by piece, counted in the
+// session's event pumps (two per poll, one every PauseSlice of the clock),
+// so what each poll finds is exact. A piece comes just after its pump, and
+// the next poll finds it. A command without an entry gets no answer.
 class TScriptedDetector {
 public:
     struct TPiece {
@@ -58,61 +52,37 @@ public:
         std::string Bytes;
     };
 
-    explicit TScriptedDetector(TRecordingFrontEnd& FrontEnd) {
-        FrontEnd.Port = FPty.SlavePath();
-        FrontEnd.OnPump = [this] { Step(); };
+    explicit TScriptedDetector(TMemoryPort& Line) : FLine(Line) {
+        FLine.OnCommand = [this](const std::string& Command, std::uint32_t Now) {
+            Take(Command, Now);
+        };
     }
+    ~TScriptedDetector() { FLine.OnCommand = nullptr; }
+    TScriptedDetector(const TScriptedDetector&) = delete;
+    TScriptedDetector& operator=(const TScriptedDetector&) = delete;
 
-    bool Valid() const { return FPty.Valid(); }
     // Bytes that are waiting on the line before anything is sent.
-    void SendNow(const std::string& Bytes) { Deliver(Bytes); }
+    void SendNow(const std::string& Bytes) { FLine.Send(Bytes); }
+    const Strings& Commands() const { return FLine.Commands(); }
 
     std::map<std::string, std::vector<TPiece>> Answers;
     // The answer to a command's first occurrence, when it differs.
     std::map<std::string, std::vector<TPiece>> First;
-    Strings Commands;
 
 private:
-    void Step() {
-        FInput += FPty.Read(4096, 0);
-        for (std::size_t End; (End = FInput.find('\r')) != std::string::npos;) {
-            const std::string Command = FInput.substr(0, End);
-            FInput.erase(0, End + 1);
-            const bool Again =
-                std::find(Commands.begin(), Commands.end(), Command) != Commands.end();
-            Commands.push_back(Command);
-            int At = FPump;
-            const auto Once = First.find(Command);
-            for (const TPiece& Piece :
-                 !Again && Once != First.end() ? Once->second : Answers[Command]) {
-                At += Piece.Pumps;
-                FDue.emplace(At, Piece.Bytes);
-            }
-        }
-        while (!FDue.empty() && FDue.begin()->first <= FPump) {
-            Deliver(FDue.begin()->second);
-            FDue.erase(FDue.begin());
-        }
-        ++FPump;
-    }
-
-    // Writes and waits until the port holds the bytes, so that the next
-    // poll finds them.
-    void Deliver(const std::string& Bytes) {
-        ASSERT_TRUE(FPty.Write(Bytes));
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        int Waiting = 0;
-        while ((ioctl(FPty.Slave(), TIOCINQ, &Waiting) != 0 ||
-                Waiting < static_cast<int>(Bytes.size())) &&
-               std::chrono::steady_clock::now() < Deadline) {
-            std::this_thread::yield();
+    void Take(const std::string& Command, std::uint32_t Now) {
+        const Strings& Seen = FLine.Commands();
+        const bool Again = std::find(Seen.begin(), Seen.end() - 1, Command) != Seen.end() - 1;
+        const auto Once = First.find(Command);
+        std::uint32_t At = Now + 1;
+        for (const TPiece& Piece :
+             !Again && Once != First.end() ? Once->second : Answers[Command]) {
+            At += static_cast<std::uint32_t>(Piece.Pumps) * PauseSlice;
+            FLine.SendAt(At, Piece.Bytes);
         }
     }
 
-    TPtyPair FPty;
-    std::string FInput;
-    std::multimap<int, std::string> FDue;
-    int FPump = 0;
+    TMemoryPort& FLine;
 };
 
 class HostileDetector : public TSessionFixture {
@@ -132,13 +102,14 @@ protected:
             Session->ConnectButtonClick();
         }
         EXPECT_FALSE(Session->Connected());
-        EXPECT_EQ(Session->Port(), NoCOMPort);
+        EXPECT_FALSE(Session->PortOpen());
         EXPECT_FALSE(Session->Busy());
         EXPECT_FALSE(FrontEnd.PortLocked);
 
-        TSimulatedDetector Good(Fault(TSimFault::None, 0));
-        ASSERT_TRUE(Good.Start());
-        FrontEnd.Port = Good.PortPath();
+        Line->OnCommand = nullptr;
+        Line->SetLineFault(TLineFault::None);
+        Line->Plug(Fault(TSimFault::None, 0));
+        FrontEnd.Port = "COM4";
         FrontEnd.Errors.clear();
         FrontEnd.Log.clear();
         Session->ConnectButtonClick();
@@ -167,7 +138,7 @@ TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{VersionMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     // The same "+v" again needs no settling in between: five waits and no
     // more, flood or not.
     EXPECT_GE(Clock.Slept(), VersionAttempts * ReplyTimeout);
@@ -203,44 +174,19 @@ TEST_F(HostileDetector, garbledRepliesEndAsTheirContentSays) {
             EXPECT_TRUE(FrontEnd.Errors.empty());
             EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
             EXPECT_EQ(FrontEnd.LoopShown, C.Loop);
-            EXPECT_EQ(Sim->Commands(), (Strings{"+v", "+ms"}));
+            EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
         } else {
             EXPECT_FALSE(Session->Connected());
             EXPECT_EQ(ErrorTexts(FrontEnd), Strings{C.Error});
             EXPECT_NE(Session->Firmware().find("TQH3.001.007"), std::string::npos);
             EXPECT_NE(Session->Firmware(), "TQH3.001.007");
-            EXPECT_EQ(Sim->Commands(), Strings{"+v"});
+            EXPECT_EQ(Line->Commands(), Strings{"+v"});
         }
         for (const std::string& M : FrontEnd.Log) {
             EXPECT_EQ(M.find('\0'), std::string::npos) << M;
         }
         ExpectUsableAfterwards();
     }
-}
-
-// One byte every 30 ms on a clock that runs in real time: each reply takes
-// several polls and is still taken whole, at the first attempt.
-TEST(HostileDetectorRealTime, replyOneBytePerThirtyMillisecondsIsTakenWhole) {
-    UpdateFilter();
-    TSimOptions O;
-    O.Fault = TSimFault::ByteByByte;
-    O.ByteGapMs = 30;
-    O.LoopMode = 0;
-    TSimulatedDetector Sim(O);
-    ASSERT_TRUE(Sim.Start());
-    TRecordingFrontEnd FrontEnd;
-    FrontEnd.Port = Sim.PortPath();
-    TFakeClock Clock(0, 1000);
-    TDetectorSession Session(FrontEnd, Clock, false);
-
-    Session.ConnectButtonClick();
-    EXPECT_TRUE(Session.Connected());
-    EXPECT_TRUE(FrontEnd.Errors.empty());
-    EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
-    EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
-    EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
-    EXPECT_LT(Clock.Slept(), ReplyTimeout);
 }
 
 // Exact polls on a scripted line: "OK" cut in two counts when both halves
@@ -275,13 +221,13 @@ TEST_F(HostileDetector, okCutInTwoCountsOnlyWithinOneWait) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         FrontEnd = TRecordingFrontEnd{};
-        TScriptedDetector Line(FrontEnd);
-        ASSERT_TRUE(Line.Valid());
-        Line.Answers["+v"] = C.Pieces;
+        StartScripted();
+        TScriptedDetector Script(*Line);
+        Script.Answers["+v"] = C.Pieces;
         MakeSession();
         ASSERT_TRUE(Session->OpenPort());
         if (!C.Stale.empty()) {
-            Line.SendNow(C.Stale);
+            Script.SendNow(C.Stale);
         }
         const auto Before = Clock.Slept();
         std::string Reply;
@@ -302,16 +248,16 @@ TEST_F(HostileDetector, okCutInTwoCountsOnlyWithinOneWait) {
 // A detector that answers "+v" and then falls silent: the settings message
 // after one full wait, the port closed and both groups locked.
 TEST_F(HostileDetector, silenceAfterTheVersionEndsInSettingsMessage) {
-    TScriptedDetector Line(FrontEnd);
-    ASSERT_TRUE(Line.Valid());
-    Line.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
+    StartScripted();
+    TScriptedDetector Script(*Line);
+    Script.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
     MakeSession();
     Session->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
-    EXPECT_EQ(Line.Commands, (Strings{"+v", "+ms"}));
+    EXPECT_EQ(Script.Commands(), (Strings{"+v", "+ms"}));
     EXPECT_FALSE(Session->Connected());
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.TamperEnabled);
     EXPECT_FALSE(FrontEnd.LoopShown.has_value());
@@ -323,16 +269,16 @@ TEST_F(HostileDetector, silenceAfterTheVersionEndsInSettingsMessage) {
 // In administrator mode a silent tamper read, with the loop read answered,
 // connects without a message and leaves the tamper pair unchecked.
 TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {
-    TScriptedDetector Line(FrontEnd);
-    ASSERT_TRUE(Line.Valid());
-    Line.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
-    Line.Answers["+ms"] = {{0, "00\r\nOK\r\n"}};
+    StartScripted();
+    TScriptedDetector Script(*Line);
+    Script.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
+    Script.Answers["+ms"] = {{0, "00\r\nOK\r\n"}};
     MakeSession(true);
     Session->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
-    EXPECT_EQ(Line.Commands, (Strings{"+v", "+ms", "+mt"}));
+    EXPECT_EQ(Script.Commands(), (Strings{"+v", "+ms", "+mt"}));
     EXPECT_EQ(FrontEnd.LoopShown, 0);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
     EXPECT_FALSE(Session->TamperMode().has_value());
@@ -351,7 +297,7 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
 
     FrontEnd.OnPump = [&] {
         FrontEnd.OnPump = nullptr;
-        Sim->Unplug();
+        Line->Unplug();
     };
     auto Before = Clock.Slept();
     Session->SCRadioClick(0);
@@ -379,14 +325,14 @@ TEST_F(HostileDetector, unplugDuringSettingsReadEndsInSettingsMessage) {
     FrontEnd.OnPump = [&] {
         if (FrontEnd.SentCommands().size() == 2) {
             FrontEnd.OnPump = nullptr;
-            Sim->Unplug();
+            Line->Unplug();
         }
     };
     Session->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), (Strings{"+v", "+ms"}));
-    EXPECT_EQ(Session->Port(), NoCOMPort);
+    EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.LoopEnabled);
     ExpectUsableAfterwards();
 }
@@ -414,8 +360,8 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
         // Writing afterwards still reaches the detector.
         Session->SCRadioClick(1 - Mode);
         EXPECT_TRUE(FrontEnd.Errors.empty());
-        EXPECT_TRUE(Sim->WaitForCommands(4, 2000));
-        EXPECT_EQ(Sim->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
+        ASSERT_EQ(Line->Commands().size(), 4u);
+        EXPECT_EQ(Line->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
         ExpectUsableAfterwards();
     }
 }
@@ -436,11 +382,11 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
     for (const auto& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Late) + " " + std::to_string(C.Repeat));
         FrontEnd = TRecordingFrontEnd{};
-        TScriptedDetector Line(FrontEnd);
-        ASSERT_TRUE(Line.Valid());
-        Line.First["+v"] = {TPiece{C.Late, Version}};
-        Line.Answers["+v"] = {TPiece{C.Repeat, Version}};
-        Line.Answers["+ms"] = {TPiece{0, "00\r\nOK\r\n"}};
+        StartScripted();
+        TScriptedDetector Script(*Line);
+        Script.First["+v"] = {TPiece{C.Late, Version}};
+        Script.Answers["+v"] = {TPiece{C.Repeat, Version}};
+        Script.Answers["+ms"] = {TPiece{0, "00\r\nOK\r\n"}};
         MakeSession();
         const auto Before = Clock.Slept();
         Session->ConnectButtonClick();
@@ -449,7 +395,7 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
         EXPECT_EQ(Session->LoopMode(), 0);
-        EXPECT_EQ(Line.Commands, (Strings{"+v", "+v", "+ms"}));
+        EXPECT_EQ(Script.Commands(), (Strings{"+v", "+v", "+ms"}));
         EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "<< +v", "TQH3.001.007", "OK", "TQH3.001.007",
                                          "OK", "<< +ms", "00", "OK"}));
         EXPECT_LT(Clock.Slept() - Before,
@@ -463,14 +409,14 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
 // refused is not made good by the late "OK" of the one before.
 TEST_F(HostileDetector, lateModeAndWriteRepliesStayWithTheirCommands) {
     using TPiece = TScriptedDetector::TPiece;
-    TScriptedDetector Line(FrontEnd);
-    ASSERT_TRUE(Line.Valid());
-    Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
-    Line.First["+ms"] = {TPiece{104, "00\r\nOK\r\n"}};
-    Line.Answers["+ms"] = {TPiece{0, "01\r\nOK\r\n"}};
-    Line.Answers["+mt"] = {TPiece{0, "01\r\nOK\r\n"}};
-    Line.Answers["+ms=00"] = {TPiece{104, "OK\r\n"}};
-    Line.Answers["+ms=01"] = {TPiece{0, "ERROR\r\n"}};
+    StartScripted();
+    TScriptedDetector Script(*Line);
+    Script.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+    Script.First["+ms"] = {TPiece{104, "00\r\nOK\r\n"}};
+    Script.Answers["+ms"] = {TPiece{0, "01\r\nOK\r\n"}};
+    Script.Answers["+mt"] = {TPiece{0, "01\r\nOK\r\n"}};
+    Script.Answers["+ms=00"] = {TPiece{104, "OK\r\n"}};
+    Script.Answers["+ms=01"] = {TPiece{0, "ERROR\r\n"}};
     MakeSession(true);
     Session->ConnectButtonClick();
 
@@ -511,10 +457,10 @@ TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         FrontEnd = TRecordingFrontEnd{};
-        TScriptedDetector Line(FrontEnd);
-        ASSERT_TRUE(Line.Valid());
-        Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
-        Line.Answers["+ms"] = C.Reply;
+        StartScripted();
+        TScriptedDetector Script(*Line);
+        Script.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+        Script.Answers["+ms"] = C.Reply;
         MakeSession();
         const auto Before = Clock.Slept();
         Session->ConnectButtonClick();
@@ -560,15 +506,15 @@ TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
 // says how many came before them.
 TEST_F(HostileDetector, logSaysHowMuchAWaitLetGo) {
     using TPiece = TScriptedDetector::TPiece;
-    TScriptedDetector Line(FrontEnd);
-    ASSERT_TRUE(Line.Valid());
-    Line.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
+    StartScripted();
+    TScriptedDetector Script(*Line);
+    Script.Answers["+v"] = {TPiece{0, "TQH3.001.007\r\nOK\r\n"}};
     std::string Lines;
     for (int I = 0; I < 500; ++I) {
         Lines += "OK\r\n";
     }
     constexpr int Pieces = 90; // two a poll, all within the wait
-    Line.Answers["+ms"] = std::vector<TPiece>(Pieces, TPiece{1, Lines});
+    Script.Answers["+ms"] = std::vector<TPiece>(Pieces, TPiece{1, Lines});
     MakeSession();
     Session->ConnectButtonClick();
 

@@ -1,4 +1,4 @@
-#include "ReplyText.h"
+#include "protocol/ReplyText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,34 +1,28 @@
-// Series setup on the simulated detector standing for a box of detectors
-// plugged in one after another, with the fake clock.
-#include "FilterUnit.h"
-#include "TDetectorBox.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSeriesSetup.h"
-#include "TSimulatedDetector.h"
-#include "TTempDir.h"
+// Series setup on the simulated detector of an in-memory line standing for
+// a box of detectors plugged in one after another, on the fake clock.
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSeriesSetup.h"
+#include "tests/protocol/SeriesRecords.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TMemoryPort.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTestRules.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 
 namespace {
 
 class SeriesSetupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
     // Runs the series on `Port` until `Count` detectors were reported.
     void Run(const std::string& Port, TSetupRequest Request, bool Admin, std::size_t Count) {
         FrontEnd.Port = Port;
-        TDetectorSession Session(FrontEnd, Clock, Admin);
+        TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
         TSeriesSetup Series(Session, FrontEnd, Clock, Request);
         Series.Run(
             [&](const TSetupRecord& Record) {
@@ -50,35 +44,14 @@ protected:
         return static_cast<std::size_t>(std::count(Commands.begin(), Commands.end(), C));
     }
 
-    TFakeClock Clock;
+    TFakeClock Clock{0, 0};
+    TMemoryPort Line{Clock};
     TRecordingFrontEnd FrontEnd;
     std::vector<TSetupRecord> Records;
     std::vector<std::string> Notices;
     std::function<void()> OnNotice;
     int Set = -1, Failed = -1, Refused = -1;
 };
-
-struct TExpected {
-    const char* Firmware;
-    const char* Result;
-    const char* Loop;
-    const char* Tamper;
-};
-
-void ExpectRecords(const std::vector<TSetupRecord>& Records, const std::vector<TExpected>& Expected,
-                   const std::string& Port) {
-    ASSERT_EQ(Records.size(), Expected.size());
-    for (std::size_t I = 0; I < Expected.size(); ++I) {
-        SCOPED_TRACE(Expected[I].Firmware);
-        EXPECT_EQ(Records[I].Firmware, Expected[I].Firmware);
-        EXPECT_EQ(Records[I].Result, Expected[I].Result);
-        EXPECT_EQ(Records[I].Loop, Expected[I].Loop);
-        EXPECT_EQ(Records[I].Tamper, Expected[I].Tamper);
-        EXPECT_EQ(Records[I].Port, Port);
-        EXPECT_EQ(Records[I].Time.size(), 25u) << Records[I].Time; // 2026-05-04T09:15:02+03:00
-        EXPECT_EQ(Records[I].Reason.empty(), std::string(Expected[I].Result) == "ok");
-    }
-}
 
 // A box of four, in administrator mode: each detector is set or refused in
 // turn, a refused one gets nothing written, and the series waits for each
@@ -87,25 +60,24 @@ TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
     TSimOptions Options;
     Options.Firmware = "TQH3.001.007";                                        // loop and tamper
     Options.SwapFirmwares = {"TQH3.001.006", "TNX3.001.011", "TQH3.001.010"}; // loop, tamper, both
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
+    Line.Plug(Options);
 
-    Run(Sim.PortPath(), {0, 0}, true, 4);
+    Run("COM5", {0, 0}, true, 4);
 
     ExpectRecords(Records,
                   {{"TQH3.001.007", "ok", "no", "no"},
                    {"TQH3.001.006", "refused", "nc", "-"},
                    {"TNX3.001.011", "refused", "-", "nc"},
                    {"TQH3.001.010", "ok", "no", "no"}},
-                  Sim.PortPath());
+                  "COM5");
     EXPECT_EQ(Set, 2);
     EXPECT_EQ(Failed, 0);
     EXPECT_EQ(Refused, 2);
-    const std::vector<std::string> Commands = Sim.Commands();
+    const std::vector<std::string> Commands = Line.Commands();
     EXPECT_EQ(CountOf(Commands, "+ms=00"), 2u);
     EXPECT_EQ(CountOf(Commands, "+mt=00"), 2u);
     // Waiting is one "+v" at a time, never two commands on the wire at once.
-    EXPECT_EQ(Sim.Overlaps(), 0);
+    EXPECT_EQ(Line.Overlaps(), 0);
     EXPECT_TRUE(Notices.empty());
 }
 
@@ -117,477 +89,99 @@ TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefu
         TSimOptions Options;
         Options.Fault = Fault;
         Options.SwapFirmwares = {"TPB3.005.011"}; // served in administrator mode only
-        TSimulatedDetector Sim(Options);
-        ASSERT_TRUE(Sim.Start());
+        Line.Plug(Options);
         Records.clear();
         FrontEnd.Closed = false;
 
-        Run(Sim.PortPath(), {0, std::nullopt}, false, 2);
+        Run("COM5", {0, std::nullopt}, false, 2);
 
         ExpectRecords(
             Records, {{"TQH3.001.007", "failed", "nc", "-"}, {"TPB3.005.011", "refused", "-", "-"}},
-            Sim.PortPath());
+            "COM5");
         EXPECT_EQ(Records[0].Reason, Fault == TSimFault::NoWrites
                                          ? "ошибка записи в прибор"
                                          : "прибор не подтвердил настройку");
         EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
         EXPECT_EQ(Failed, 1);
         EXPECT_EQ(Refused, 1);
-        EXPECT_EQ(CountOf(Sim.Commands(), "+ms=00"), 1u);
+        EXPECT_EQ(CountOf(Line.Commands(), "+ms=00"), 1u);
     }
 }
 
 TEST_F(SeriesSetupTest, ctrlCWhileWaitingEndsWithNothingCounted) {
     TSimOptions Options;
     Options.Fault = TSimFault::Silent;
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
+    Line.Plug(Options);
     FrontEnd.OnPump = [this] { FrontEnd.Closed = FrontEnd.Pumps > 300; };
 
-    Run(Sim.PortPath(), {1, std::nullopt}, false, 1);
+    Run("COM5", {1, std::nullopt}, false, 1);
 
     EXPECT_TRUE(Records.empty());
     EXPECT_EQ(Set + Failed + Refused, 0);
-    const std::vector<std::string> Commands = Sim.Commands();
+    const std::vector<std::string> Commands = Line.Commands();
     ASSERT_GE(Commands.size(), 2u);
     EXPECT_EQ(CountOf(Commands, "+v"), Commands.size());
 }
 
-// The adapter is pulled and plugged in again (here: the link that names the
-// port points at a new line): the series says so once, waits, opens the
-// port again and goes on with the next detector.
+// The adapter is pulled and plugged in again: the series says so once,
+// waits, opens the port again and goes on with the next detector.
 TEST_F(SeriesSetupTest, aPortThatGoesAwayIsOpenedAgainWhenItComesBack) {
-    TTempDir Dir("series");
-    const std::filesystem::path Link = Dir.Path() / "ttyUSB0";
-    auto First = std::make_unique<TSimulatedDetector>(TSimOptions{});
-    ASSERT_TRUE(First->Start());
-    std::filesystem::create_symlink(First->PortPath(), Link);
     TSimOptions SecondOptions;
     SecondOptions.Firmware = "TQH3.001.010";
-    TSimulatedDetector Second(SecondOptions);
-
-    // Points the link at `Target` in one step, as udev replaces a node.
-    auto Relink = [&](const std::string& Target) {
-        const std::filesystem::path Next = Dir.Path() / "next";
-        std::filesystem::create_symlink(Target, Next);
-        std::filesystem::rename(Next, Link);
-    };
     // The first detector is set; while the series waits for it to go, the
-    // adapter goes, and its node with it (the pty's number may soon belong
-    // to some other program's line).
+    // adapter goes, and its device with it.
+    bool Pulled = false;
     FrontEnd.OnPump = [&] {
-        if (!Records.empty() && First) {
-            First->Unplug();
-            First.reset();
-            Relink((Dir.Path() / "gone").string());
+        if (!Records.empty() && !Pulled) {
+            Pulled = true;
+            Line.Unplug();
+            Line.SetLineFault(TLineFault::OpenMissing);
         }
     };
     OnNotice = [&] {
         if (Notices.size() == 1) {
-            ASSERT_TRUE(Second.Start());
-            Relink(Second.PortPath());
+            Line.SetLineFault(TLineFault::None);
+            Line.Plug(SecondOptions);
         }
     };
 
-    Run(Link.string(), {0, std::nullopt}, false, 2);
+    Run("ttyUSB0", {0, std::nullopt}, false, 2);
 
     ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.010", "ok", "no", "-"}},
-                  Link.string());
+                  "ttyUSB0");
     ASSERT_EQ(Notices.size(), 2u);
-    EXPECT_EQ(Notices[0].rfind("Не могу открыть порт " + Link.string() + ".", 0), 0u) << Notices[0];
-    EXPECT_EQ(Notices[1], "Порт " + Link.string() + " снова доступен.");
+    EXPECT_EQ(Notices[0].rfind("Не могу открыть порт ttyUSB0.", 0), 0u) << Notices[0];
+    EXPECT_EQ(Notices[1], "Порт ttyUSB0 снова доступен.");
 }
 
-} // namespace
-
-// ---- a box of detectors on the fake clock ---------------------------------
-
-namespace {
-
-// The series against a TDetectorBox: the box runs on the session's own
-// clock, stepped after every sleep, and an installer (the test) plugs and
-// pulls its detectors at each step. Nothing waits for real time, so a box of
-// thousands runs in seconds.
-class SeriesBoxTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
-    using TInstaller = std::function<bool(std::uint32_t Now)>;
-
-    // A fresh box and nothing recorded, for the next run.
-    void Reset() {
-        Box = std::make_unique<TDetectorBox>();
-        FrontEnd = TRecordingFrontEnd{};
-        Records.clear();
-        RecordTimes.clear();
-        Notices.clear();
-    }
-
-    // Runs the series until `Installer` returns false (the box is done), or
-    // at most `Limit` ms.
-    void Run(TSetupRequest Request, bool Admin, const TInstaller& Installer,
-             std::uint32_t Limit = 600000) {
-        ASSERT_TRUE(Box->Open());
-        FrontEnd.Port = Box->PortPath();
-        const std::uint32_t Start = Clock.GetTickCount();
-        Clock.OnSleep = [&](std::uint32_t Now) {
-            Box->Step(Now);
-            if (!FrontEnd.Closed && !Installer(Now)) {
-                FrontEnd.Closed = true;
-            }
-            if (!FrontEnd.Closed && Now - Start > Limit) {
-                ADD_FAILURE() << "the box was not done after " << Limit << " ms";
-                FrontEnd.Closed = true;
-            }
-        };
-        TDetectorSession Session(FrontEnd, Clock, Admin);
-        TSeriesSetup Series(Session, FrontEnd, Clock, Request);
-        Series.Run(
-            [&](const TSetupRecord& Record) {
-                Records.push_back(Record);
-                RecordTimes.push_back(Clock.GetTickCount());
-                // The log is not looked at here; a long box would pile it up.
-                FrontEnd.Texts.clear();
-                FrontEnd.Log.clear();
-            },
-            [&](const std::string& Notice) { Notices.push_back(Notice); });
-        Clock.OnSleep = nullptr;
-        Set = Series.Set();
-        Failed = Series.Failed();
-        Refused = Series.Refused();
-    }
-
-    // One detector as the installer handles it: plugged once the one before
-    // has been off the cable for that one's `Gap`; pulled `PullAfter` ms
-    // after it received `PullOn` (empty: after it was plugged).
-    struct TVisit {
-        TBoxDetector Detector;
-        std::string PullOn;
-        std::uint32_t PullAfter = 0;
-        std::uint32_t Gap = 2000;
+// A read that says the device is gone is a lost port at once: the series
+// closes it and opens it again, and sends no further command on the line
+// that is gone, though that command's write would have failed as well.
+TEST_F(SeriesSetupTest, aReadThatSaysGoneIsALostPort) {
+    std::vector<std::string> Events;
+    Line.OnEvent = [&](const std::string& Event) { Events.push_back(Event); };
+    bool Pulled = false;
+    FrontEnd.OnPump = [&] {
+        // Inside the first presence check after the setup, whose "+v" went
+        // out and is not answered yet: the cable goes.
+        if (!Records.empty()) {
+            Line.SetFault(TSimFault::Silent);
+        }
+        if (!Records.empty() && !Pulled && Events.back() == "write +v") {
+            Pulled = true;
+            Line.Unplug();
+        }
+        // Once the port has been opened again, that is all.
+        FrontEnd.Closed = Pulled && std::count(Events.begin(), Events.end(), "open") >= 2;
     };
 
-    // The installer for a fixed list of visits; the run ends `Tail` ms after
-    // the last one was pulled.
-    TInstaller Script(std::vector<TVisit> Visits, std::uint32_t Tail = 20000) {
-        struct TState {
-            std::size_t Next = 0;
-            std::uint32_t FreeSince = 0; // the cable has been empty since
-        };
-        auto State = std::make_shared<TState>();
-        State->FreeSince = Clock.GetTickCount();
-        return [this, Visits = std::move(Visits), State, Tail](std::uint32_t Now) {
-            if (!Box->Plugged()) {
-                if (State->Next == Visits.size()) {
-                    return Now < State->FreeSince + Tail;
-                }
-                const std::uint32_t Gap = State->Next == 0 ? 0 : Visits[State->Next - 1].Gap;
-                if (Now >= State->FreeSince + Gap) {
-                    Box->Plug(Visits[State->Next++].Detector, Now);
-                }
-                return true;
-            }
-            const TVisit& Visit = Visits[State->Next - 1];
-            const TBoxRecord& Record = Box->Records().back();
-            std::optional<std::uint32_t> From;
-            if (Visit.PullOn.empty()) {
-                From = Record.PluggedAt;
-            } else {
-                for (const TBoxCommand& C : Record.Received) {
-                    if (C.Text == Visit.PullOn) {
-                        From = C.Time;
-                        break;
-                    }
-                }
-            }
-            if (From && Now >= *From + Visit.PullAfter) {
-                Box->Pull(Now);
-                State->FreeSince = Now;
-            }
-            return true;
-        };
-    }
+    Run("COM5", {0, std::nullopt}, false, 2);
 
-    static std::size_t CountOf(const TBoxRecord& Record, const std::string& Command) {
-        return static_cast<std::size_t>(
-            std::count_if(Record.Received.begin(), Record.Received.end(),
-                          [&](const TBoxCommand& C) { return C.Text == Command; }));
-    }
-
-    TFakeClock Clock{0, 0};
-    std::unique_ptr<TDetectorBox> Box = std::make_unique<TDetectorBox>();
-    TRecordingFrontEnd FrontEnd;
-    std::vector<TSetupRecord> Records;
-    std::vector<std::uint32_t> RecordTimes;
-    std::vector<std::string> Notices;
-    int Set = -1, Failed = -1, Refused = -1;
-};
-
-TBoxDetector Detector(const char* Firmware, TBoxFault Fault = TBoxFault::None,
-                      unsigned FaultReply = 0) {
-    TBoxDetector D;
-    D.Firmware = Firmware;
-    D.Fault = Fault;
-    D.FaultReply = FaultReply;
-    return D;
-}
-
-// Noise of the kind a flooding line brings: printable, no "OK" in it.
-TBoxDetector Flooded(TBoxDetector D) {
-    D.Stray.clear();
-    for (std::size_t I = 0; I < 3000; ++I) {
-        D.Stray += "abcdefghijlmnpqrstuvwxyz0123456789#$%&*+-/=?@_~ "[(I * 7919) % 48];
-    }
-    return D;
-}
-
-// Each detector is reported once, whatever its replies look like and however
-// it is swapped for the next one, as long as the cable was empty long
-// enough to be noticed (see TSeriesSetup), and each is written once.
-TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
-    using V = std::vector<TVisit>;
-    const char* const Firmware = "TQH3.001.007";
-    const struct {
-        const char* Name;
-        V Visits;
-        std::vector<TExpected> Lines;
-    } Cases[] = {
-        // The write waits 5 s for an "OK" that never comes, the read-back
-        // another 5 s; meanwhile the next detector, same firmware, is
-        // plugged in: it is a new one, and set in its turn.
-        {"swapped while its write was answered ERROR",
-         V{{Detector(Firmware, TBoxFault::WriteError), "+ms=00", 1000, 6000},
-           {Detector(Firmware), "+ms=00", 3000}},
-         {{Firmware, "failed", "?", "-"}, {Firmware, "ok", "no", "-"}}},
-        {"swapped while its write went unanswered",
-         V{{Detector(Firmware, TBoxFault::WriteSilent), "+ms=00", 1000, 6000},
-           {Detector(Firmware), "+ms=00", 3000}},
-         {{Firmware, "failed", "?", "-"}, {Firmware, "ok", "no", "-"}}},
-        // Noise before a reply names no firmware the rules know: the
-        // detector is the same one, and one whose first answer is garbled is
-        // asked again.
-        {"stray byte in a presence reply",
-         V{{Detector(Firmware, TBoxFault::StrayByte, 3), "+ms=00", 8000}},
-         {{Firmware, "ok", "no", "-"}}},
-        {"3000 bytes of noise before a presence reply",
-         V{{Flooded(Detector(Firmware, TBoxFault::StrayByte, 4)), "+ms=00", 8000}},
-         {{Firmware, "ok", "no", "-"}}},
-        {"stray byte in its first reply",
-         V{{Detector(Firmware, TBoxFault::StrayByte, 0), "+ms=00", 8000}},
-         {{Firmware, "ok", "no", "-"}}},
-        // One check that goes unanswered is not an unplug.
-        {"one lost presence reply",
-         V{{Detector(Firmware, TBoxFault::LostReply, 2), "+ms=00", 15000}},
-         {{Firmware, "ok", "no", "-"}}},
-        // A real swap to the same firmware, the cable empty for 1.5 s.
-        {"quick swap, same firmware",
-         V{{Detector(Firmware), "+ms=00", 4000, 1500}, {Detector(Firmware), "+ms=00", 4000}},
-         {{Firmware, "ok", "no", "-"}, {Firmware, "ok", "no", "-"}}},
-        // Another firmware is another detector, however quick the swap.
-        {"swap without a gap, another firmware",
-         V{{Detector(Firmware), "+ms=00", 4000, 0}, {Detector("TQH3.001.010"), "+ms=00", 4000}},
-         {{Firmware, "ok", "no", "-"}, {"TQH3.001.010", "ok", "no", "-"}}},
-    };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        Reset();
-        Run({0, std::nullopt}, false, Script(C.Visits), 120000);
-        ExpectRecords(Records, C.Lines, Box->PortPath());
-        EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
-        ASSERT_EQ(Box->Records().size(), C.Visits.size());
-        for (std::size_t I = 0; I < C.Visits.size(); ++I) {
-            SCOPED_TRACE(I);
-            EXPECT_EQ(CountOf(Box->Records()[I], "+ms=00"), 1u);
-        }
-        EXPECT_TRUE(Notices.empty());
-    }
-}
-
-// "OK" after a write confirms it only when the read-back names the asked
-// mode outright; the replies a window reads as normally closed do not.
-TEST_F(SeriesBoxTest, aReadBackThatNamesNoModeIsNoConfirmation) {
-    std::vector<TVisit> Visits;
-    std::vector<TExpected> Lines;
-    for (const char* Reply :
-         {"ERROR OK\r\n", "OK\r\n", "0\r\nOK\r\n", "02\r\nOK\r\n", "\xFF\xFF\r\nOK\r\n"}) {
-        TBoxDetector D = Detector("TQH3.001.007");
-        D.ModeReply = Reply;
-        Visits.push_back({D, "+ms=01", 8000, 3000});
-        Lines.push_back({"TQH3.001.007", "failed", "?", "-"});
-    }
-    Run({1, std::nullopt}, false, Script(Visits), 300000);
-    ExpectRecords(Records, Lines, Box->PortPath());
-    for (const TSetupRecord& R : Records) {
-        EXPECT_EQ(R.Reason, "прибор не подтвердил настройку");
-    }
-    EXPECT_EQ(Failed, 5);
-}
-
-// Ctrl+C while the write waits: the detector is reported as not confirmed
-// (it may well hold the new mode), and nothing more is sent to it.
-TEST_F(SeriesBoxTest, ctrlCDuringAWriteLeavesItUnconfirmedAndSendsNothingMore) {
-    for (const TBoxFault Fault : {TBoxFault::Late, TBoxFault::WriteSilent}) {
-        SCOPED_TRACE(static_cast<int>(Fault));
-        Reset();
-        const TInstaller Script = this->Script({{Detector("TQH3.001.007", Fault), "", 60000}});
-        Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
-            return Script(Now) && CountOf(Box->Records().back(), "+ms=00") == 0;
-        });
-        ExpectRecords(Records, {{"TQH3.001.007", "failed", "?", "-"}}, Box->PortPath());
-        ASSERT_EQ(Records.size(), 1u);
-        EXPECT_EQ(Records[0].Reason, "прервано: прибор не подтвердил настройку");
-        // Whatever the session sent after the signal would be here by now.
-        for (int I = 0; I < 10; ++I) {
-            Box->Step(Clock.GetTickCount() + 1000u * static_cast<std::uint32_t>(I));
-        }
-        const std::vector<TBoxCommand>& Received = Box->Records().back().Received;
-        ASSERT_FALSE(Received.empty());
-        EXPECT_EQ(Received.back().Text, "+ms=00");
-        EXPECT_EQ(CountOf(Box->Records().back(), "+v"), Received.size() - 1);
-    }
-}
-
-// What a box record says, for a failure's message.
-std::string Describe(const TBoxRecord& R) {
-    std::string Text =
-        R.Detector.Firmware + " fault " + std::to_string(static_cast<int>(R.Detector.Fault)) + "/" +
-        std::to_string(R.Detector.FaultReply) + " plugged " + std::to_string(R.PluggedAt) +
-        " pulled " + (R.PulledAt ? std::to_string(*R.PulledAt) : "-") + " replies " +
-        std::to_string(R.Replies) + " loop " + std::to_string(R.LoopMode) + ":";
-    for (const TBoxCommand& C : R.Received) {
-        Text += " " + std::to_string(C.Time) + " " + C.Text;
-    }
-    return Text;
-}
-
-// A long box plugged in at random, each detector with a fault of its own,
-// each on the cable for a random time and pulled whenever that is (often
-// inside a wait), the next one plugged after a random gap. Checked against
-// the box's own record: every detector that answered anything has exactly
-// one line, in turn, with its firmware; "ok" only where it really holds the
-// asked modes. The installer plugs the next detector only once the cable
-// could be seen empty (TSeriesSetup: a read-back that found nobody, or two
-// checks in a row): a quicker swap to the same firmware cannot be told from
-// a detector that stayed. DS_BOX_SEED=N runs another box.
-TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
-    std::uint32_t Seed = 20260504;
-    if (const char* Given = std::getenv("DS_BOX_SEED")) {
-        Seed = static_cast<std::uint32_t>(std::strtoul(Given, nullptr, 10));
-    }
-    SCOPED_TRACE("DS_BOX_SEED=" + std::to_string(Seed));
-    for (const bool Admin : {false, true}) {
-        SCOPED_TRACE(Admin ? "administrator mode" : "normal mode");
-        Reset();
-        std::mt19937 Random(Seed + (Admin ? 1 : 0));
-        auto Uniform = [&](std::uint32_t Low, std::uint32_t High) {
-            return std::uniform_int_distribution<std::uint32_t>(Low, High)(Random);
-        };
-        const std::size_t Count = 1500;
-        const std::vector<std::string> Served =
-            Admin ? std::vector<std::string>{"TQH3.001.007", "TQH3.001.010"}
-                  : std::vector<std::string>{"TQH3.001.007", "TQH3.001.010", "TQH3.001.006"};
-        const std::vector<std::string> NotSet = {"TNX3.001.011", "TPB3.005.011", "TQH3.001.099",
-                                                 Admin ? "TQH3.001.006" : "TKC3.001.001"};
-        const TSetupRequest Request{0, Admin ? std::optional<int>(0) : std::nullopt};
-
-        std::vector<TBoxDetector> Plan;
-        for (std::size_t I = 0; I < Count; ++I) {
-            TBoxDetector D;
-            // One of the box's faults, or none; a refused firmware is one.
-            const std::uint32_t Kind = Uniform(0, 7);
-            D.Fault = Kind == 7 ? TBoxFault::None : static_cast<TBoxFault>(Kind);
-            const bool RefusedOne = Kind == 0;
-            D.Firmware = RefusedOne
-                             ? NotSet[Uniform(0, 3)]
-                             : Served[Uniform(0, static_cast<std::uint32_t>(Served.size()) - 1)];
-            D.LoopMode = static_cast<int>(Uniform(0, 1));
-            D.TamperMode = static_cast<int>(Uniform(0, 1));
-            D.FaultReply = Uniform(0, 5);
-            D.Stray = std::string(1, static_cast<char>(Uniform(33, 126)));
-            Plan.push_back(D);
-        }
-
-        std::size_t Next = 0;
-        std::uint32_t PullAt = 0;
-        std::uint32_t PlugAt = 0;
-        std::size_t UnheardFrom = 0;
-        Run(
-            Request, Admin,
-            [&](std::uint32_t Now) {
-                if (Box->Plugged()) {
-                    if (Now >= PullAt) {
-                        Box->Pull(Now);
-                        PlugAt = Now + Uniform(0, 6000);
-                        UnheardFrom = Box->Unheard().size();
-                    }
-                    return true;
-                }
-                int Checks = 0;
-                bool ReadBack = false;
-                for (std::size_t I = UnheardFrom; I < Box->Unheard().size(); ++I) {
-                    const std::string& C = Box->Unheard()[I].Text;
-                    Checks += C == "+v" ? 1 : 0;
-                    ReadBack = ReadBack || C == "+ms" || C == "+mt";
-                }
-                if (Now < PlugAt || (Next > 0 && Checks < 2 && !ReadBack)) {
-                    return true;
-                }
-                if (Next == Plan.size()) {
-                    return false;
-                }
-                Box->Plug(Plan[Next++], Now);
-                // Half of them briefly, so that many go during their setup.
-                PullAt = Now + (Uniform(0, 1) == 0 ? Uniform(100, 4000) : Uniform(4000, 30000));
-                return true;
-            },
-            static_cast<std::uint32_t>(Count) * 120000u);
-
-        // A detector that was gone again before it answered a "+v" never
-        // said who it was (the read it may have answered went with the
-        // setup of the one before).
-        std::vector<const TBoxRecord*> Answered;
-        for (const TBoxRecord& R : Box->Records()) {
-            if (R.Versions > 0) {
-                Answered.push_back(&R);
-            }
-        }
-        EXPECT_EQ(Box->Records().size(), Count);
-        EXPECT_EQ(Records.size(), Answered.size());
-        EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
-        // Its firmware as it answered: one that said nothing but its first,
-        // garbled answer is known by that.
-        auto Firmware = [](const TBoxRecord& D) {
-            return D.Garbled == D.Versions ? D.Detector.Stray + D.Detector.Firmware
-                                           : D.Detector.Firmware;
-        };
-        int Wrong = 0;
-        for (std::size_t I = 0; I < std::min(Records.size(), Answered.size()) && Wrong < 3; ++I) {
-            const TBoxRecord& D = *Answered[I];
-            const TSetupRecord& R = Records[I];
-            const bool Holds = D.LoopMode == 0 && (!Admin || D.TamperMode == 0);
-            if (R.Firmware != Firmware(D) || (R.Result == "ok" && !Holds)) {
-                ++Wrong;
-                ADD_FAILURE() << "line " << I << " at " << RecordTimes[I] << ": " << R.Firmware
-                              << " " << R.Result << " loop " << R.Loop << " tamper " << R.Tamper
-                              << "\n  detector: " << Describe(D);
-            }
-        }
-        // Where the lines and the detectors part, say how.
-        for (std::size_t I = 0; I < std::max(Records.size(), Answered.size()); ++I) {
-            if (I >= Records.size() || I >= Answered.size() ||
-                Records[I].Firmware != Firmware(*Answered[I])) {
-                ADD_FAILURE() << "first difference at " << I << ": line "
-                              << (I < Records.size() ? Records[I].Firmware + " at " +
-                                                           std::to_string(RecordTimes[I])
-                                                     : std::string("-"))
-                              << "\n  detector: "
-                              << (I < Answered.size() ? Describe(*Answered[I]) : "-")
-                              << "\n  one before: "
-                              << (I > 0 && I <= Answered.size() ? Describe(*Answered[I - 1]) : "-");
-                break;
-            }
-        }
-    }
+    ASSERT_EQ(Records.size(), 1u);
+    ASSERT_TRUE(Pulled);
+    const auto Gone = std::find(Events.rbegin(), Events.rend(), "write +v").base();
+    ASSERT_NE(Gone, Events.end());
+    EXPECT_EQ(*Gone, "close") << "the line was written again after it had gone";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The rules text built into the program.
-#include "FilterUnit.h"
-#include "TextCodec.h"
+#include "rules/FilterUnit.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

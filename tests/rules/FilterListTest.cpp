@@ -1,5 +1,5 @@
 // Membership is answered from ranges; it must agree with the expanded list.
-#include "FilterUnit.h"
+#include "rules/FilterUnit.h"
 
 #include <gtest/gtest.h>
 

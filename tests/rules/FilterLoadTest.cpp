@@ -1,9 +1,9 @@
 // Loading the rules text: "settings.ini" from a file, else the built-in text.
-#include "EConvertError.h"
-#include "FilterUnit.h"
-#include "TTempDir.h"
-#include "TextCodec.h"
-#include "Utf16Bytes.h"
+#include "rules/FilterUnit.h"
+#include "tests/support/TTempDir.h"
+#include "tests/support/Utf16Bytes.h"
+#include "text/EConvertError.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

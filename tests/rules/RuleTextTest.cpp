@@ -1,7 +1,7 @@
 // The rules text: lines, items, sections and the lists they give.
-#include "EConvertError.h"
-#include "FilterUnit.h"
-#include "TextCodec.h"
+#include "rules/FilterUnit.h"
+#include "text/EConvertError.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Rules files that are broken, odd or huge: each gives one clear outcome.
 // The rules load, or the conversion error leaves both lists empty, or the
 // file error leaves the lists as they were; nothing else.
-#include "EConvertError.h"
-#include "FilterUnit.h"
-#include "StrToInt.h"
-#include "TTempDir.h"
-#include "TextCodec.h"
-#include "Utf16Bytes.h"
+#include "rules/FilterUnit.h"
+#include "tests/support/TTempDir.h"
+#include "tests/support/Utf16Bytes.h"
+#include "text/EConvertError.h"
+#include "text/StrToInt.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // pipe, a device, a link that leads nowhere or round in a circle, a file the
 // user may not read. None may block or fill memory; each raises the file
 // error and keeps the rules, except a link to nothing, which is no file.
-#include "FilterUnit.h"
-#include "TTempDir.h"
-#include "TextCodec.h"
+#include "rules/FilterUnit.h"
+#include "tests/support/TTempDir.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

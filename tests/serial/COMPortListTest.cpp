@@ -1,6 +1,6 @@
 // Ordering of port names and the number they carry.
-#include "COMUtils.h"
-#include "EConvertError.h"
+#include "serial/COMPortList.h"
+#include "text/EConvertError.h"
 
 #include <gtest/gtest.h>
 

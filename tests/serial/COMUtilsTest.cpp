@@ -1,7 +1,7 @@
 // The POSIX serial backend on real pseudo-terminals.
-#include "COMUtils.h"
-#include "PtyPair.h"
-#include "ReceiveCOM.h"
+#include "serial/COMUtils.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/ReceiveCOM.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The shared parts of port descriptions, and the live system's backend.
-#include "PortDescription.h"
-#include "COMUtils.h"
+#include "serial/PortDescription.h"
+#include "serial/COMPortList.h"
 
 #include <gtest/gtest.h>
 

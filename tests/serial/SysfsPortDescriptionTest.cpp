@@ -1,6 +1,6 @@
 // Port descriptions over a made-up sysfs tree shaped like the real one.
-#include "SysfsPortDescription.h"
-#include "TFakeSysfs.h"
+#include "serial/posix/SysfsPortDescription.h"
+#include "tests/support/TFakeSysfs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Linux port list over a made-up sysfs tree shaped like the real one.
-#include "SystemPorts.h"
-#include "TFakeSysfs.h"
+#include "serial/posix/SystemPorts.h"
+#include "tests/support/TFakeSysfs.h"
 
 #include <gtest/gtest.h>
 

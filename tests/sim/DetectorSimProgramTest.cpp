@@ -1,6 +1,6 @@
 // The detector-sim program, run as a child the way a script or test runs it.
-#include "COMUtils.h"
-#include "TChildProcess.h"
+#include "serial/COMUtils.h"
+#include "tests/support/TChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The simulator's control line: the requests a test under Wine sends, and a
 // restart that keeps the port while forgetting what came before.
-#include "COMUtils.h"
-#include "ReceiveCOM.h"
-#include "TSimControl.h"
+#include "serial/COMUtils.h"
+#include "sim/TSimControl.h"
+#include "tests/support/ReceiveCOM.h"
 
 #include <gtest/gtest.h>
 

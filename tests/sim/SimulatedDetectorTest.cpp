@@ -1,6 +1,6 @@
 // The simulated detector, spoken to through the real serial functions.
-#include "COMUtils.h"
-#include "TSimulatedDetector.h"
+#include "serial/COMUtils.h"
+#include "sim/TSimulatedDetector.h"
 
 #include <gtest/gtest.h>
 

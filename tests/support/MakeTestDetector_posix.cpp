@@ -1,5 +1,5 @@
-#include "TLocalTestDetector.h"
-#include "TRemoteTestDetector.h"
+#include "tests/support/TLocalTestDetector.h"
+#include "tests/support/TRemoteTestDetector.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "TRemoteTestDetector.h"
+#include "tests/support/TRemoteTestDetector.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // tests that wait for bytes sent from the other end of a line.
 #pragma once
 
-#include "COMUtils.h"
+#include "serial/COMUtils.h"
 
 #include <chrono>
 #include <cstdint>

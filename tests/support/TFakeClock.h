@@ -5,7 +5,7 @@
 // real time at all.
 #pragma once
 
-#include "TClock.h"
+#include "protocol/TClock.h"
 
 #include <atomic>
 #include <chrono>

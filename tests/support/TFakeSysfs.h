@@ -3,7 +3,7 @@
 // "device" and "driver" links pointing into the tree. POSIX only.
 #pragma once
 
-#include "TTempDir.h"
+#include "tests/support/TTempDir.h"
 
 #include <filesystem>
 #include <fstream>

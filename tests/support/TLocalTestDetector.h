@@ -2,8 +2,8 @@
 // its own. POSIX only, header only.
 #pragma once
 
-#include "TSimulatedDetector.h"
-#include "TTestDetector.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TTestDetector.h"
 
 #include <memory>
 

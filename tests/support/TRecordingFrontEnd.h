@@ -2,8 +2,8 @@
 // lets a test act inside a wait (a click, an unplug, closing the window).
 #pragma once
 
-#include "ReplyText.h"
-#include "TFrontEnd.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TFrontEnd.h"
 
 #include <functional>
 #include <optional>

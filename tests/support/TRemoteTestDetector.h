@@ -4,8 +4,8 @@
 // that does not come is a test failure.
 #pragma once
 
-#include "COMUtils.h"
-#include "TTestDetector.h"
+#include "serial/COMUtils.h"
+#include "tests/support/TTestDetector.h"
 
 #include <string>
 #include <vector>

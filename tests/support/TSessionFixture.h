@@ -1,12 +1,15 @@
-// A detector session on a simulated detector's pty, with the fake clock and
-// the recording front end: the common ground of the protocol tests.
+// A detector session with the recording front end and the built-in rules:
+// the common ground of the protocol tests. The detector is on an in-memory
+// line on the fake clock (Start), or a simulator on a real pseudo-terminal
+// behind the system's serial port (StartOnPty).
 #pragma once
 
-#include "FilterUnit.h"
-#include "TDetectorSession.h"
-#include "TFakeClock.h"
-#include "TRecordingFrontEnd.h"
-#include "TSimulatedDetector.h"
+#include "protocol/TDetectorSession.h"
+#include "serial/TCOMPort.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TMemoryPort.h"
+#include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +17,31 @@
 
 class TSessionFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
-    // Starts a simulator and a session on its port.
+    // A detector with `Options` on an in-memory line, and a session on it.
     void Start(TSimOptions Options, bool Admin = false) {
-        Sim = std::make_unique<TSimulatedDetector>(Options);
-        ASSERT_TRUE(Sim->Start());
-        FrontEnd.Port = Sim->PortPath();
+        Session.reset();
+        Line = std::make_unique<TMemoryPort>(Clock, Options);
+        FrontEnd.Port = "COM3";
         MakeSession(Admin);
     }
+    // A fresh line with no session yet, for a test that plays the detector.
+    void StartScripted() {
+        Session.reset();
+        Line = std::make_unique<TMemoryPort>(Clock);
+        FrontEnd.Port = "COM3";
+    }
+    // A session on the line there is (Start's, or a bare one).
     void MakeSession(bool Admin = false) {
-        Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, Admin);
+        Session.reset();
+        if (!Line) {
+            Line = std::make_unique<TMemoryPort>(Clock);
+        }
+        Session =
+            std::make_unique<TDetectorSession>(FrontEnd, Clock, *Line, BuiltInTestRules(), Admin);
     }
 
-    TFakeClock Clock;
+    TFakeClock Clock{0, 0};
     TRecordingFrontEnd FrontEnd;
-    std::unique_ptr<TSimulatedDetector> Sim;
+    std::unique_ptr<TMemoryPort> Line;
     std::unique_ptr<TDetectorSession> Session;
 };

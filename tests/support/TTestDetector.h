@@ -4,7 +4,7 @@
 // the detector's pseudo-terminal is a COM port).
 #pragma once
 
-#include "TSimOptions.h"
+#include "sim/TSimOptions.h"
 
 #include <memory>
 #include <string>

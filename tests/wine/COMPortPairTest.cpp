@@ -3,9 +3,9 @@
 // environment (DS_TEST_PORT_A, DS_TEST_PORT_B): under Wine two COM ports
 // mapped onto a bridged pair of pseudo-terminals, on Linux the two
 // pseudo-terminals themselves (tests/wine/with-pty-pair.sh sets both up).
-#include "COMUtils.h"
-#include "PortPairPlatform.h"
-#include "ReceiveCOM.h"
+#include "serial/COMUtils.h"
+#include "tests/support/ReceiveCOM.h"
+#include "tests/wine/PortPairPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the port-pair tests need to know about the platform they run on.
 #pragma once
 
-#include "COMUtils.h"
+#include "serial/COMUtils.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Line settings from the terminal attributes (tcgetattr).
-#include "PortPairPlatform.h"
+#include "tests/wine/PortPairPlatform.h"
 
 #include <termios.h>
 

@@ -1,5 +1,5 @@
 // Line settings from the device control block (GetCommState).
-#include "PortPairPlatform.h"
+#include "tests/wine/PortPairPlatform.h"
 
 #include <windows.h>
 

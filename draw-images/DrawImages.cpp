@@ -6,8 +6,8 @@
 //                            size Windows shows (16 to 256 pixels)
 // The build runs it for the icon of the Windows executables and of the
 // installer; the two PNG files are committed (target draw-images, run by hand).
-#include "IconFile.h"
-#include "TAppImages.h"
+#include "app/IconFile.h"
+#include "app/TAppImages.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "TextCodec.h"
-#include "Utf16Bytes.h"
+#include "text/TextCodec.h"
+#include "tests/support/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 

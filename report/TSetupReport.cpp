@@ -1,7 +1,7 @@
-#include "TSetupReport.h"
+#include "report/TSetupReport.h"
 
-#include "JsonOutput.h"
-#include "ReportFile.h"
+#include "report/JsonLine.h"
+#include "report/ReportFile.h"
 
 #include <cerrno>
 #include <cstring>

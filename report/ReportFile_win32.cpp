@@ -1,6 +1,6 @@
-#include "ReportFile.h"
+#include "report/ReportFile.h"
 
-#include "WideText.h"
+#include "text/WideText.h"
 
 #include <algorithm>
 #include <chrono>

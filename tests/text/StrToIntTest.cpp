@@ -1,5 +1,5 @@
-#include "StrToInt.h"
-#include "EConvertError.h"
+#include "text/StrToInt.h"
+#include "text/EConvertError.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // leaves the file as it was), and never into another program's line.
 #pragma once
 
-#include "TSetupRecord.h"
+#include "protocol/TSetupRecord.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 // The JSON Lines report of a setup.
-#include "TSetupReport.h"
-#include "TTempDir.h"
+#include "report/TSetupReport.h"
+#include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Timestamps in local time, under time zones east and west of UTC.
-#include "TimeFuncs.h"
+#include "protocol/TimeFuncs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,251 @@
+#include "tests/support/TMemoryPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// Gap before the unasked "OK" of the Unsolicited fault, as the simulator has it.
+constexpr std::uint32_t UnsolicitedGapMs = 50;
+
+// True when `Time` has come at `Now` (tick counts that may wrap).
+bool Reached(std::uint32_t Time, std::uint32_t Now) {
+    return static_cast<std::int32_t>(Now - Time) >= 0;
+}
+
+TCOMOpenError OpenError(TCOMOpenFailure Kind, int Code, const char* Text) {
+    TCOMOpenError Error;
+    Error.Kind = Kind;
+    Error.Code = Code;
+    Error.SystemText = Text;
+    return Error;
+}
+
+} // namespace
+
+TMemoryPort::TMemoryPort(TClock& Clock, TSimOptions Options)
+    : FClock(Clock), FOptions(std::move(Options)), FModes{FOptions.LoopMode, FOptions.TamperMode} {}
+
+bool TMemoryPort::Open(const std::string& Name, std::uint32_t Baud, TCOMOpenError& Error) {
+    Error = {};
+    if (Name.empty() || FLineFault == TLineFault::OpenMissing) {
+        Error = OpenError(TCOMOpenFailure::NotFound, ENOENT, "No such file or directory");
+        return false;
+    }
+    if (FLineFault == TLineFault::OpenBusy) {
+        Error = OpenError(TCOMOpenFailure::Busy, EBUSY, "Device or resource busy");
+        return false;
+    }
+    if (FLineFault == TLineFault::OpenNoLine) {
+        Error = OpenError(TCOMOpenFailure::Setup, ENOTTY, "Inappropriate ioctl for device");
+        return false;
+    }
+    // Opening purges both directions, as a real port's open does.
+    FOpen = true;
+    FOpenedName = Name;
+    FOpenedBaud = Baud;
+    ++FOpens;
+    FInput.clear();
+    FDue.clear();
+    Event("open");
+    return true;
+}
+
+TCOMReadStatus TMemoryPort::Read(std::string& Text) {
+    Text.clear();
+    if (!FOpen) {
+        return TCOMReadStatus::Nothing;
+    }
+    if (FLineFault == TLineFault::ReadGone || !FPlugged) {
+        return TCOMReadStatus::Gone;
+    }
+    const std::uint32_t Now = FClock.GetTickCount();
+    while (!FDue.empty() && Reached(FDue.front().Time, Now) && Text.size() < COMReadBufferSize) {
+        std::string& Bytes = FDue.front().Bytes;
+        const std::size_t Take = std::min(Bytes.size(), COMReadBufferSize - Text.size());
+        Text.append(Bytes, 0, Take);
+        Bytes.erase(0, Take);
+        if (Bytes.empty()) {
+            FDue.pop_front();
+        }
+    }
+    std::replace(Text.begin(), Text.end(), '\0', ' ');
+    return Text.empty() ? TCOMReadStatus::Nothing : TCOMReadStatus::Bytes;
+}
+
+std::size_t TMemoryPort::Write(const std::string& Bytes) {
+    if (!FOpen) {
+        return 0;
+    }
+    const std::string Shown = Bytes.substr(0, Bytes.find('\r'));
+    if (FLineFault == TLineFault::WriteFails || FLineFault == TLineFault::ReadGone || !FPlugged) {
+        Event("write failed " + Shown);
+        return 0;
+    }
+    Event("write " + Shown);
+    const std::uint32_t Now = FClock.GetTickCount();
+    if (FLineFault == TLineFault::Echoes) {
+        Queue(Now, Bytes);
+    }
+    for (const char C : Bytes) {
+        if (C == '\n') {
+            continue;
+        }
+        if (C != '\r') {
+            FInput += C;
+            continue;
+        }
+        if (!FInput.empty()) {
+            std::string Command = std::move(FInput);
+            FInput.clear();
+            Take(Command, Now);
+        }
+    }
+    return Bytes.size();
+}
+
+bool TMemoryPort::Close() {
+    if (!FOpen) {
+        return true;
+    }
+    if (FLineFault == TLineFault::CloseFails) {
+        Event("close refused");
+        return false;
+    }
+    FOpen = false;
+    Event("close");
+    return true;
+}
+
+void TMemoryPort::Unplug() {
+    FPlugged = false;
+    FInput.clear();
+    FDue.clear();
+    FBusy = false;
+}
+
+void TMemoryPort::Plug(TSimOptions Options) {
+    FOptions = std::move(Options);
+    FModes = {FOptions.LoopMode, FOptions.TamperMode};
+    FPlugged = true;
+    FInput.clear();
+    FDue.clear();
+    FBusy = false;
+    FCommands.clear();
+    FOverlaps = 0;
+    FVersionsAnswered = 0;
+    FSwapNext = 0;
+    FEmpty = false;
+}
+
+void TMemoryPort::Send(const std::string& Bytes) {
+    Queue(FClock.GetTickCount(), Bytes);
+}
+
+std::size_t TMemoryPort::Waiting() const {
+    std::size_t Total = 0;
+    for (const TDue& D : FDue) {
+        Total += D.Bytes.size();
+    }
+    return Total;
+}
+
+void TMemoryPort::Queue(std::uint32_t Time, std::string Bytes) {
+    if (Bytes.empty()) {
+        return;
+    }
+    // After everything due at or before `Time`.
+    auto At = FDue.end();
+    while (At != FDue.begin() && !Reached(std::prev(At)->Time, Time)) {
+        --At;
+    }
+    FDue.insert(At, TDue{Time, std::move(Bytes)});
+}
+
+bool TMemoryPort::SwapOnVersion(const std::string& Command) {
+    if (Command != "+v" || FOptions.SwapFirmwares.empty()) {
+        return true;
+    }
+    if (FVersionsAnswered < FOptions.SwapAfterVersions) {
+        ++FVersionsAnswered;
+        return true;
+    }
+    // Pulled off: this "+v" finds nobody; the next one finds the next detector.
+    FVersionsAnswered = 0;
+    if (FSwapNext < FOptions.SwapFirmwares.size()) {
+        FOptions.Firmware = FOptions.SwapFirmwares[FSwapNext++];
+        FModes = {FOptions.LoopMode, FOptions.TamperMode};
+    } else {
+        FEmpty = true;
+    }
+    return false;
+}
+
+// Answers as the simulator does: one command after another, each reply
+// DelayMs after its command or after the reply before it.
+void TMemoryPort::Take(const std::string& Command, std::uint32_t Now) {
+    const bool Pending = FBusy && !Reached(FBusyUntil, Now);
+    if (Pending) {
+        ++FOverlaps;
+    }
+    FCommands.push_back(Command);
+    if (OnCommand) {
+        OnCommand(Command, Now);
+        return;
+    }
+    const TSimFault Fault = FOptions.Fault;
+    if (Fault == TSimFault::Silent || FEmpty || !SwapOnVersion(Command)) {
+        return;
+    }
+    if (IsModeWrite(Command) && Fault == TSimFault::NoWrites) {
+        return;
+    }
+    const std::string Reply = DetectorAnswer(Command, FOptions.Firmware, FOptions.ModeReply, FModes,
+                                             Fault == TSimFault::KeepsModes);
+    const std::uint32_t Start = (Pending ? FBusyUntil : Now) + FOptions.DelayMs;
+    std::uint32_t End = Start;
+    switch (Fault) {
+    case TSimFault::Split: {
+        const std::size_t Cut = SplitPoint(Reply);
+        Queue(Start, Reply.substr(0, Cut));
+        End = Start + FOptions.SplitGapMs;
+        Queue(End, Reply.substr(Cut));
+        break;
+    }
+    case TSimFault::ByteByByte:
+        for (std::size_t Index = 0; Index < Reply.size(); ++Index) {
+            End = Start + static_cast<std::uint32_t>(Index) * FOptions.ByteGapMs;
+            Queue(End, Reply.substr(Index, 1));
+        }
+        break;
+    case TSimFault::Flood:
+        Queue(Start, Command == "+v" ? FloodText(FOptions.FloodBytes) : Reply);
+        break;
+    case TSimFault::OkFlood:
+        Queue(Start, Command == "+ms" || Command == "+mt" ? OkLines(FOptions.FloodBytes) : Reply);
+        break;
+    case TSimFault::ZeroBytes:
+        Queue(Start, WithZeroBytes(Reply));
+        break;
+    case TSimFault::Garbage:
+        Queue(Start, WithGarbage(Reply));
+        break;
+    default:
+        Queue(Start, Reply);
+        break;
+    }
+    if (Fault == TSimFault::Unsolicited) {
+        End += UnsolicitedGapMs;
+        Queue(End, "OK\r\n");
+    }
+    FBusy = true;
+    FBusyUntil = End;
+}
+
+void TMemoryPort::Event(const std::string& Text) const {
+    if (OnEvent) {
+        OnEvent(Text);
+    }
+}
