@@ -42,7 +42,8 @@
 # bin/detector-setup-cli are used); MINGW_BUILD_DIR defaults to build-mingw
 # in the repository. Needs g++-mingw-w64-x86-64-posix, wine64 (with wine),
 # fonts-wine, googletest, socat, xvfb, xdotool, x11-utils and imagemagick,
-# and what .ci/build-qt-windows.sh needs. DS_XVFB_DISPLAY (a number) picks
+# for the release nsis, wixl, msitools, osslsigncode, openssl and
+# python3-pefile, and what .ci/build-qt-windows.sh needs. DS_XVFB_DISPLAY (a number) picks
 # the X display; by default Xvfb takes a free one. Prints PASS/FAIL per check
 # and exits non-zero when anything failed, including when Wine is missing or
 # will not start.

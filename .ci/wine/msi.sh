@@ -86,13 +86,25 @@ msi_install() {
     local window_lnk series_lnk
     window_lnk=$(msi_shortcut "$title") && series_lnk=$(msi_shortcut "Настройка серии датчиков") ||
         { echo "wine-stage: no Start-menu entries"; return 1; }
-    [[ "$(shortcut_target "$window_lnk")" == "$install_dir\\detector-setup.exe" &&
-       "$(shortcut_target "$series_lnk")" == "$install_dir\\detector-setup.exe" ]] &&
-        strings -el "$series_lnk" | grep -qE -- '^.?--series$' &&
+    # The package's own entries (its Shortcut table): both start the window,
+    # the second with --series. Wine writes the target of an MSI's shortcut
+    # as a list of names, not as one path: the folders and the program.
+    local table
+    table=$(msiinfo export "$msi" Shortcut | tr -d '\r' | cut -f1,5,6,12)
+    [[ "$(grep -P '^WindowShortcut\t' <<<"$table")" == \
+       $'WindowShortcut\t[INSTALLDIR]detector-setup.exe\t\tINSTALLDIR' &&
+       "$(grep -P '^SeriesShortcut\t' <<<"$table")" == \
+       $'SeriesShortcut\t[INSTALLDIR]detector-setup.exe\t--series\tINSTALLDIR' ]] ||
+        { echo "wine-stage: the package's Shortcut table: $table"; return 1; }
+    local lnk
+    for lnk in "$window_lnk" "$series_lnk"; do
+        strings -el "$lnk" | grep -qE '^.?detector-setup\.exe$' &&
+            strings -el "$lnk" | grep -qF "$install_dir\\" ||
+            { echo "wine-stage: $lnk: $(strings -el "$lnk" | paste -sd'|')"; return 1; }
+    done
+    strings -el "$series_lnk" | grep -qE -- '^.?--series$' &&
         ! strings -el "$window_lnk" | grep -q -- '--series' ||
-        { echo "wine-stage: the Start-menu entries: $window_lnk ($(shortcut_target "$window_lnk"))," \
-               "$series_lnk ($(shortcut_target "$series_lnk"), $(strings -el "$series_lnk" | paste -sd' '))"
-          return 1; }
+        { echo "wine-stage: the arguments of the Start-menu entries"; return 1; }
     [[ "$(msi_value "$msi_code" DisplayVersion)" == "$version" &&
        "$(msi_value "$msi_code" Publisher)" == "detector-setup developers" &&
        "$(msi_value "$msi_code" URLInfoAbout)" == "$project_url" &&
