@@ -215,25 +215,27 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
 }
 
 void TMainForm::FormShow() {
-    // A rules error is reported, and the window still takes its width and
-    // lists the ports: the program is usable with the rules it has.
-    try {
-        UpdateFilter();
-    } catch (...) {
-        TApplication::HandleException(std::current_exception());
-    }
+    // A rules error leaves this handler here, for the application's error
+    // box: the window keeps its design width and the port selector stays
+    // empty until the refresh button is pressed.
+    UpdateFilter();
 
     const int OuterWidth = FAdminMode ? AdminOuterWidth : NormalOuterWidth;
     const int FrameWidth = frameGeometry().width() - geometry().width();
-    const int FrameHeight = frameGeometry().height() - geometry().height();
     setFixedSize(OuterWidth - FrameWidth, height());
-    if (const QScreen* Screen = screen()) {
-        const QRect Area = Screen->availableGeometry();
-        move(Area.x() + (Area.width() - OuterWidth) / 2,
-             Area.y() + (Area.height() - (height() + FrameHeight)) / 2);
-    }
+    CentreOnScreen();
 
     RefreshPorts();
+}
+
+void TMainForm::CentreOnScreen() {
+    const QScreen* Screen = screen();
+    if (!Screen)
+        return;
+    const QRect Area = Screen->availableGeometry();
+    const QSize Outer = frameGeometry().size() - geometry().size() + size();
+    move(Area.x() + (Area.width() - Outer.width()) / 2,
+         Area.y() + (Area.height() - Outer.height()) / 2);
 }
 
 void TMainForm::RefreshPorts() {
@@ -448,6 +450,9 @@ void TMainForm::showEvent(QShowEvent* Event) {
     if (FShown)
         return;
     FShown = true;
+    // Centred at the design size first, where the window stays when the
+    // show handler does not get as far as its own width.
+    CentreOnScreen();
     Guarded([this] { FormShow(); });
 }
 

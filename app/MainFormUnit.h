@@ -146,6 +146,8 @@ private:
     // The focus back on the connect button after a lock moved it away.
     void RestorePortFocus();
     void AlignGroups();
+    // Moves the window, frame included, to the middle of its screen.
+    void CentreOnScreen();
     // Runs an event handler; an error escaping it goes to the
     // application's error handler.
     template <class TBody> void Guarded(TBody&& Body);

@@ -1,6 +1,7 @@
 #include "cli/ConsoleSetup.h"
 
 #include "cli/InterruptSignals.h"
+#include "text/Utf8.h"
 
 #include <windows.h>
 
@@ -12,24 +13,6 @@
 #include <string>
 
 namespace {
-
-// The longest start of `Text` that ends on a whole UTF-8 character: a
-// character cut by the end of a buffer waits for the rest of it.
-std::size_t WholeCharacters(const std::string& Text) {
-    std::size_t Start = Text.size();
-    int Continuations = 0;
-    while (Start > 0 && Continuations < 3 &&
-           (static_cast<unsigned char>(Text[Start - 1]) & 0xc0) == 0x80) {
-        --Start;
-        ++Continuations;
-    }
-    if (Start == 0) {
-        return Text.size();
-    }
-    const auto Lead = static_cast<unsigned char>(Text[Start - 1]);
-    const int Length = Lead >= 0xf0 ? 4 : Lead >= 0xe0 ? 3 : Lead >= 0xc0 ? 2 : 1;
-    return Length > 1 && Continuations + 1 < Length ? Start - 1 : Text.size();
-}
 
 // One of the standard streams. On a console the text goes out as UTF-16
 // through WriteConsoleW, which every console shows right, whatever its code
@@ -76,7 +59,8 @@ private:
     }
 
     bool WriteConsole() {
-        const std::size_t Whole = WholeCharacters(FPending);
+        // A character cut by the end of a buffer waits for the rest of it.
+        const std::size_t Whole = CompleteLength(FPending);
         if (Whole == 0) {
             return true;
         }

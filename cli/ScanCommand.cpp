@@ -73,7 +73,11 @@ const char* YesNo(bool Value) {
     return Value ? "yes" : "no";
 }
 
-void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactory& MakeClock) {
+// Probes one port. False, with nothing of `Result` touched, when `GiveBack`
+// and the port could not be opened for want of a file descriptor: it is to
+// be probed again once fewer ports are open at once.
+bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactory& MakeClock,
+           bool GiveBack) {
     std::ostringstream Log;
     TTerminalFrontEnd FrontEnd(Result.Port, Verbose, Log);
     const std::unique_ptr<TClock> Clock =
@@ -82,6 +86,9 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
     TDetectorSession Session(FrontEnd, *Clock, Port, Filter, AdminMode);
     if (!Session.OpenPort()) {
         const TCOMOpenError& Error = Session.LastOpenError();
+        if (GiveBack && COMOpenLackedHandles(Error) && !FrontEnd.Terminated()) {
+            return false;
+        }
         Result.Status = FromOpenFailure(Error.Kind);
         Result.Detail = Error.SystemText;
     } else {
@@ -106,6 +113,7 @@ void Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
         Result.Status = TScanStatus::Interrupted;
     }
     Result.Log = Log.str();
+    return true;
 }
 
 } // namespace
@@ -139,9 +147,10 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool A
 
     // Each worker probes the next port not yet taken until none is left.
     // One whose probe ran out of memory (an address space too small for so
-    // many at once) gives the port back for another worker and stops,
-    // leaving its share of memory to the others. What is given back after
-    // every other worker has ended is probed here at the end (`Last`).
+    // many at once) or of file descriptors (ulimit -n) gives the port back
+    // for another worker and stops, leaving its share to the others: as
+    // many probe at once as the limits allow. What is given back after every
+    // other worker has ended is probed here at the end (`Last`).
     std::atomic<std::size_t> Next{0};
     std::mutex Lock;
     std::vector<std::size_t> Again;
@@ -166,21 +175,25 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool A
                 Results[I].Status = TScanStatus::Interrupted;
                 continue;
             }
+            bool Done = true;
             try {
-                Probe(Results[I], AdminMode, Verbose, MakeClock);
+                Done = Probe(Results[I], AdminMode, Verbose, MakeClock, !Last);
             } catch (const std::bad_alloc&) {
                 // What the failed probe left is cleared (no memory needed).
                 Results[I].Firmware.clear();
                 Results[I].Reply.clear();
                 Results[I].Detail.clear();
                 Results[I].Log.clear();
-                if (!Last) {
-                    const std::lock_guard<std::mutex> Hold(Lock);
-                    Again.push_back(I);
-                    return;
+                Done = Last;
+                if (Last) {
+                    Results[I].Status = TScanStatus::OpenFailed;
+                    Results[I].Detail = "не хватило памяти";
                 }
-                Results[I].Status = TScanStatus::OpenFailed;
-                Results[I].Detail = "не хватило памяти";
+            }
+            if (!Done) {
+                const std::lock_guard<std::mutex> Hold(Lock);
+                Again.push_back(I);
+                return;
             }
         }
     };

@@ -3,6 +3,7 @@
 #include "cli/TerminalText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 
@@ -10,38 +11,20 @@ std::atomic<bool> TTerminalFrontEnd::Interrupted{false};
 
 namespace {
 
-// Characters (code points) of valid UTF-8 text.
-std::size_t Characters(const std::string& Text) {
-    std::size_t Count = 0;
-    for (const char C : Text) {
-        Count += (static_cast<unsigned char>(C) & 0xc0) != 0x80 ? 1 : 0;
-    }
-    return Count;
-}
-
-// The first `Limit` characters of valid UTF-8 text.
-std::string FirstCharacters(const std::string& Text, std::size_t Limit) {
-    std::size_t Count = 0;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if ((static_cast<unsigned char>(Text[I]) & 0xc0) != 0x80 && Count++ == Limit) {
-            return Text.substr(0, I);
+// Text for the status line: as TerminalText makes it, and without the tabs
+// and line ends it keeps, which would move the cursor off the line.
+std::string StatusText(const std::string& Text) {
+    std::string Shown = TerminalText(Text);
+    std::string Out;
+    Out.reserve(Shown.size());
+    for (const char C : Shown) {
+        if (C == '\t' || C == '\n') {
+            Out += "\xEF\xBF\xBD";
+        } else {
+            Out += C;
         }
     }
-    return Text;
-}
-
-// The last `Count` characters of valid UTF-8 text.
-std::string LastCharacters(const std::string& Text, std::size_t Count) {
-    if (Count == 0) {
-        return {};
-    }
-    std::size_t Seen = 0;
-    for (std::size_t I = Text.size(); I-- > 0;) {
-        if ((static_cast<unsigned char>(Text[I]) & 0xc0) != 0x80 && ++Seen == Count) {
-            return Text.substr(I);
-        }
-    }
-    return Text;
+    return Out;
 }
 
 } // namespace
@@ -62,47 +45,57 @@ void TTerminalFrontEnd::ShowWait(int Attempt, int Attempts, std::uint32_t Waited
         return;
     }
     const std::string Before = "Жду ответа прибора на ";
-    std::string Port = TerminalText(FPort);
+    std::string Port = StatusText(FPort);
     std::string After = "…";
     if (Attempts > 1) {
         After += " попытка " + std::to_string(Attempt) + " из " + std::to_string(Attempts);
     }
     // Kept off the last column, so that the terminal never wraps it onto a
-    // second line the carriage return would not go back over. A port name
-    // too long for it loses its beginning, so that the attempt stays in
-    // view; on a terminal too narrow even for that the line is cut.
+    // second line the carriage return would not go back over; measured in
+    // the columns the terminal gives each character (a wide one takes two).
+    // A port name too long for it loses its beginning, so that the attempt
+    // stays in view; on a terminal too narrow even for that the line is cut.
     const auto Room = static_cast<std::size_t>(Columns - 1);
-    const std::size_t Fixed = Characters(Before) + Characters(After);
-    const std::size_t PortLength = Characters(Port);
-    if (Fixed + PortLength > Room && Fixed + 2 <= Room) {
-        const std::size_t Keep = Room - Fixed - 1;
-        Port = "…" + LastCharacters(Port, Keep);
+    const std::size_t Fixed = DisplayColumns(Before) + DisplayColumns(After);
+    if (Fixed + DisplayColumns(Port) > Room && Fixed + 2 <= Room) {
+        Port = "…" + std::string(LastColumns(Port, Room - Fixed - 1));
     }
     std::string Text = Before + Port + After;
-    if (Characters(Text) > Room) {
-        Text = FirstCharacters(Text, Room - 1) + "…";
+    if (DisplayColumns(Text) > Room) {
+        Text = std::string(FirstColumns(Text, Room - 1)) + "…";
     }
-    if (Text == FStatus) {
+    // A terminal that changed its width gets the line again, fitted to it.
+    if (Text == FStatus && Columns == FStatusColumns) {
         return;
     }
-    const std::size_t Width = Characters(Text);
+    const std::size_t Width = DisplayColumns(Text);
     FErr << '\r' << Text;
-    if (Width < FStatusWidth) {
-        FErr << std::string(FStatusWidth - Width, ' ');
+    // Blanks over the rest of the line drawn before, but never past the
+    // room: after the terminal was made narrower, more would wrap.
+    const std::size_t Erase = std::min(FStatusWidth, Room);
+    if (Width < Erase) {
+        FErr << std::string(Erase - Width, ' ');
     }
     FErr.flush();
     FStatus = std::move(Text);
-    FStatusWidth = std::max(Width, FStatusWidth);
+    FStatusWidth = Width;
+    FStatusColumns = Columns;
 }
 
 void TTerminalFrontEnd::ClearStatus() {
     if (FStatusWidth == 0) {
         return;
     }
-    FErr << '\r' << std::string(FStatusWidth, ' ') << '\r';
+    // As wide as the line drawn, or as the terminal now is when narrower.
+    std::size_t Erase = FStatusWidth;
+    if (const int Columns = FColumns ? FColumns() : 0; Columns > 1) {
+        Erase = std::min(Erase, static_cast<std::size_t>(Columns - 1));
+    }
+    FErr << '\r' << std::string(Erase, ' ') << '\r';
     FErr.flush();
     FStatus.clear();
     FStatusWidth = 0;
+    FStatusColumns = 0;
 }
 
 void TTerminalFrontEnd::AddLog(const std::string& Text) {

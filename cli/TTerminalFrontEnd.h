@@ -27,8 +27,9 @@ public:
     TTerminalFrontEnd& operator=(const TTerminalFrontEnd&) = delete;
 
     // Shows long waits on a status line of the stream. `Columns` tells the
-    // width of the terminal the stream goes to, asked at each redraw; 0 when
-    // it is no terminal, and then nothing is shown.
+    // width of the terminal the stream goes to, asked at each poll of a
+    // wait: a new width redraws the line to fit. 0 when it is no terminal,
+    // and then nothing is shown.
     void ShowWaitsOn(std::function<int()> Columns) { FColumns = std::move(Columns); }
 
     void AddLog(const std::string& Text) override;
@@ -63,7 +64,9 @@ private:
     std::optional<int> FLoopShown;
     std::optional<int> FTamperShown;
     std::function<int()> FColumns;
-    // The status line as drawn, and its width in characters (0: none shown).
+    // The status line as drawn, its width in terminal columns (0: none
+    // shown), and the terminal's width it was drawn for.
     std::string FStatus;
     std::size_t FStatusWidth = 0;
+    int FStatusColumns = 0;
 };

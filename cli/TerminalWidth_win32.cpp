@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+// A console says nothing when it is resized: its width is asked each time.
 int ErrorTerminalColumns() {
     const HANDLE Err = GetStdHandle(STD_ERROR_HANDLE);
     DWORD Mode = 0;

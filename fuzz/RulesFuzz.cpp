@@ -2,8 +2,9 @@
 // of a rules file (decoded by its byte-order mark, split into lines), and as
 // lines taken verbatim at LF (undecoded bytes straight into the parser).
 // Whatever the text, parsing either succeeds with lists that answer for
-// their own entries, or raises the conversion error and leaves both lists
-// empty; nothing else may escape.
+// their own entries, or raises the conversion error and keeps in its lists
+// what came before the bad item (lists that still answer for their own
+// entries); nothing else may escape.
 #include "fuzz/FuzzCheck.h"
 #include "rules/FilterUnit.h"
 #include "text/EConvertError.h"
@@ -72,7 +73,8 @@ void CheckParse(std::vector<std::string> Lines) {
         Rules.ParseFilter();
     } catch (const EConvertError& Error) {
         DS_FUZZ_CHECK(BothHeaders);
-        DS_FUZZ_CHECK(Rules.LoopList().Empty() && Rules.TamperList().Empty());
+        CheckList(Rules.LoopList());
+        CheckList(Rules.TamperList());
         const std::string Message = Error.what();
         const std::string Tail = "' is not a valid integer value";
         DS_FUZZ_CHECK(Message.size() >= Tail.size() + 1 && Message.front() == '\'');

@@ -1,5 +1,7 @@
 #include "protocol/ReplyText.h"
 
+#include "text/Utf8.h"
+
 #include <array>
 #include <cstdio>
 
@@ -114,7 +116,7 @@ std::string CleanFirmware(const std::string& Reply) {
 }
 
 std::string ShortReply(const std::string& Text) {
-    return Text.substr(0, ShownReplyLimit);
+    return std::string(CutToBytes(Text, ShownReplyLimit));
 }
 
 int ModeFromReply(const std::string& Reply) {

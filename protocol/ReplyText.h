@@ -44,7 +44,8 @@ std::string CleanFirmware(const std::string& Reply);
 // fills neither.
 inline constexpr std::size_t ShownReplyLimit = 64;
 
-// The first ShownReplyLimit bytes of `Text`.
+// The longest start of `Text` of at most ShownReplyLimit bytes that ends on
+// a whole character: a cut firmware never ends in half a character.
 std::string ShortReply(const std::string& Text);
 
 // Mode of a "+ms"/"+mt" reply: 0 (normally open) when it contains "00",

@@ -5,6 +5,7 @@
 #include "text/EConvertError.h"
 #include "text/StrToInt.h"
 #include "text/TextCodec.h"
+#include "text/Utf8.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -57,20 +58,6 @@ THeader HeaderOf(std::string_view Line) {
     return THeader::None;
 }
 
-// The first `Limit` characters of UTF-8 text (a character is a lead byte
-// with its continuation bytes).
-std::string TakeCharacters(const std::string& Text, std::size_t Limit) {
-    std::size_t Count = 0;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) {
-            if (Count == Limit)
-                return Text.substr(0, I);
-            ++Count;
-        }
-    }
-    return Text;
-}
-
 // Adds the entries of one rule line to `List`, item by item.
 void AddRuleLine(std::string_view Line, TFilterList& List) {
     const auto Equals = Line.find('=');
@@ -85,7 +72,7 @@ void AddRuleLine(std::string_view Line, TFilterList& List) {
         } else {
             const std::int32_t First = StrToInt(std::string_view(Item).substr(0, Dots));
             const std::int32_t Last =
-                StrToInt(TakeCharacters(Item.substr(Dots + 2), RangeLastLimit));
+                StrToInt(FirstCharacters(Item.substr(Dots + 2), RangeLastLimit));
             List.Add(Name, First, Last);
         }
     });
@@ -381,22 +368,20 @@ void TFilter::ParseFilter() {
     if (!LoopHeader || !TamperHeader)
         return;
 
-    // Built aside and moved in whole, so an error leaves both lists empty.
-    TFilterList Loop;
-    TFilterList Tamper;
+    // Straight into the lists, in the order of the text: a bad number stops
+    // the parse there, and what came before it stays (the error names the
+    // item, so the user knows where the rules end).
     auto ReadSection = [&](std::size_t Header, TFilterList& List) {
         for (std::size_t I = Header + 1; I < LineCount() && !IsHeader[I]; ++I)
             AddRuleLine(Line(I), List);
     };
     if (*LoopHeader < *TamperHeader) {
-        ReadSection(*LoopHeader, Loop);
-        ReadSection(*TamperHeader, Tamper);
+        ReadSection(*LoopHeader, FFilterLoop);
+        ReadSection(*TamperHeader, FFilterTamper);
     } else {
-        ReadSection(*TamperHeader, Tamper);
-        ReadSection(*LoopHeader, Loop);
+        ReadSection(*TamperHeader, FFilterTamper);
+        ReadSection(*LoopHeader, FFilterLoop);
     }
-    FFilterLoop = std::move(Loop);
-    FFilterTamper = std::move(Tamper);
 }
 
 bool TFilter::CheckLoop(const std::string& Firmware) const {

@@ -86,8 +86,9 @@ public:
     // permission, a read error, larger than RulesFileLimit) raises EFileError
     // and leaves the rules text and both lists as they were.
     void LoadFilter();
-    // Rebuilds both lists from the rules text. On a conversion error both
-    // lists are left empty and the error propagates.
+    // Rebuilds both lists from the rules text. A conversion error stops the
+    // parse at the bad item and propagates; the entries of the text before
+    // that item stay in their lists, nothing after it is read.
     //
     // Sections are found by their headers: the loop rules are the lines after
     // the last "[LOOP]" header up to the next header line of either kind (or

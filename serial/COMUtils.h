@@ -37,6 +37,11 @@ struct TCOMOpenError {
 bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
                  TCOMOpenError* Error = nullptr);
 
+// True when the open failed because the process (or the system) had no file
+// descriptor or handle left (EMFILE, ENFILE; on Windows too many open
+// files): the port may be fine, and an open once others are closed may work.
+bool COMOpenLackedHandles(const TCOMOpenError& Error);
+
 // Applies `Baud` 8N1 with RTS enabled to an open port.
 bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud);
 

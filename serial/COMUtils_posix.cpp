@@ -89,6 +89,14 @@ TCOMOpenFailure KindOf(int Code) {
     }
 }
 
+} // namespace
+
+bool COMOpenLackedHandles(const TCOMOpenError& Error) {
+    return Error.Kind == TCOMOpenFailure::Other && (Error.Code == EMFILE || Error.Code == ENFILE);
+}
+
+namespace {
+
 void Report(TCOMOpenError* Error, TCOMOpenFailure Kind, int Code) {
     if (Error == nullptr) {
         return;
@@ -174,9 +182,12 @@ TSavedLines& SavedLines() {
 // is not this one; a stale file, or one that says nothing, holds nothing.
 constexpr const char* LockFolder = "/var/lock";
 
-bool LockFileNamesLiveHolder(const std::string& LockPath) {
+// A lock file that could not be read for want of a descriptor says nothing
+// either way: `Unknown` is set, and the port is not opened.
+bool LockFileNamesLiveHolder(const std::string& LockPath, bool& Unknown) {
     const int Fd = open(LockPath.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (Fd < 0) {
+        Unknown = Unknown || errno == EMFILE || errno == ENFILE;
         return false;
     }
     char Text[64] = {};
@@ -207,7 +218,7 @@ bool LockFileNamesLiveHolder(const std::string& LockPath) {
 
 // The lock is named after the port as given and, for a link such as
 // /dev/serial/by-id/..., after the device it leads to.
-bool LockedByLockFile(const std::string& Path) {
+bool LockedByLockFile(const std::string& Path, bool& Unknown) {
     std::vector<std::string> Names{Path.substr(Path.rfind('/') + 1)};
     char Real[PATH_MAX];
     if (realpath(Path.c_str(), Real) != nullptr) {
@@ -217,7 +228,8 @@ bool LockedByLockFile(const std::string& Path) {
     const int Saved = errno;
     bool Locked = false;
     for (const std::string& Name : Names) {
-        if (!Name.empty() && LockFileNamesLiveHolder(std::string(LockFolder) + "/LCK.." + Name)) {
+        if (!Name.empty() &&
+            LockFileNamesLiveHolder(std::string(LockFolder) + "/LCK.." + Name, Unknown)) {
             Locked = true;
             break;
         }
@@ -245,8 +257,13 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
 
     const std::string Path = DevicePath(Name);
     // Not even opened: an open alone can disturb the holder's line.
-    if (LockedByLockFile(Path)) {
+    bool LockUnknown = false;
+    if (LockedByLockFile(Path, LockUnknown)) {
         Report(Error, TCOMOpenFailure::Busy, EBUSY);
+        return false;
+    }
+    if (LockUnknown) {
+        Report(Error, TCOMOpenFailure::Other, EMFILE);
         return false;
     }
     const int Fd = open(Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -30,6 +30,14 @@ TCOMOpenFailure KindOf(DWORD Code) {
     }
 }
 
+} // namespace
+
+bool COMOpenLackedHandles(const TCOMOpenError& Error) {
+    return Error.Kind == TCOMOpenFailure::Other && Error.Code == ERROR_TOO_MANY_OPEN_FILES;
+}
+
+namespace {
+
 std::string SystemMessage(DWORD Code) {
     wchar_t Text[512] = {};
     const DWORD Length =

@@ -3,6 +3,7 @@
 #include "serial/PortDescription.h"
 
 #include "text/TextCodec.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,12 +37,7 @@ std::string CleanDeviceText(const std::string& Text, std::size_t Limit) {
     }
     Clean = Clean.substr(First, Clean.find_last_not_of(' ') - First + 1);
     if (Clean.size() > Limit) {
-        // Back to the first byte of a character.
-        std::size_t Cut = Limit;
-        while (Cut > 0 && (static_cast<unsigned char>(Clean[Cut]) & 0xc0) == 0x80) {
-            --Cut;
-        }
-        Clean.resize(Cut);
+        Clean.resize(CutToBytes(Clean, Limit).size());
         Clean.erase(Clean.find_last_not_of(' ') + 1);
     }
     return Clean;

@@ -13,6 +13,7 @@
 #include "text/StrToInt.h"
 
 #include "text/EConvertError.h"
+#include "text/Utf8.h"
 
 #include <cstdint>
 
@@ -90,21 +91,10 @@ int StrToInt(std::string_view Text) {
 }
 
 std::string InvalidIntegerMessage(std::string_view Text) {
-    // Characters are counted by their lead bytes.
-    std::size_t Characters = 0;
-    std::size_t Cut = Text.size();
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if ((static_cast<unsigned char>(Text[I]) & 0xC0) == 0x80)
-            continue;
-        if (Characters == ShownTextLength) {
-            Cut = I;
-            break;
-        }
-        ++Characters;
-    }
+    const std::string_view Shown = FirstCharacters(Text, ShownTextLength);
     std::string Message = "'";
-    Message += Text.substr(0, Cut);
-    if (Cut < Text.size())
+    Message += Shown;
+    if (Shown.size() < Text.size())
         Message += "…";
     Message += "' is not a valid integer value";
     return Message;

@@ -2,12 +2,14 @@
 // system's ANSI code page itself lives in AnsiCodePage_<platform>.cpp.
 #include "text/TextCodec.h"
 
+#include "text/Utf8.h"
+
 #include <array>
 #include <cstdint>
 
 namespace {
 
-constexpr char32_t Replacement = 0xFFFD;
+constexpr char32_t Replacement = ReplacementCharacter;
 
 // Code page 1251, bytes 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in
 // order. Byte 0x98 has no character in this code page: it decodes to U+FFFD,
@@ -23,71 +25,8 @@ constexpr std::array<char16_t, 64> Cp1251High = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
 };
 
-void AppendUtf8(std::string& Out, char32_t C) {
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
-
 unsigned char ByteAt(std::string_view Text, std::size_t I) {
     return static_cast<unsigned char>(Text[I]);
-}
-
-// Decodes one UTF-8 sequence at `I`, advancing `I` past it. An ill-formed
-// sequence yields U+FFFD and advances past its longest valid-looking prefix
-// (at least one byte), so the next sequence starts cleanly.
-char32_t NextUtf8(std::string_view Text, std::size_t& I) {
-    const unsigned char Lead = ByteAt(Text, I++);
-    if (Lead < 0x80)
-        return Lead;
-    int Extra = 0;
-    char32_t C = 0;
-    unsigned char Low = 0x80; // allowed range of the second byte
-    unsigned char High = 0xBF;
-    if (Lead >= 0xC2 && Lead <= 0xDF) {
-        Extra = 1;
-        C = Lead & 0x1Fu;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-        Extra = 2;
-        C = Lead & 0x0Fu;
-        if (Lead == 0xE0)
-            Low = 0xA0; // no overlong forms
-        if (Lead == 0xED)
-            High = 0x9F; // no surrogates
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-        Extra = 3;
-        C = Lead & 0x07u;
-        if (Lead == 0xF0)
-            Low = 0x90;
-        if (Lead == 0xF4)
-            High = 0x8F; // nothing above U+10FFFF
-    } else {
-        return Replacement;
-    }
-    for (int K = 0; K < Extra; ++K) {
-        if (I >= Text.size())
-            return Replacement;
-        const unsigned char B = ByteAt(Text, I);
-        const unsigned char Min = K == 0 ? Low : 0x80;
-        const unsigned char Max = K == 0 ? High : 0xBF;
-        if (B < Min || B > Max)
-            return Replacement;
-        C = (C << 6) | (B & 0x3Fu);
-        ++I;
-    }
-    return C;
 }
 
 } // namespace
@@ -100,9 +39,9 @@ std::string Cp1251ToUtf8(std::string_view Bytes) {
         if (B < 0x80)
             Out += static_cast<char>(B);
         else if (B < 0xC0)
-            AppendUtf8(Out, Cp1251High[B - 0x80u]);
+            AppendCodePoint(Out, Cp1251High[B - 0x80u]);
         else
-            AppendUtf8(Out, 0x0410u + (B - 0xC0u));
+            AppendCodePoint(Out, 0x0410u + (B - 0xC0u));
     }
     return Out;
 }
@@ -112,7 +51,7 @@ std::string Utf8ToCp1251(std::string_view Text) {
     Out.reserve(Text.size());
     std::size_t I = 0;
     while (I < Text.size()) {
-        const char32_t C = NextUtf8(Text, I);
+        const char32_t C = NextCodePoint(Text, I);
         if (C < 0x80) {
             Out += static_cast<char>(C);
         } else if (C >= 0x0410 && C <= 0x044F) {
@@ -146,20 +85,20 @@ std::string Utf16ToUtf8(std::string_view Bytes, bool BigEndian) {
             if (K + 1 < Units) {
                 const char32_t Next = Unit(K + 1);
                 if (Next >= 0xDC00 && Next <= 0xDFFF) {
-                    AppendUtf8(Out, 0x10000 + ((U - 0xD800) << 10) + (Next - 0xDC00));
+                    AppendCodePoint(Out, 0x10000 + ((U - 0xD800) << 10) + (Next - 0xDC00));
                     ++K;
                     continue;
                 }
             }
-            AppendUtf8(Out, Replacement);
+            AppendCodePoint(Out, Replacement);
         } else if (U >= 0xDC00 && U <= 0xDFFF) {
-            AppendUtf8(Out, Replacement);
+            AppendCodePoint(Out, Replacement);
         } else {
-            AppendUtf8(Out, U);
+            AppendCodePoint(Out, U);
         }
     }
     if (Bytes.size() % 2 != 0)
-        AppendUtf8(Out, Replacement);
+        AppendCodePoint(Out, Replacement);
     return Out;
 }
 
@@ -168,7 +107,7 @@ std::string SanitizeUtf8(std::string_view Bytes) {
     Out.reserve(Bytes.size());
     std::size_t I = 0;
     while (I < Bytes.size())
-        AppendUtf8(Out, NextUtf8(Bytes, I));
+        AppendCodePoint(Out, NextCodePoint(Bytes, I));
     return Out;
 }
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScreen>
 
 #include <fstream>
 #include <stdexcept>
@@ -133,23 +134,45 @@ TEST_F(MainFormStart, portOptionsComeFirstAndSurviveRefresh) {
     EXPECT_TRUE(Boxes.empty());
 }
 
-// A bad rules file is reported with the program's title; the window still
-// takes its width and lists the ports.
-TEST_F(MainFormStart, rulesErrorIsShownAndWindowStillSetUp) {
+// A bad rules file is reported with the program's title, and the rest of
+// the show handler is skipped: the window keeps its design width, centred,
+// and the port selector stays empty until the refresh button fills it. The
+// rules read before the bad item serve meanwhile.
+TEST_F(MainFormStart, rulesErrorLeavesTheDesignWidthAndAnEmptySelector) {
     const auto Path = TempDir() / "bad" / "settings.ini";
     std::filesystem::create_directories(Path.parent_path());
-    std::ofstream(Path, std::ios::binary) << "[LOOP]\r\nTQH3.001=abc\r\n[TAMPER]\r\n";
+    std::ofstream(Path, std::ios::binary) << "[LOOP]\r\nTQH3.001=7,abc\r\n[TAMPER]\r\n";
     Filter.SetRulesPath(Path.string());
 
-    const TMainForm& F = Open({"--port=/dev/sim-a"});
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Caption, QStringLiteral("app_tests"));
-    EXPECT_EQ(Boxes[0].Caption, TApplication::Title());
-    EXPECT_EQ(Boxes[0].Text, QStringLiteral("'abc' is not a valid integer value."));
-    EXPECT_TRUE(Boxes[0].Detail.isEmpty());
-    EXPECT_EQ(F.frameGeometry().width(), 390);
-    EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("sim-a"));
-    EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
+    for (const QStringList& Arguments :
+         {QStringList{"--port=/dev/sim-a"}, QStringList{"--port=/dev/sim-a", "qurvo"}}) {
+        SCOPED_TRACE(Arguments.join(' ').toStdString());
+        Boxes.clear();
+        TMainForm& F = Open(Arguments);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Caption, QStringLiteral("app_tests"));
+        EXPECT_EQ(Boxes[0].Caption, TApplication::Title());
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("'abc' is not a valid integer value."));
+        EXPECT_TRUE(Boxes[0].Detail.isEmpty());
+        EXPECT_EQ(F.width(), 619); // the client size at design time
+        EXPECT_EQ(F.height(), 292);
+        EXPECT_EQ(F.SettingsGroupBox->geometry(), QRect(181, 3, 435, 98));
+        if (const QScreen* Screen = F.screen()) {
+            // Within a pixel: the halves round when the display is scaled.
+            EXPECT_NEAR(F.frameGeometry().center().x(), Screen->availableGeometry().center().x(),
+                        1);
+        }
+        EXPECT_EQ(F.PortsComboBox->count(), 0);
+        EXPECT_EQ(F.PortsComboBox->currentIndex(), -1);
+        EXPECT_TRUE(CheckLoop("TQH3.001.007"));
+        ExpectIdle(F);
+
+        F.RefreshPortsSpeedBut->click();
+        EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("sim-a"));
+        EXPECT_EQ(F.PortsComboBox->currentIndex(), 0);
+        EXPECT_EQ(Boxes.size(), 1u);
+        Form.reset();
+    }
 }
 
 // A settings.ini that is a folder is no file: the built-in rules, no box. A

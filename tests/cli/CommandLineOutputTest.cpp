@@ -298,41 +298,57 @@ TEST(CommandLineOutput, setInterruptedDuringAWriteIsStillReported) {
 
 // A detector that names a served model with a firmware text of 60,000
 // characters: the scan's line and document, the series' line and its
-// report keep only its first 64 bytes, as they do of any reply.
+// report keep only its first 64 bytes, as they do of any reply, and never
+// half a character (the Cyrillic text arrives in code page 1251, one byte a
+// letter, and takes two bytes a letter once read).
 TEST(CommandLineOutput, aHugeFirmwareIsCutInOutputAndReport) {
-    TSimOptions Options;
-    Options.Firmware = "TQH3.001." + std::string(60000, '7');
-    const std::string Kept = Options.Firmware.substr(0, 64);
-    TSimulatedDetector Sim(Options);
-    ASSERT_TRUE(Sim.Start());
+    std::string Zh;
+    for (int I = 0; I < 28; ++I) {
+        Zh += "ж";
+    }
+    const struct {
+        std::string Firmware; // as the detector sends it
+        std::string Kept;
+    } Cases[] = {
+        {"TQH3.001." + std::string(60000, '7'), "TQH3.001." + std::string(55, '7')},
+        {"TQH3.00" + std::string(60000, '\xE6'), "TQH3.00" + Zh},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Kept);
+        TSimOptions Options;
+        Options.Firmware = C.Firmware;
+        const std::string& Kept = C.Kept;
+        TSimulatedDetector Sim(Options);
+        ASSERT_TRUE(Sim.Start());
 
-    TCliRun Scan({"scan", "--port", Sim.PortPath()});
-    Scan.WaitExit(15s);
-    EXPECT_NE(Scan.Output().find(Sim.PortPath() + ": " + Kept + ", прибор не поддерживается\n"),
-              std::string::npos)
-        << Scan.Output().substr(0, 300);
-    EXPECT_LT(Scan.Output().size(), 1000u);
+        TCliRun Scan({"scan", "--port", Sim.PortPath()});
+        Scan.WaitExit(15s);
+        EXPECT_NE(Scan.Output().find(Sim.PortPath() + ": " + Kept + ", прибор не поддерживается\n"),
+                  std::string::npos)
+            << Scan.Output().substr(0, 300);
+        EXPECT_LT(Scan.Output().size(), 1000u);
 
-    TCliRun Document({"scan", "--port", Sim.PortPath(), "--json"});
-    Document.WaitExit(15s);
-    const Json Ports = Json::parse(Document.Output())["ports"];
-    ASSERT_FALSE(Ports.empty());
-    EXPECT_EQ(Ports.back()["firmware"], Kept);
+        TCliRun Document({"scan", "--port", Sim.PortPath(), "--json"});
+        Document.WaitExit(15s);
+        const Json Ports = Json::parse(Document.Output())["ports"];
+        ASSERT_FALSE(Ports.empty());
+        EXPECT_EQ(Ports.back()["firmware"], Kept);
 
-    TTempDir Dir("series");
-    const std::string Report = (Dir.Path() / "box.jsonl").string();
-    TCliRun Series(
-        {"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
-    ASSERT_TRUE(Series.WaitForOutput(" refused ", 20s)) << Series.Output().substr(0, 300);
-    Series.Signal(SIGINT);
-    Series.WaitExit(5s);
-    EXPECT_NE(Series.Output().find(" " + Kept + " refused (прибор не поддерживается)"),
-              std::string::npos)
-        << Series.Output().substr(0, 300);
-    EXPECT_LT(Series.Output().size(), 1000u);
-    const Strings Lines = FileLines(Report);
-    ASSERT_EQ(Lines.size(), 1u);
-    EXPECT_EQ(Json::parse(Lines[0])["firmware"], Kept);
+        TTempDir Dir("series");
+        const std::string Report = (Dir.Path() / "box.jsonl").string();
+        TCliRun Series(
+            {"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+        ASSERT_TRUE(Series.WaitForOutput(" refused ", 20s)) << Series.Output().substr(0, 300);
+        Series.Signal(SIGINT);
+        Series.WaitExit(5s);
+        EXPECT_NE(Series.Output().find(" " + Kept + " refused (прибор не поддерживается)"),
+                  std::string::npos)
+            << Series.Output().substr(0, 300);
+        EXPECT_LT(Series.Output().size(), 1000u);
+        const Strings Lines = FileLines(Report);
+        ASSERT_EQ(Lines.size(), 1u);
+        EXPECT_EQ(Json::parse(Lines[0])["firmware"], Kept);
+    }
 }
 
 // What a detector answers reaches the terminal as text, never as control

@@ -6,6 +6,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TChildProcess.h"
 #include "tests/support/TTempDir.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace {
@@ -133,11 +135,7 @@ TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
         if (C.Shown) {
             // Drawn, then wiped: blanks over it and back to the line's start.
             const std::string Line = "\r" + Waiting;
-            std::size_t Width = 0;
-            for (const char Byte : Waiting) {
-                Width += (static_cast<unsigned char>(Byte) & 0xc0) != 0x80 ? 1 : 0;
-            }
-            const std::string Wipe = "\r" + std::string(Width, ' ') + "\r";
+            const std::string Wipe = "\r" + std::string(DisplayColumns(Waiting), ' ') + "\r";
             ASSERT_EQ(Shown.rfind(Line, 0), 0u) << Shown;
             EXPECT_TRUE(EndsWithWipe(Shown, Wipe)) << Shown;
         } else {
@@ -146,6 +144,48 @@ TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
         if (C.More == Strings{"--verbose"}) {
             EXPECT_NE(Shown.find(": << +v"), std::string::npos) << Shown;
         }
+    }
+}
+
+// The terminal on stderr made narrower during a wait (its size set and
+// SIGWINCH sent, as a terminal window does when dragged): the status line is
+// drawn again to fit, and no row written after, blanks included, is wider
+// than the room the terminal now has (more would wrap onto a row the
+// carriage return does not go back to).
+TEST(CommandLine, theStatusLineFollowsTheTerminalsWidth) {
+    TSimOptions Slow;
+    Slow.DelayMs = 2500;
+    TSimulatedDetector Sim(Slow);
+    ASSERT_TRUE(Sim.Start());
+    TPtyPair Terminal;
+    ASSERT_TRUE(Terminal.Valid());
+    winsize Size{};
+    Size.ws_row = 24;
+    Size.ws_col = 80;
+    ASSERT_EQ(ioctl(Terminal.Master(), TIOCSWINSZ, &Size), 0);
+    TCli Cli({"info", "--port", Sim.PortPath()}, TChildProcess::TOutput::Pipe, Terminal.Slave());
+    std::string Before;
+    const auto Deadline = std::chrono::steady_clock::now() + 2s;
+    while (Before.find("…") == std::string::npos && std::chrono::steady_clock::now() < Deadline) {
+        Before += Terminal.Read(1 << 16, 50);
+    }
+    ASSERT_NE(Before.find("Жду ответа прибора на " + Sim.PortPath() + "…"), std::string::npos)
+        << Before;
+
+    Size.ws_col = 30;
+    ASSERT_EQ(ioctl(Terminal.Master(), TIOCSWINSZ, &Size), 0);
+    Cli.Signal(SIGWINCH);
+    EXPECT_EQ(Cli.WaitExit(15s), 0);
+    const std::string After = Terminal.Read(1 << 16, 300);
+    EXPECT_NE(After.find("Жду"), std::string::npos) << "not drawn again: " << After;
+    std::string Row;
+    for (const char C : After + '\r') {
+        if (C != '\r' && C != '\n') {
+            Row += C;
+            continue;
+        }
+        EXPECT_LE(DisplayColumns(Row), 29u) << Row;
+        Row.clear();
     }
 }
 

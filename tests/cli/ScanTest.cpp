@@ -5,14 +5,19 @@
 #include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
 #include "sim/TSimulatedDetector.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -84,6 +89,64 @@ TEST(ScanTest, eachPortSaysWhatAnswersOnItOrWhyNothingCan) {
                                 "\",\"description\":\"\",\"status\":\"detector\","
                                 "\"firmware\":\"TQH3.001.007\",\"loop\":true,\"tamper\":false}");
     EXPECT_EQ(ScanResultJson(Results[4])["status"], "busy");
+}
+
+// Lowers this process's descriptor limit so that exactly `Free` descriptors
+// are left to open, and gives the old limit back when it goes.
+class TDescriptorLimit {
+public:
+    explicit TDescriptorLimit(int Free) {
+        getrlimit(RLIMIT_NOFILE, &FBefore);
+        rlim_t Limit = 0;
+        for (int Left = Free; Left > 0; ++Limit) {
+            if (fcntl(static_cast<int>(Limit), F_GETFD) == -1 && errno == EBADF) {
+                --Left;
+            }
+        }
+        rlimit Lower = FBefore;
+        Lower.rlim_cur = Limit;
+        FSet = setrlimit(RLIMIT_NOFILE, &Lower) == 0;
+    }
+    ~TDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &FBefore); }
+    TDescriptorLimit(const TDescriptorLimit&) = delete;
+    TDescriptorLimit& operator=(const TDescriptorLimit&) = delete;
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FBefore{};
+    bool FSet = false;
+};
+
+// With room for only a few open ports (ulimit -n), the probes that find no
+// descriptor left give their ports back and are probed again as others
+// end: every port gets its answer, and the detector among a hundred silent
+// ports is found.
+TEST(ScanTest, aDescriptorLimitLetsFewerProbeAtOnceAndMissesNoPort) {
+    UpdateFilter();
+    std::vector<std::unique_ptr<TPtyPair>> Silent;
+    std::vector<std::string> Ports;
+    for (int I = 0; I < 100; ++I) {
+        Silent.push_back(std::make_unique<TPtyPair>());
+        ASSERT_TRUE(Silent.back()->Valid());
+        Ports.push_back(Silent.back()->SlavePath());
+    }
+    TSimulatedDetector Sim(WithFirmware("TQH3.001.007"));
+    ASSERT_TRUE(Sim.Start());
+    Ports.push_back(Sim.PortPath());
+
+    std::vector<TScanResult> Results;
+    {
+        const TDescriptorLimit Limit(8);
+        ASSERT_TRUE(Limit.Set());
+        Results = ScanPorts(Ports, false, false, [] { return std::make_unique<TFakeClock>(); });
+    }
+    ASSERT_EQ(Results.size(), Ports.size());
+    for (std::size_t I = 0; I + 1 < Results.size(); ++I) {
+        EXPECT_EQ(ScanResultText(Results[I]), Ports[I] + ": нет ответа");
+    }
+    EXPECT_EQ(ScanResultText(Results.back()),
+              Sim.PortPath() + ": TQH3.001.007, loop: yes, tamper: no");
+    EXPECT_EQ(Sim.Commands(), std::vector<std::string>{"+v"});
 }
 
 TEST(ScanTest, administratorModeServesMoreAndOffersTheTamper) {

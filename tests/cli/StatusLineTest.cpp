@@ -8,10 +8,14 @@
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
+#include "tests/support/TTempDir.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +24,25 @@ namespace {
 using Strings = std::vector<std::string>;
 
 std::size_t Characters(const std::string& Text) {
-    std::size_t Count = 0;
-    for (const char C : Text) {
-        Count += (static_cast<unsigned char>(C) & 0xc0) != 0x80 ? 1 : 0;
+    return CharacterCount(Text);
+}
+
+// Every run of text between carriage returns and line ends, blanks and
+// all: what the terminal had to fit on one row.
+Strings Rows(const std::string& Bytes) {
+    Strings Out;
+    std::string Current;
+    for (const char C : Bytes + '\r') {
+        if (C != '\r' && C != '\n') {
+            Current += C;
+            continue;
+        }
+        if (!Current.empty()) {
+            Out.push_back(Current);
+        }
+        Current.clear();
     }
-    return Count;
+    return Out;
 }
 
 // The texts a terminal showed in turn: what each carriage return or line
@@ -58,16 +76,24 @@ struct TRun {
 
 // Connects to a detector with `Options` through a front end whose stream is
 // the slave of a pty `Columns` wide, and returns what came out at the master.
-TRun Connect(const TSimOptions& Options, int Columns) {
+// With a `Name`, the port is opened by that name: a link to the detector's.
+TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
+             const std::string& Name = "") {
     UpdateFilter();
     TSimulatedDetector Sim(Options);
     EXPECT_TRUE(Sim.Start());
+    const TTempDir Links("status-line");
+    std::string PortName = Sim.PortPath();
+    if (!Name.empty()) {
+        PortName = (Links.Path() / Name).string();
+        std::filesystem::create_symlink(Sim.PortPath(), PortName);
+    }
     TPtyPair Terminal;
     EXPECT_TRUE(Terminal.Valid());
     std::ofstream Tty(Terminal.SlavePath());
     {
-        TTerminalFrontEnd FrontEnd(Sim.PortPath(), false, Tty);
-        FrontEnd.ShowWaitsOn([Columns] { return Columns; });
+        TTerminalFrontEnd FrontEnd(PortName, false, Tty);
+        FrontEnd.ShowWaitsOn(std::move(Columns));
         TFakeClock Clock;
         TCOMPort Port;
         TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
@@ -75,7 +101,11 @@ TRun Connect(const TSimOptions& Options, int Columns) {
         Session.Disconnect();
     }
     Tty.flush();
-    return {Sim.PortPath(), Terminal.Read(1 << 16, 300)};
+    return {PortName, Terminal.Read(1 << 16, 300)};
+}
+
+TRun Connect(const TSimOptions& Options, int Columns) {
+    return Connect(Options, [Columns] { return Columns; });
 }
 
 // Five "+v" without an answer: one line counts the attempts, is erased and
@@ -117,6 +147,56 @@ TEST(StatusLine, staysWithinANarrowTerminal) {
             EXPECT_EQ(Shown.size(), 6u);
             EXPECT_TRUE(EndsWith(Shown[1], "… попытка 2 из 5")) << Shown[1];
         }
+    }
+}
+
+// The terminal made narrower in the middle of a wait: the line is drawn
+// again to fit at once, and nothing written after, blanks included, is wider
+// than the new room (wider, it would wrap, and the carriage return would go
+// back over the last row only, leaving a line behind).
+TEST(StatusLine, isDrawnAgainToFitATerminalMadeNarrower) {
+    TSimOptions Silent;
+    Silent.Fault = TSimFault::Silent;
+    int Asked = 0;
+    const TRun Run = Connect(Silent, [&Asked] { return ++Asked <= 10 ? 80 : 30; });
+    const Strings Shown = Rows(Run.Shown);
+    ASSERT_EQ(Frames(Run.Shown).size(), 3u) << Run.Shown; // 80 wide, 30 wide, the error
+    EXPECT_TRUE(EndsWith(Shown[0], "попытка 1 из 5")) << Shown[0];
+    for (std::size_t I = 1; I + 1 < Shown.size(); ++I) {
+        EXPECT_LE(DisplayColumns(Shown[I]), 29u) << Shown[I];
+    }
+}
+
+// A port named with wide characters (two columns each), combining marks
+// (none) or control characters (a tab, a line end, an escape): each row
+// fits the terminal by the columns it really takes, and nothing moves the
+// cursor off the line, so every attempt is drawn over the one before.
+TEST(StatusLine, measuresPortNamesByTheColumnsTheyTake) {
+    TSimOptions Silent;
+    Silent.Fault = TSimFault::Silent;
+    const struct {
+        const char* Title;
+        std::string Name;
+    } Cases[] = {
+        {"wide", "ポート日本語の長い名前一二三四五"},
+        {"combining", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"},
+        {"control", "tty\tUSB\n0\x1b[2J\x7f"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Title);
+        const TRun Run = Connect(
+            Silent, [] { return 50; }, C.Name);
+        const Strings Shown = Frames(Run.Shown);
+        ASSERT_EQ(Shown.size(), 6u) << Run.Shown; // five attempts and the error
+        for (const std::string& Row : Rows(Run.Shown)) {
+            EXPECT_LE(DisplayColumns(Row), 49u) << Row;
+        }
+        for (std::size_t I = 0; I + 1 < Shown.size(); ++I) {
+            EXPECT_TRUE(EndsWith(Shown[I], "… попытка " + std::to_string(I + 1) + " из 5"))
+                << Shown[I];
+        }
+        EXPECT_EQ(Run.Shown.find('\n'), Run.Shown.size() - 1);
+        EXPECT_EQ(Run.Shown.find_first_of("\t\x1b\x7f"), std::string::npos);
     }
 }
 

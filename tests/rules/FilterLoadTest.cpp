@@ -116,19 +116,21 @@ TEST_F(FilterLoad, optionalFileFallsBackToTheBuiltInText) {
     EXPECT_TRUE(F.CheckTamper("TQH3.001.007"));
 }
 
-TEST_F(FilterLoad, badNumberEmptiesBothListsAndPropagates) {
+// One typo late in a file ends the rules there: what came before it is kept.
+TEST_F(FilterLoad, badNumberStopsTheParseAndKeepsWhatCameBefore) {
     TFilter F;
     LoadGood(F);
-    F.SetRulesPath(Write("bad.ini", "[LOOP]\r\nA=1\r\n[TAMPER]\r\nB=2,zz"));
+    F.SetRulesPath(Write("bad.ini", "[LOOP]\r\nA=1\r\n[TAMPER]\r\nB=2,zz,3"));
     try {
         F.UpdateFilter();
         ADD_FAILURE() << "no conversion error";
     } catch (const EConvertError& E) {
         EXPECT_STREQ(E.what(), "'zz' is not a valid integer value");
     }
-    EXPECT_TRUE(F.LoopList().Empty());
-    EXPECT_TRUE(F.TamperList().Empty());
-    EXPECT_FALSE(F.CheckLoop("A.001"));
+    EXPECT_TRUE(F.CheckLoop("A.001"));
+    EXPECT_TRUE(F.CheckTamper("B.002"));
+    EXPECT_FALSE(F.CheckTamper("B.003"));
+    EXPECT_FALSE(F.CheckLoop("A.002")); // the lists loaded before are gone
 }
 
 TEST_F(FilterLoad, globalFilterAndFreeFunctions) {

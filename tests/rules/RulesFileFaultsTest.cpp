@@ -94,24 +94,25 @@ TEST_F(RulesFileFaults, oddTextsLoadAsTheyRead) {
 }
 
 // Texts cut short or spoiled inside an item: the conversion error, naming
-// the item, and both lists empty.
+// the item, and the entries before it kept.
 TEST_F(RulesFileFaults, spoiledItemsRaiseTheConversionError) {
     const std::string Head = "[LOOP]\r\nA=1\r\n[TAMPER]\r\nB=2";
     const struct {
         const char* Name;
         std::string Bytes;
         std::string Message;
+        bool LoopKept; // A.001, read before the bad item
     } Cases[] = {
         {"odd-length UTF-16 inside an item", Utf16Le(Head) + "x",
-         "'2\xEF\xBF\xBD' is not a valid integer value"},
+         "'2\xEF\xBF\xBD' is not a valid integer value", true},
         {"UTF-16 cut inside a surrogate pair", Utf16Le(Head) + "\x3D\xD8",
-         "'2\xEF\xBF\xBD' is not a valid integer value"},
+         "'2\xEF\xBF\xBD' is not a valid integer value", true},
         {"UTF-8 cut inside a character", "\xEF\xBB\xBF" + Head + "\xD0",
-         "'2\xEF\xBF\xBD' is not a valid integer value"},
+         "'2\xEF\xBF\xBD' is not a valid integer value", true},
         {"a zero byte inside a range",
          "[LOOP]\r\nA=1..\0"
          "5\r\n[TAMPER]\r\n"s,
-         "'' is not a valid integer value"},
+         "'' is not a valid integer value", false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -124,7 +125,8 @@ TEST_F(RulesFileFaults, spoiledItemsRaiseTheConversionError) {
         } catch (const EConvertError& E) {
             EXPECT_EQ(std::string(E.what()), C.Message);
         }
-        EXPECT_TRUE(F.LoopList().Empty());
+        EXPECT_EQ(F.CheckLoop("A.001"), C.LoopKept);
+        EXPECT_EQ(F.LoopList().Empty(), !C.LoopKept);
         EXPECT_TRUE(F.TamperList().Empty());
     }
 }
