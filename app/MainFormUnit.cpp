@@ -11,8 +11,6 @@
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMPortList.h"
-#include "serial/PortDescription.h"
 #include "text/EConvertError.h"
 
 #include <QAction>
@@ -26,7 +24,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -44,6 +44,7 @@
 TMainForm* MainForm = nullptr;
 
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
+std::function<void(const QStringList&)> TMainForm::OpenSeriesHook;
 
 namespace {
 
@@ -140,6 +141,13 @@ void TMainForm::CreateControls() {
     auto* SaveAction = new QAction(QStringLiteral("Сохранить в файл…"), Log);
     connect(SaveAction, &QAction::triggered, this, [this] { SaveLogAs(); });
     Log->addAction(SaveAction);
+    // The series window, from the keyboard or the window's context menu.
+    auto* SeriesAction = new QAction(QStringLiteral("Настройка серии датчиков…"), this);
+    SeriesAction->setShortcut(QKeySequence(QString::fromLatin1(SeriesShortcut)));
+    SeriesAction->setShortcutContext(Qt::WindowShortcut);
+    connect(SeriesAction, &QAction::triggered, this, [this] { OpenSeriesWindow(); });
+    addAction(SeriesAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     // Tab order: selector, refresh button, connect button, the tamper pair,
     // then the loop panel (normally open first), then the log.
@@ -199,6 +207,7 @@ void TMainForm::DescribeConnection() {
 void TMainForm::FormCreate(const QStringList& Arguments) {
     FAdminMode = false;
     FExtraPorts.clear();
+    FArguments = Arguments;
     for (qsizetype I = 1; I < Arguments.size(); ++I) {
         const QString& Argument = Arguments[I];
         if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
@@ -239,20 +248,8 @@ void TMainForm::CentreOnScreen() {
 }
 
 void TMainForm::RefreshPorts() {
-    PortsComboBox->clear();
-    std::vector<std::string> SystemPorts;
-    GetCOMPortList(SystemPorts);
-    // The ports named with --port first; a port named twice is listed once,
-    // however it was written (/dev/ttyUSB0, ttyUSB0).
-    std::vector<std::string> Paths;
-    for (const auto* List : {&FExtraPorts, &SystemPorts})
-        for (const std::string& Path : *List)
-            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
-                    return ShownPortName(Listed) == ShownPortName(Path);
-                }))
-                Paths.push_back(Path);
-
-    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
+    PortsComboBox->SetNamedPorts(FExtraPorts);
+    PortsComboBox->Refresh();
 }
 
 template <class TBody> void TMainForm::Guarded(TBody&& Body) {
@@ -365,6 +362,17 @@ void TMainForm::SaveLogAs() {
 bool TMainForm::SaveLog(const QString& Path, QString* Reason) const {
     TQtTexts::Load(); // the file's errors
     return Log->Save(Path, Reason);
+}
+
+void TMainForm::OpenSeriesWindow() {
+    const QStringList Arguments = QStringList{QStringLiteral("--series")} + FArguments.mid(1);
+    if (OpenSeriesHook) {
+        OpenSeriesHook(Arguments);
+        return;
+    }
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), Arguments))
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось открыть окно настройки серии датчиков."));
 }
 
 void TMainForm::LockPortControls(bool Lock) {

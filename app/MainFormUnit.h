@@ -57,7 +57,9 @@ public:
     void TamperSCClick(QObject* Sender);
 
     // Rebuilds the port list: the ports named with --port first, then the
-    // system's ports; the first item is selected.
+    // system's ports; the first item is selected. From then on, while no
+    // connection holds the port, the list follows adapters plugged in and
+    // pulled out by itself (TPortSelector).
     void RefreshPorts();
     // The name the selector shows and opens for a port: a device directly
     // under /dev by its own name (ttyUSB0), any other path whole.
@@ -100,6 +102,17 @@ public:
     void ShowError(const std::string& Text, const std::string& Detail) override;
     void ProcessMessages() override;
     bool Terminated() override { return FTerminated; }
+
+    // Opens the series window: the same program with --series and this
+    // window's arguments (the administrator word, --port), in a process of
+    // its own, so that each window has its own waits and the port one holds
+    // is busy for the other. Reached with SeriesShortcut and from the
+    // window's context menu; the window's layout has no control for it.
+    void OpenSeriesWindow();
+    static constexpr const char* SeriesShortcut = "Ctrl+Shift+S";
+    // When set it is given the series window's arguments instead, and no
+    // program is started.
+    static std::function<void(const QStringList& Arguments)> OpenSeriesHook;
 
     // The error boxes' hook (TErrorBox::Hook) under the window's name: when
     // set it receives every box instead, and nothing is shown.
@@ -160,6 +173,7 @@ private:
     bool FSavePending = false;
     QPointer<QWidget> FFocusParkedOn;
     std::vector<std::string> FExtraPorts;
+    QStringList FArguments;
     TSystemClock FSystemClock;
     TClock& FClock;
     // The line the session talks through.

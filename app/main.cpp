@@ -1,12 +1,21 @@
-// Program entry: the application object, the main window, the event loop.
+// Program entry: the application object, the main window (or, with
+// --series, the series window), the event loop.
 #include "app/MainFormUnit.h"
 #include "app/TApplication.h"
 #include "app/TCloseSignals.h"
+#include "app/TSeriesForm.h"
 
 int main(int argc, char** argv) {
     TApplication Application(argc, argv);
     Application.setQuitOnLastWindowClosed(true);
-    TMainForm Form(TApplication::arguments());
+    const QStringList Arguments = TApplication::arguments();
+    if (Arguments.mid(1).contains(QStringLiteral("--series"))) {
+        TSeriesForm Form(Arguments);
+        const TCloseSignals Signals(Form);
+        Form.show();
+        return TApplication::exec();
+    }
+    TMainForm Form(Arguments);
     const TCloseSignals Signals(Form);
     Form.show();
     // Closed already (a signal while the start-up error box was shown): the

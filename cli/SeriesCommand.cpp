@@ -29,7 +29,7 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
     TSystemClock Clock;
     TCOMPort SerialPort;
     TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
-    TSeriesSetup Series(Session, FrontEnd, Clock, Request);
+    TSeriesSetup Series(Session, FrontEnd, Request);
 
     Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
     Err.flush();

@@ -6,6 +6,7 @@
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
 //   info --port NAME [--json]      connect, print firmware and modes, disconnect
 //   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//   report FILE [--csv]            a report's records as a table, or as CSV
 //   --version                      the program's version; --help (on Windows
 //                                  also /?) this list
 //
@@ -20,6 +21,7 @@
 #include "cli/ConsoleSetup.h"
 #include "cli/InterruptSignals.h"
 #include "cli/PortsCommand.h"
+#include "cli/ReportCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SeriesCommand.h"
 #include "cli/SetupCommand.h"
@@ -50,6 +52,7 @@ const char* const Usage =
     "[--rules FILE] [--json] [--verbose]\n"
     "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
     "[--report FILE] [--rules FILE] [--verbose]\n"
+    "  detector-setup-cli report FILE [--csv]\n"
     "  detector-setup-cli --version\n"
     "  detector-setup-cli --help\n";
 
@@ -69,6 +72,7 @@ struct TOptions {
     bool Json = false;
     bool Long = false;
     bool Repeat = false;
+    bool Csv = false;
 };
 
 class TUsageError : public std::runtime_error {
@@ -143,6 +147,8 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             TakeSwitch(A, O.Long);
         } else if (A == "--repeat") {
             TakeSwitch(A, O.Repeat);
+        } else if (A == "--csv") {
+            TakeSwitch(A, O.Csv);
         } else if (A == "--help" || A == "-h") {
             O.Command = "help";
         } else if (A == "--version") {
@@ -183,10 +189,21 @@ void LoadRules(const TOptions& O) {
 // Which options go with which commands.
 void CheckOptions(const TOptions& O) {
     const bool Set = O.Command == "set";
-    // Only check takes a word of its own (the firmware); anything else
-    // would be silently ignored.
-    if (!O.Positional.empty() && O.Command != "check") {
+    // Only check (the firmware) and report (the file) take a word of their
+    // own; anything else would be silently ignored.
+    if (!O.Positional.empty() && O.Command != "check" && O.Command != "report") {
         throw TUsageError("Лишний аргумент: " + O.Positional.front());
+    }
+    if (O.Command == "report") {
+        if (O.Positional.size() != 1) {
+            throw TUsageError("Укажите один файл отчёта");
+        }
+        if (O.RulesFile || O.Admin || !O.Ports.empty()) {
+            throw TUsageError("Команде report нужен только файл отчёта и --csv");
+        }
+    }
+    if (O.Csv && O.Command != "report") {
+        throw TUsageError("--csv относится к команде report");
     }
     if (O.RulesFile && O.Command == "ports") {
         throw TUsageError("--rules не относится к команде ports");
@@ -293,12 +310,16 @@ int Run(const std::vector<std::string>& Args) {
             return ExitOk;
         }
         if (O.Command != "ports" && O.Command != "scan" && O.Command != "rules" &&
-            O.Command != "check" && O.Command != "info" && O.Command != "set") {
+            O.Command != "check" && O.Command != "info" && O.Command != "set" &&
+            O.Command != "report") {
             throw TUsageError("Неизвестная команда: " + O.Command);
         }
         CheckOptions(O);
         if (O.Command == "ports") {
             return RunPortsCommand(O.Long, O.Json, std::cout);
+        }
+        if (O.Command == "report") {
+            return RunReportCommand(O.Positional.front(), O.Csv, std::cout, std::cerr);
         }
         LoadRules(O);
         if (O.Command == "scan") {

@@ -3,7 +3,8 @@
 #   cmake --install build --prefix /usr/local
 #   cd build && cpack -G DEB        (needs dpkg-dev for the dependencies)
 #
-# Installed: the window (detector-setup) with its menu entry and icon, the
+# Installed: the window (detector-setup) with its menu entries (the window,
+# and its series window) and icon, the
 # command-line tool (detector-setup-cli) with its manual page, and, where it
 # is built, the simulated detector as detector-setup-sim for trying the tools
 # without hardware; on Linux the licence terms as Debian's machine-readable
@@ -15,7 +16,9 @@ include(GNUInstallDirs)
 if(TARGET detector-setup)
     install(TARGETS detector-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     if(NOT WIN32)
+        # The window, and the same program opening its series window.
         install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/detector-setup.desktop
+                      ${PROJECT_SOURCE_DIR}/resources/linux/detector-setup-series.desktop
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
         install(FILES ${PROJECT_SOURCE_DIR}/resources/detector-setup.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)

@@ -6,9 +6,8 @@
 
 #include <optional>
 
-TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
-                           TSetupRequest Request)
-    : FSession(Session), FFrontEnd(FrontEnd), FClock(Clock), FRequest(Request) {}
+TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request)
+    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request) {}
 
 TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait) {
     THeard Heard;
@@ -126,6 +125,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             }
             continue;
         }
+        if (!Heard && FOnStage) {
+            FOnStage(TStage::Waiting, {});
+        }
         const THeard Answer = Heard ? *Heard : Identify();
         Heard.reset();
         if (FFrontEnd.Terminated()) {
@@ -141,6 +143,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             continue;
         }
 
+        if (FOnStage) {
+            FOnStage(TStage::Setting, Answer.Firmware);
+        }
         const TSetupRecord Record = Answer.Identified
                                         ? SetupDetector(FSession, Port, true, FRequest)
                                         : UnservedRecord(Port, Answer.Firmware);

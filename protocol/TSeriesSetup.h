@@ -28,17 +28,22 @@
 #pragma once
 
 #include "protocol/SetupDetector.h"
-#include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TFrontEnd.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class TSeriesSetup {
 public:
     using TRecordHandler = std::function<void(const TSetupRecord&)>;
     using TNoticeHandler = std::function<void(const std::string&)>;
+    // What the series is doing, for a front end that shows it: waiting for
+    // a detector to answer, or setting up the one that answered with
+    // `Firmware` (its record follows).
+    enum class TStage { Waiting, Setting };
+    using TStageHandler = std::function<void(TStage, const std::string& Firmware)>;
 
     // Pause between two checks that the detector is still there, how long a
     // check waits for its answer, and how many checks in a row without one
@@ -49,12 +54,15 @@ public:
     // Pause before the port is opened again after it went away.
     static constexpr std::uint32_t ReopenPause = 1000; // ms
 
-    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TClock& Clock,
-                 TSetupRequest Request);
+    // The series waits with the session's clock and its pauses.
+    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request);
 
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
     void Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice);
+    // Told each time the series starts waiting for a detector and each time
+    // it starts on one; a detector done stays so until the next call.
+    void OnStage(TStageHandler Handler) { FOnStage = std::move(Handler); }
 
     // The port opened but is no serial port: the series ended at once.
     bool NoSerialPort() const { return FNoSerialPort; }
@@ -71,7 +79,7 @@ private:
         int Unanswered = 0;      // "+v" gone unanswered since this answer
     };
     // One "+v" waiting `Wait`: a firmware the rules know, any other answer,
-    // silence, or a port that took no command.
+    // silence, or a port that is gone (a read said so, or it took no command).
     THeard Ask(std::uint32_t Wait);
     // Waits for a detector to answer, and tells it by its answer.
     THeard Identify();
@@ -84,8 +92,8 @@ private:
 
     TDetectorSession& FSession;
     TFrontEnd& FFrontEnd;
-    TClock& FClock;
     TSetupRequest FRequest;
+    TStageHandler FOnStage;
     bool FPortOpen = false;
     bool FPortLost = false;
     bool FPortSeen = false; // opened at least once

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Opens `Path` (UTF-8) for appending in binary mode, creating it when
@@ -18,4 +19,8 @@ std::FILE* OpenAppendFile(const std::string& Path);
 // when all of it is there. Otherwise (a full disk, the lock not to be had
 // within a few seconds) the file is cut back to its length before, so it
 // never ends in part of a record, and false.
-bool AppendToFile(std::FILE* File, const std::string& Bytes);
+// `Wanted`, when given, is asked once the lock is held whether to append at
+// all (what it reads of the file no other append is changing meanwhile);
+// when it says no, nothing is written and the result is true.
+bool AppendToFile(std::FILE* File, const std::string& Bytes,
+                  const std::function<bool()>& Wanted = {});

@@ -33,10 +33,14 @@ std::FILE* OpenAppendFile(const std::string& Path) {
     return std::fopen(Path.c_str(), "abe");
 }
 
-bool AppendToFile(std::FILE* File, const std::string& Bytes) {
+bool AppendToFile(std::FILE* File, const std::string& Bytes, const std::function<bool()>& Wanted) {
     const int Fd = fileno(File);
     if (!Lock(Fd)) {
         return false;
+    }
+    if (Wanted && !Wanted()) {
+        (void)flock(Fd, LOCK_UN);
+        return true;
     }
     struct stat Before {};
     bool Done = fstat(Fd, &Before) == 0;

@@ -52,11 +52,15 @@ std::FILE* OpenAppendFile(const std::string& Path) {
     return _wfopen(Utf8ToWide(Path).c_str(), L"ab");
 }
 
-bool AppendToFile(std::FILE* File, const std::string& Bytes) {
+bool AppendToFile(std::FILE* File, const std::string& Bytes, const std::function<bool()>& Wanted) {
     const int Fd = _fileno(File);
     const auto Handle = reinterpret_cast<HANDLE>(_get_osfhandle(Fd));
     if (Handle == INVALID_HANDLE_VALUE || !Lock(Handle)) {
         return false;
+    }
+    if (Wanted && !Wanted()) {
+        Unlock(Handle);
+        return true;
     }
     const __int64 Before = _filelengthi64(Fd);
     bool Done = Before >= 0;

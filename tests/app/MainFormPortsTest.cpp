@@ -3,7 +3,11 @@
 #include "app/TPortItemDelegate.h"
 #include "serial/PortDescription.h"
 #include "tests/app/TFormFixture.h"
+#include "tests/support/TTempDir.h"
 #include "tests/support/TTestDetector.h"
+#include "tests/support/TestPlatform.h"
+
+#include <QElapsedTimer>
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -101,6 +105,41 @@ TEST_F(MainFormPorts, shownNameConnects) {
               QString::fromStdString(TMainForm::ShownPortName(Sim->PortPath())));
     F.ConnectButton->click();
     EXPECT_EQ(F.ConnectButton->text(), QStringLiteral("Отключить"));
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
+}
+
+// The list follows what the system announces, on each platform's own
+// notifications: a port that comes is listed (and selected, the user having
+// chosen none), one that goes is no longer.
+TEST_F(MainFormPorts, listFollowsWhatTheSystemAnnounces) {
+    TTempDir Folder("watch");
+    std::vector<std::string> Ports = {"COM3"};
+    TPortSelector::SystemPortsHook = {[&Ports] { return Ports; }, Folder.Path().string()};
+    struct TReset {
+        ~TReset() { TPortSelector::SystemPortsHook = {}; }
+    } Reset;
+    TMainForm& F = Open();
+    if (!F.PortsComboBox->Following())
+        GTEST_SKIP() << "the system refused to tell of device changes";
+    ASSERT_EQ(F.PortsComboBox->count(), 1);
+    auto WaitForCount = [&F](int Count) {
+        QElapsedTimer Timer;
+        Timer.start();
+        while (F.PortsComboBox->count() != Count && Timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return F.PortsComboBox->count() == Count;
+    };
+
+    Ports = {"COM3", "COM7"};
+    AnnouncePortChange(Folder.Path().string());
+    ASSERT_TRUE(WaitForCount(2));
+    EXPECT_EQ(F.PortsComboBox->itemText(1), QStringLiteral("COM7"));
+    EXPECT_EQ(F.SelectedPort(), "COM7");
+
+    Ports = {"COM3"};
+    AnnouncePortChange(Folder.Path().string());
+    ASSERT_TRUE(WaitForCount(1));
+    EXPECT_EQ(F.SelectedPort(), "COM3");
     EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
 }
 

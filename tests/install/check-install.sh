@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks an installed tree: what the menu entry names is there (the Exec
+# Checks an installed tree: both menu entries (the window, its series
+# window) with their names, and what each names is there (the Exec
 # program in bin/, the Icon in the hicolor theme), the entry itself is valid,
 # the command-line tool runs and has its manual page, and the licence terms
 # are there as a valid Debian machine-readable copyright file.
@@ -29,6 +30,9 @@ if [[ ! -e "${entries[0]}" ]]; then
     fail "no .desktop entry in $prefix/share/applications"
     entries=()
 fi
+for wanted in detector-setup.desktop detector-setup-series.desktop; do
+    [[ -f "$prefix/share/applications/$wanted" ]] || fail "no $wanted in $prefix/share/applications"
+done
 for entry in "${entries[@]}"; do
     name=$(basename "$entry")
     if command -v desktop-file-validate >/dev/null; then
@@ -57,10 +61,17 @@ for entry in "${entries[@]}"; do
         fail "$name: Icon=$icon: no 128x128 $icon_file"
     fi
 
-    if [[ "$(desktop_value "$entry" Name)" == "Настройка датчика" ]]; then
-        pass "$name: Name=Настройка датчика"
+    case $name in
+        detector-setup.desktop) want_name="Настройка датчика" want_exec="detector-setup" ;;
+        detector-setup-series.desktop)
+            want_name="Настройка серии датчиков" want_exec="detector-setup --series" ;;
+        *) want_name="" want_exec="" ;;
+    esac
+    if [[ -n "$want_name" && "$(desktop_value "$entry" Name)" == "$want_name" &&
+          "$exec_line" == "$want_exec" ]]; then
+        pass "$name: Name=$want_name, Exec=$want_exec"
     else
-        fail "$name: Name=$(desktop_value "$entry" Name)"
+        fail "$name: Name=$(desktop_value "$entry" Name), Exec=$exec_line"
     fi
 done
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -322,6 +323,170 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
     Clock.Sleep(200);
     EXPECT_TRUE(Session->ReadSettings());
     EXPECT_EQ(Session->LoopMode(), 0);
+}
+
+// ---- the fine print of the exchange and of connect and disconnect --------
+
+const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const DeviceMessage = "Данный прибор не поддерживается";
+const char* const SettingsMessage = "Ошибка при чтении настроек.";
+
+// The port is the one the selector names, opened at 19200 baud.
+TEST_F(DetectorSession, portIsOpenedByTheSelectorsNameAt19200) {
+    Start(Firmware("TQH3.001.007"));
+    FrontEnd.Port = "COM9";
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+    EXPECT_EQ(Line->Opens(), 1);
+    EXPECT_EQ(Line->OpenedName(), "COM9");
+    EXPECT_EQ(Line->OpenedBaud(), 19200u);
+}
+
+// The first poll comes at once, then one every 100 ms: a reply that is there
+// when the wait starts costs no pause, one that comes 1 ms later a whole one.
+TEST_F(DetectorSession, firstPollIsAtOnceAndTheNextOnesAHundredMillisecondsApart) {
+    const struct {
+        unsigned Delay;
+        std::uint64_t Slept;
+    } Cases[] = {{0, 0}, {1, 100}, {100, 100}, {101, 200}, {250, 300}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Delay);
+        FrontEnd = TRecordingFrontEnd{};
+        TSimOptions O = Firmware("TQH3.001.007");
+        O.DelayMs = C.Delay;
+        Start(O);
+        ASSERT_TRUE(Session->OpenPort());
+        const auto Before = Clock.Slept();
+        std::string Reply;
+        ASSERT_TRUE(Session->SendCommand("+v"));
+        EXPECT_TRUE(Session->WaitReply(Reply, ReplyTimeout));
+        EXPECT_EQ(Reply, "TQH3.001.007\r\nOK\r\n");
+        EXPECT_EQ(Clock.Slept() - Before, C.Slept);
+        EXPECT_EQ(FrontEnd.Pumps, static_cast<int>(C.Slept / PauseSlice));
+    }
+}
+
+// A command is logged whether its write went through or not, and a "+v"
+// that could not be sent is followed at once by the next attempt: no wait is
+// spent on it, and the first one sent is answered.
+TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
+    const Strings Answered{"TQH3.001.007", "OK", "<< +ms", "01", "OK"};
+    const struct {
+        int Failing;
+        const char* Error; // empty: connects
+    } Cases[] = {{1, ""}, {4, ""}, {5, VersionMessage}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Failing);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware("TQH3.001.007"));
+        Line->FailWrites(C.Failing);
+        Session->ConnectButtonClick();
+
+        const bool Connects = std::string(C.Error).empty();
+        EXPECT_EQ(Session->Connected(), Connects);
+        Strings Log(static_cast<std::size_t>(std::min(C.Failing + 1, VersionAttempts)), "<< +v");
+        if (Connects) {
+            Log.insert(Log.end(), Answered.begin(), Answered.end());
+            EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
+            EXPECT_TRUE(FrontEnd.Errors.empty());
+        } else {
+            EXPECT_TRUE(Line->Commands().empty());
+            ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+            EXPECT_EQ(FrontEnd.Errors[0].Text, C.Error);
+        }
+        EXPECT_EQ(FrontEnd.Log, Log);
+        EXPECT_EQ(Clock.Slept(), 0u);
+    }
+}
+
+// A reply that names no model served here is refused and leaves the
+// firmware the session knew as it was.
+TEST_F(DetectorSession, unrecognisedVersionReplyLeavesTheFirmwareAsItWas) {
+    Start(Firmware("TQH3.001.007"));
+    Session->ConnectButtonClick();
+    ASSERT_TRUE(Session->Connected());
+    Session->ConnectButtonClick();
+    Line->Plug(Firmware("XYZ3.002.001"));
+
+    Session->ConnectButtonClick();
+    EXPECT_FALSE(Session->Connected());
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, VersionMessage);
+    EXPECT_EQ(Session->VersionReply(), "XYZ3.002.001\r\nOK\r\n");
+    EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
+}
+
+// Every message of a failed connect is shown once the port is closed, and
+// the port controls are unlocked after it.
+TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
+    TSimOptions Unknown = Firmware("XYZ3.002.001");
+    TSimOptions Unserved = Firmware("TQH3.001.005");
+    TSimOptions NoMode = Firmware("TQH3.001.007");
+    NoMode.ModeReply = "\r\n"; // the mode read goes unanswered
+    const struct {
+        TSimOptions Options;
+        const char* Error;
+    } Cases[] = {{Unknown, VersionMessage}, {Unserved, DeviceMessage}, {NoMode, SettingsMessage}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Error);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(C.Options);
+        Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
+        Session->ConnectButtonClick();
+
+        const Strings& E = FrontEnd.Events;
+        ASSERT_GE(E.size(), 3u);
+        EXPECT_EQ(E.front(), "lock ports");
+        EXPECT_EQ(E[E.size() - 1], "unlock ports");
+        EXPECT_EQ(E[E.size() - 2], std::string("error ") + C.Error);
+        const auto Close = std::find(E.begin(), E.end(), "close");
+        const auto Error = std::find(E.begin(), E.end(), std::string("error ") + C.Error);
+        EXPECT_LT(Close, Error);
+        EXPECT_FALSE(Line->IsOpen());
+    }
+}
+
+// Connect locks the port controls before it opens the port; disconnect
+// locks them before it closes the port, then locks the setting groups and
+// unlocks the port controls.
+TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
+    Start(Firmware("TQH3.001.007"));
+    Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
+    Session->ConnectButtonClick();
+    EXPECT_EQ(FrontEnd.Events,
+              (Strings{"lock ports", "open", "write +v", "write +ms", "connected"}));
+
+    FrontEnd.Events.clear();
+    Session->ConnectButtonClick();
+    EXPECT_EQ(FrontEnd.Events, (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
+}
+
+// The system refuses to close the port: the session stays connected. After
+// a failed connect the window shows the connected layout; a disconnect
+// shows "Подключить", and the next press disconnects again (sending
+// nothing) until the port is closed.
+TEST_F(DetectorSession, refusedCloseKeepsTheSessionConnected) {
+    Start(Firmware("TQH3.001.005"));
+    Line->SetLineFault(TLineFault::CloseFails);
+    Session->ConnectButtonClick();
+    ASSERT_EQ(FrontEnd.Errors.size(), 1u);
+    EXPECT_EQ(FrontEnd.Errors[0].Text, DeviceMessage);
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(Line->IsOpen());
+    EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
+
+    Session->ConnectButtonClick();
+    EXPECT_TRUE(Session->Connected());
+    EXPECT_TRUE(Line->IsOpen());
+    EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+    EXPECT_FALSE(FrontEnd.PortLocked);
+
+    Line->SetLineFault(TLineFault::None);
+    Session->ConnectButtonClick();
+    EXPECT_FALSE(Session->Connected());
+    EXPECT_FALSE(Line->IsOpen());
+    EXPECT_EQ(Line->Commands(), Strings{"+v"});
+    EXPECT_EQ(FrontEnd.Errors.size(), 1u);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 TEST(ReplyText, okIsFoundInAnyCaseAnywhere) {
     const struct {
         const char* Reply;
@@ -82,4 +85,48 @@ TEST(ReplyText, administratorArgument) {
     EXPECT_TRUE(IsAdminArgument("--mode=xxqurvoxx", "qurvo"));
     EXPECT_FALSE(IsAdminArgument("qurv", "qurvo"));
     EXPECT_FALSE(IsAdminArgument("anything", ""));
+}
+
+// What has come in one wait, piece by piece, and whether it completes a
+// reply: any reply with its first "OK", also one cut between two pieces; a
+// mode reply only with more than "OK", CR, LF and blanks, or, once the wait
+// is over, with a lone "OK".
+TEST(ReplyText, piecesCompleteAReplyOfTheirKind) {
+    using Pieces = std::vector<std::string>;
+    const struct {
+        Pieces Parts;
+        bool Any;      // complete as any reply
+        bool Mode;     // complete as a mode reply while the wait goes on
+        bool ModeOver; // complete as a mode reply when the wait is over
+    } Cases[] = {
+        {{}, false, false, false},
+        {{""}, false, false, false},
+        {{"TQH3.001.007\r\nOK\r\n"}, true, true, true},
+        {{"TQH3.001.007\r\nO", "K\r\n"}, true, true, true},
+        {{"TQH3.001.007\r\no", "", "k"}, true, true, true},
+        {{"O", "O", "K"}, true, true, true}, // an "O" that begins no "OK" names something
+        {{"00\r\n"}, false, false, false},
+        {{"00\r\n", "OK\r\n"}, true, true, true},
+        {{"OK\r\n"}, true, false, true},
+        {{" ok \r\n", "OK"}, true, false, true},
+        {{"OK\r\n", "01\r\n"}, true, true, true},
+        {{"NOK"}, true, true, true},
+        {{"O K"}, false, false, false},
+        {{"OX", "K"}, false, false, false},
+        {{"O", "X", "OK"}, true, true, true},
+        {{"ERROR\r\n"}, false, false, false},
+    };
+    for (const auto& C : Cases) {
+        TReplyProgress Progress;
+        std::string Shown;
+        for (const std::string& Part : C.Parts) {
+            Progress = FollowReply(Progress, Part);
+            Shown += "[" + Part + "]";
+        }
+        SCOPED_TRACE(Shown);
+        EXPECT_EQ(ReplyComplete(Progress, TReplyKind::Any, false), C.Any);
+        EXPECT_EQ(ReplyComplete(Progress, TReplyKind::Any, true), C.Any);
+        EXPECT_EQ(ReplyComplete(Progress, TReplyKind::Mode, false), C.Mode);
+        EXPECT_EQ(ReplyComplete(Progress, TReplyKind::Mode, true), C.ModeOver);
+    }
 }

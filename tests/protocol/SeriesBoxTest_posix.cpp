@@ -57,7 +57,7 @@ protected:
         };
         TCOMPort Port;
         TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), Admin);
-        TSeriesSetup Series(Session, FrontEnd, Clock, Request);
+        TSeriesSetup Series(Session, FrontEnd, Request);
         Series.Run(
             [&](const TSetupRecord& Record) {
                 Records.push_back(Record);

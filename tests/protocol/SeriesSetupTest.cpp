@@ -22,8 +22,28 @@ protected:
     // Runs the series on `Port` until `Count` detectors were reported.
     void Run(const std::string& Port, TSetupRequest Request, bool Admin, std::size_t Count) {
         FrontEnd.Port = Port;
+        // A series that does not come to its end fails instead of hanging.
+        const std::uint32_t Start = Clock.GetTickCount();
+        Clock.OnSleep = [this, Start](std::uint32_t Now) {
+            if (!FrontEnd.Closed && Now - Start > TimeLimit) {
+                ADD_FAILURE() << "the series was not done after " << TimeLimit << " ms";
+                FrontEnd.Closed = true;
+            }
+        };
+        // Nor does a series that goes round without ever waiting.
+        const auto Told = Line.OnEvent;
+        int Events = 0;
+        Line.OnEvent = [&](const std::string& Event) {
+            if (Told) {
+                Told(Event);
+            }
+            if (!FrontEnd.Closed && ++Events > EventLimit) {
+                ADD_FAILURE() << "the series went on for " << EventLimit << " port events";
+                FrontEnd.Closed = true;
+            }
+        };
         TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
-        TSeriesSetup Series(Session, FrontEnd, Clock, Request);
+        TSeriesSetup Series(Session, FrontEnd, Request);
         Series.Run(
             [&](const TSetupRecord& Record) {
                 Records.push_back(Record);
@@ -35,10 +55,16 @@ protected:
                     OnNotice();
                 }
             });
+        Clock.OnSleep = nullptr;
+        Line.OnEvent = Told;
         Set = Series.Set();
         Failed = Series.Failed();
         Refused = Series.Refused();
+        NoSerialPort = Series.NoSerialPort();
     }
+
+    static constexpr std::uint32_t TimeLimit = 600000; // ms of the clock
+    static constexpr int EventLimit = 100000;
 
     static std::size_t CountOf(const std::vector<std::string>& Commands, const std::string& C) {
         return static_cast<std::size_t>(std::count(Commands.begin(), Commands.end(), C));
@@ -51,6 +77,7 @@ protected:
     std::vector<std::string> Notices;
     std::function<void()> OnNotice;
     int Set = -1, Failed = -1, Refused = -1;
+    bool NoSerialPort = false;
 };
 
 // A box of four, in administrator mode: each detector is set or refused in
@@ -182,6 +209,20 @@ TEST_F(SeriesSetupTest, aReadThatSaysGoneIsALostPort) {
     const auto Gone = std::find(Events.rbegin(), Events.rend(), "write +v").base();
     ASSERT_NE(Gone, Events.end());
     EXPECT_EQ(*Gone, "close") << "the line was written again after it had gone";
+}
+
+// A port that opens but takes no line settings before the series ever had
+// it is no serial port: the series says so and ends, waiting for nothing.
+// Once it has had the port, the same failure is an adapter going away.
+TEST_F(SeriesSetupTest, aPortThatIsNoSerialPortEndsTheSeries) {
+    Line.SetLineFault(TLineFault::OpenNoLine);
+    Run("COM5", {0, std::nullopt}, false, 1);
+    EXPECT_TRUE(NoSerialPort);
+    EXPECT_TRUE(Records.empty());
+    ASSERT_EQ(Notices.size(), 1u);
+    EXPECT_EQ(Notices[0].rfind("Не могу открыть порт COM5. ", 0), 0u) << Notices[0];
+    EXPECT_EQ(Notices[0].find("Жду"), std::string::npos) << Notices[0];
+    EXPECT_TRUE(Line.Commands().empty());
 }
 
 } // namespace

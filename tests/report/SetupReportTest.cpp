@@ -1,13 +1,18 @@
 // The JSON Lines report of a setup.
+#include "report/JsonLine.h"
 #include "report/TSetupReport.h"
 #include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -199,6 +204,41 @@ TEST(SetupReportTest, reportsAppendedToAtOnceKeepEveryRecordWhole) {
         Broken += Whole ? 0 : 1;
     }
     EXPECT_EQ(Broken, 0);
+}
+
+// A report opened while another program's record is going in: the end of
+// the file is then the middle of that record, which is no line cut short,
+// and no blank line may come of it.
+TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
+    TTempDir Dir("report");
+    const std::string Path = Dir.Write("box.jsonl", "{\"earlier\":1}\n");
+    // The other program's append, half written, under the lock every
+    // append holds.
+    const int Other = open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    const std::string Line = JsonLine(SetupRecordJson(Record("TQH3.001.007", "ok"))) + "\n";
+    ASSERT_EQ(write(Other, Line.data(), 10), 10);
+
+    TSetupReport Report;
+    std::string Error;
+    bool Opened = false;
+    std::thread Opening([&] { Opened = Report.Open(Path, Error); });
+    // Time for the report to look at the end of the file (an append waits
+    // up to 5 s for the lock).
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto Rest = static_cast<ssize_t>(Line.size() - 10);
+    EXPECT_EQ(write(Other, Line.data() + 10, Line.size() - 10), Rest);
+    flock(Other, LOCK_UN);
+    close(Other);
+    Opening.join();
+    ASSERT_TRUE(Opened) << Error;
+    ASSERT_TRUE(Report.Append(Record("TQH3.001.010", "ok")));
+
+    const std::vector<std::string> Written = Lines(Path);
+    ASSERT_EQ(Written.size(), 3u);
+    EXPECT_EQ(Written[1] + "\n", Line);
+    EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
 }
 
 } // namespace

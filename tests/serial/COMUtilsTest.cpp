@@ -279,6 +279,37 @@ TEST_F(COMUtilsTest, unpluggedPortReadsNothingAndDoesNotHang) {
     EXPECT_TRUE(CloseCOMPort(Port));
 }
 
+// A read says what it found: bytes, nothing waiting, or a line whose far
+// side has gone (the query of waiting bytes fails), which the plain read
+// cannot tell from nothing.
+TEST_F(COMUtilsTest, readSaysBytesNothingOrGone) {
+    Open();
+    std::uint8_t Buffer[16];
+    int Count = -2;
+    EXPECT_EQ(ReadCOMWaiting(Port, Buffer, sizeof(Buffer), Count), TCOMReadStatus::Nothing);
+    EXPECT_EQ(Count, 0);
+
+    // The pseudo-terminal hands the bytes over a moment later.
+    ASSERT_TRUE(Pty.Write("OK"));
+    std::string Text;
+    TCOMReadStatus Status = TCOMReadStatus::Nothing;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Status == TCOMReadStatus::Nothing && std::chrono::steady_clock::now() < Deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Status = ReadCOMText(Port, Text);
+    }
+    EXPECT_EQ(Status, TCOMReadStatus::Bytes);
+    EXPECT_EQ(Text, "OK");
+
+    Pty.CloseMaster();
+    Count = -2;
+    EXPECT_EQ(ReadCOMWaiting(Port, Buffer, sizeof(Buffer), Count), TCOMReadStatus::Gone);
+    EXPECT_EQ(Count, 0);
+    EXPECT_EQ(ReadCOMText(Port, Text), TCOMReadStatus::Gone);
+    EXPECT_EQ(Text, "");
+    EXPECT_TRUE(CloseCOMPort(Port));
+}
+
 TEST_F(COMUtilsTest, writeToAStalledLineGivesUpWithPartOfTheBytes) {
     Open();
     // Nobody reads the master: the pty's buffers fill and stay full.

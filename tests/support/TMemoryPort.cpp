@@ -80,6 +80,11 @@ std::size_t TMemoryPort::Write(const std::string& Bytes) {
         return 0;
     }
     const std::string Shown = Bytes.substr(0, Bytes.find('\r'));
+    if (FFailWrites > 0) {
+        --FFailWrites;
+        Event("write failed " + Shown);
+        return 0;
+    }
     if (FLineFault == TLineFault::WriteFails || FLineFault == TLineFault::ReadGone || !FPlugged) {
         Event("write failed " + Shown);
         return 0;

@@ -48,6 +48,8 @@ public:
     bool Close() override;
 
     void SetLineFault(TLineFault Fault) { FLineFault = Fault; }
+    // The next `Count` writes fail (report 0 bytes), the ones after succeed.
+    void FailWrites(int Count) { FFailWrites = Count; }
     void SetFault(TSimFault Fault) { FOptions.Fault = Fault; }
     void SetDelay(unsigned DelayMs) { FOptions.DelayMs = DelayMs; }
     // The cable is pulled: what was on its way is lost, reads say gone and
@@ -94,6 +96,7 @@ private:
     TClock& FClock;
     TSimOptions FOptions;
     TLineFault FLineFault = TLineFault::None;
+    int FFailWrites = 0;
     TDetectorModes FModes;
     bool FOpen = false;
     bool FPlugged = true;

@@ -24,18 +24,21 @@ public:
         }
     }
     void LockPortControls(bool Lock) override {
+        Events.push_back(Lock ? "lock ports" : "unlock ports");
         PortLocked = Lock;
         if (!Lock) {
             ConnectCaption = "Подключить";
         }
     }
     void ShowConnected() override {
+        Events.push_back("connected");
         ConnectCaption = "Отключить";
         ConnectEnabled = true;
     }
     void LockLoopControls(bool Lock) override { LoopEnabled = !Lock; }
     void LockTamperControls(bool Lock) override { TamperEnabled = !Lock; }
     void LockSettingControls(bool Lock) override {
+        Events.push_back(Lock ? "lock settings" : "unlock settings");
         LoopEnabled = TamperEnabled = !Lock;
         if (Lock) {
             LoopShown.reset();
@@ -46,6 +49,7 @@ public:
     void ShowTamperMode(int Tag) override { TamperShown = Tag; }
     std::string SelectedPort() override { return Port; }
     void ShowError(const std::string& Text, const std::string& Detail) override {
+        Events.push_back("error " + Text);
         Errors.push_back({Text, Detail});
     }
     void ProcessMessages() override {
@@ -72,6 +76,7 @@ public:
         Texts.clear();
         Log.clear();
         Errors.clear();
+        Events.clear();
         OnPump = nullptr;
     }
 
@@ -79,6 +84,9 @@ public:
     std::vector<std::string> Texts; // every AddLog text, as passed
     std::vector<std::string> Log;   // the log messages those texts give
     std::vector<TError> Errors;
+    // The port controls, the setting groups and the error boxes in the order
+    // they were shown; a test may add its own (the port's) to them.
+    std::vector<std::string> Events;
     bool PortLocked = false;
     bool ConnectEnabled = true;
     std::string ConnectCaption = "Подключить";

@@ -1,0 +1,696 @@
+#include "app/TSeriesForm.h"
+
+#include "app/TAppImages.h"
+#include "app/TApplication.h"
+#include "app/TDrawnIconEngine.h"
+#include "app/TErrorBox.h"
+#include "app/TQtTexts.h"
+#include "app/TResultSound.h"
+#include "app/TSeriesPdf.h"
+#include "protocol/OpenFailureText.h"
+#include "protocol/ReplyText.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSeriesSetup.h"
+#include "protocol/TimeFuncs.h"
+#include "report/TSetupReport.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMPortList.h"
+#include "serial/PortDescription.h"
+#include "serial/TCOMPort.h"
+
+#include <QAccessible>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+#ifndef DS_ADMIN_WORD
+#define DS_ADMIN_WORD "qurvo"
+#endif
+
+std::function<QString(const QString&, const QString&)> TSeriesForm::SaveFileHook;
+std::function<bool(QString&, QString&)> TSeriesForm::HeadingHook;
+std::function<void(QObject*, QAccessible::Event)> TSeriesForm::AccessibleEventHook;
+
+namespace {
+
+const char* const PortOption = "--port=";
+
+QIcon WindowIcon() {
+    return QIcon(new TDrawnIconEngine(
+        DrawIcon, 128, false,
+        {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+}
+
+// A mode as the table shows it: "nc" normally closed, "no" normally open,
+// "-" not to be set on this firmware, "?" not known.
+QString ModeCell(const std::string& Mode) {
+    if (Mode == "nc")
+        return QStringLiteral("НЗ");
+    if (Mode == "no")
+        return QStringLiteral("НР");
+    if (Mode == "-")
+        return QStringLiteral("—");
+    return QString::fromStdString(Mode);
+}
+
+QString ResultCell(const std::string& Result) {
+    if (Result == "ok")
+        return QStringLiteral("настроен");
+    if (Result == "refused")
+        return QStringLiteral("отказано");
+    return QStringLiteral("ошибка");
+}
+
+// The status line's colours: background, then text.
+std::pair<QColor, QColor> StatusColours(TSeriesForm::TStatusKind Kind) {
+    switch (Kind) {
+    case TSeriesForm::TStatusKind::Idle:
+        return {QColor(0xe8, 0xe8, 0xe8), Qt::black};
+    case TSeriesForm::TStatusKind::Waiting:
+        return {QColor(0x1f, 0x4e, 0x9c), Qt::white};
+    case TSeriesForm::TStatusKind::Working:
+        return {QColor(0xf2, 0xc1, 0x2e), Qt::black};
+    case TSeriesForm::TStatusKind::Done:
+        return {QColor(0x1e, 0x7b, 0x34), Qt::white};
+    case TSeriesForm::TStatusKind::Failed:
+        return {QColor(0xb0, 0x1c, 0x1c), Qt::white};
+    case TSeriesForm::TStatusKind::Warning:
+        return {QColor(0xe0, 0x6c, 0x00), Qt::white};
+    }
+    return {Qt::white, Qt::black};
+}
+
+// Three buttons for one setting: normally closed, normally open, as it is.
+QGroupBox* ModeGroup(const QString& Title, QRadioButton*& Closed, QRadioButton*& Open,
+                     QRadioButton*& Keep) {
+    auto* Group = new QGroupBox(Title);
+    auto* Layout = new QVBoxLayout(Group);
+    Closed = new QRadioButton(QStringLiteral("нормально замкнутый"));
+    Open = new QRadioButton(QStringLiteral("нормально разомкнутый"));
+    Keep = new QRadioButton(QStringLiteral("не менять"));
+    for (QRadioButton* Radio : {Closed, Open, Keep}) {
+        Radio->setAccessibleDescription(Title);
+        Layout->addWidget(Radio);
+    }
+    Closed->setProperty("Tag", 1);
+    Open->setProperty("Tag", 0);
+    return Group;
+}
+
+std::optional<int> ChosenMode(const QRadioButton* Closed, const QRadioButton* Open) {
+    if (Closed->isChecked())
+        return 1;
+    if (Open->isChecked())
+        return 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+TSeriesForm::TSeriesForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FClock(Clock) {
+    TApplication::SetMainWindow(this);
+    ReadArguments(Arguments);
+    CreateControls();
+}
+
+TSeriesForm::~TSeriesForm() = default;
+
+void TSeriesForm::ReadArguments(const QStringList& Arguments) {
+    for (qsizetype I = 1; I < Arguments.size(); ++I) {
+        const QString& Argument = Arguments[I];
+        if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
+            FAdminMode = true;
+        if (Argument.startsWith(QLatin1String(PortOption))) {
+            const QString Name =
+                Argument.mid(qsizetype(std::char_traits<char>::length(PortOption)));
+            if (!Name.isEmpty())
+                FExtraPorts.push_back(Name.toStdString());
+        }
+    }
+}
+
+void TSeriesForm::CreateControls() {
+    setObjectName(QStringLiteral("SeriesForm"));
+    setWindowTitle(QStringLiteral("Настройка серии датчиков"));
+    setWindowIcon(WindowIcon());
+
+    PortGroup = new QGroupBox(QStringLiteral("Подключение"));
+    auto* PortLayout = new QHBoxLayout(PortGroup);
+    auto* PortLabel = new QLabel(QStringLiteral("Порт:"));
+    PortsComboBox = new TPortSelector(nullptr);
+    PortsComboBox->setMinimumWidth(120);
+    PortLabel->setBuddy(PortsComboBox);
+    RefreshPortsButton = new QToolButton;
+    RefreshPortsButton->setIcon(QIcon(new TDrawnIconEngine(DrawRefresh, 16, true)));
+    RefreshPortsButton->setIconSize(QSize(16, 16));
+    RefreshPortsButton->setAutoRaise(true);
+    const QString Refresh = QStringLiteral("Обновить список портов");
+    RefreshPortsButton->setAccessibleName(Refresh);
+    RefreshPortsButton->setToolTip(Refresh);
+    PortLayout->addWidget(PortLabel);
+    PortLayout->addWidget(PortsComboBox, 1);
+    PortLayout->addWidget(RefreshPortsButton);
+
+    LoopGroup = ModeGroup(QStringLiteral("Внешний шлейф"), LoopClosed, LoopOpen, LoopKeep);
+    TamperGroup = ModeGroup(QStringLiteral("Тампер"), TamperClosed, TamperOpen, TamperKeep);
+    LoopClosed->setObjectName(QStringLiteral("LoopClosed"));
+    LoopOpen->setObjectName(QStringLiteral("LoopOpen"));
+    LoopKeep->setObjectName(QStringLiteral("LoopKeep"));
+    TamperClosed->setObjectName(QStringLiteral("TamperClosed"));
+    TamperOpen->setObjectName(QStringLiteral("TamperOpen"));
+    TamperKeep->setObjectName(QStringLiteral("TamperKeep"));
+    TamperKeep->setChecked(true);
+    TamperGroup->setVisible(FAdminMode);
+
+    auto* Top = new QHBoxLayout;
+    Top->addWidget(PortGroup, 1);
+    Top->addWidget(LoopGroup);
+    Top->addWidget(TamperGroup);
+
+    auto* ReportRow = new QHBoxLayout;
+    auto* ReportLabel = new QLabel(QStringLiteral("Файл отчёта:"));
+    ReportEdit = new QLineEdit(DefaultReportPath(QDate::currentDate()));
+    ReportLabel->setBuddy(ReportEdit);
+    ReportButton = new QPushButton(QStringLiteral("Выбрать…"));
+    ReportButton->setAccessibleName(QStringLiteral("Выбрать файл отчёта"));
+    ReportRow->addWidget(ReportLabel);
+    ReportRow->addWidget(ReportEdit, 1);
+    ReportRow->addWidget(ReportButton);
+
+    auto* Buttons = new QHBoxLayout;
+    StartButton = new QPushButton(QStringLiteral("Начать"));
+    StopButton = new QPushButton(QStringLiteral("Остановить"));
+    SavePdfButton = new QPushButton(QStringLiteral("Сохранить отчёт…"));
+    for (QPushButton* Button : {StartButton, StopButton, SavePdfButton}) {
+        Button->setAutoDefault(false);
+        Button->setMinimumHeight(32);
+    }
+    StartButton->setDefault(true);
+    StopButton->setEnabled(false);
+    SavePdfButton->setEnabled(false);
+    Buttons->addWidget(StartButton);
+    Buttons->addWidget(StopButton);
+    Buttons->addStretch(1);
+    Buttons->addWidget(SavePdfButton);
+
+    StatusLine = new QLabel;
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setWordWrap(true);
+    StatusLine->setAlignment(Qt::AlignCenter);
+    StatusLine->setMinimumHeight(72);
+    StatusLine->setAutoFillBackground(true);
+    StatusLine->setFocusPolicy(Qt::TabFocus); // read out when reached with Tab
+    QFont Big = StatusLine->font();
+    Big.setPixelSize(30);
+    Big.setBold(true);
+    StatusLine->setFont(Big);
+
+    Table = new QTableWidget(0, int(ColumnTitles().size()));
+    Table->setHorizontalHeaderLabels(ColumnTitles());
+    Table->setAccessibleName(QStringLiteral("Настроенные датчики"));
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setTabKeyNavigation(false); // Tab leaves the table
+    Table->verticalHeader()->setVisible(false);
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 8);
+    Table->horizontalHeader()->setStretchLastSection(true);
+    Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
+    TotalsLabel = new QLabel;
+    TotalsLabel->setFocusPolicy(Qt::TabFocus);
+    QFont TotalsFont = TotalsLabel->font();
+    TotalsFont.setBold(true);
+    TotalsLabel->setFont(TotalsFont);
+
+    auto* TablePane = new QWidget;
+    auto* TableLayout = new QVBoxLayout(TablePane);
+    TableLayout->setContentsMargins(0, 0, 0, 0);
+    TableLayout->addWidget(Table, 1);
+    TableLayout->addWidget(TotalsLabel);
+
+    LogGroup = new QGroupBox(QStringLiteral("Обмен данными"));
+    auto* LogLayout = new QVBoxLayout(LogGroup);
+    Log = new TLogList(nullptr, 13);
+    Log->setAccessibleName(LogGroup->title());
+    LogLayout->addWidget(Log);
+
+    auto* Splitter = new QSplitter(Qt::Vertical);
+    Splitter->addWidget(TablePane);
+    Splitter->addWidget(LogGroup);
+    Splitter->setStretchFactor(0, 3);
+    Splitter->setStretchFactor(1, 2);
+    Splitter->setChildrenCollapsible(true);
+
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addLayout(Top);
+    Layout->addLayout(ReportRow);
+    Layout->addLayout(Buttons);
+    Layout->addWidget(StatusLine);
+    Layout->addWidget(Splitter, 1);
+
+    resize(900, 660);
+    ShowStatus(QStringLiteral("Выберите порт и режим, нажмите «Начать»"), TStatusKind::Idle);
+    TotalsLabel->setText(TotalsText());
+    TotalsLabel->setAccessibleName(TotalsLabel->text());
+
+    connect(RefreshPortsButton, &QToolButton::clicked, this, [this] { RefreshPorts(); });
+    connect(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(); });
+    connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
+    connect(ReportButton, &QPushButton::clicked, this, [this] { ReportButtonClick(); });
+    connect(SavePdfButton, &QPushButton::clicked, this, [this] { SavePdfButtonClick(); });
+    connect(ReportEdit, &QLineEdit::textChanged, this, [this] { FReportChosen = true; });
+}
+
+void TSeriesForm::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (FShown)
+        return;
+    FShown = true;
+    try {
+        UpdateFilter();
+    } catch (...) {
+        TApplication::HandleException(std::current_exception());
+    }
+    try {
+        RefreshPorts();
+    } catch (...) {
+        TApplication::HandleException(std::current_exception());
+    }
+    StartButton->setFocus(Qt::OtherFocusReason);
+}
+
+void TSeriesForm::RefreshPorts() {
+    PortsComboBox->clear();
+    std::vector<std::string> SystemPorts;
+    GetCOMPortList(SystemPorts);
+    // The ports named with --port first; a port named twice is listed once.
+    std::vector<std::string> Paths;
+    for (const auto* List : {&FExtraPorts, &SystemPorts})
+        for (const std::string& Path : *List)
+            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
+                    return TPortSelector::ShownName(Listed) == TPortSelector::ShownName(Path);
+                }))
+                Paths.push_back(Path);
+    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
+}
+
+QString TSeriesForm::DefaultReportPath(const QDate& Day) {
+    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Folder.isEmpty())
+        Folder = QDir::homePath();
+    return QDir::toNativeSeparators(
+        QDir(Folder).filePath(QStringLiteral("detector-setup-report-%1.jsonl")
+                                  .arg(Day.toString(QStringLiteral("yyyy-MM-dd")))));
+}
+
+QString TSeriesForm::ReportPath() const {
+    return ReportEdit->text().trimmed();
+}
+
+void TSeriesForm::ReportButtonClick() {
+    const QString Caption = QStringLiteral("Файл отчёта");
+    TQtTexts::Load();
+    // The report is appended to: choosing a file that is there is no
+    // overwrite, so the dialog does not ask about one.
+    const QString Path =
+        SaveFileHook
+            ? SaveFileHook(Caption, ReportPath())
+            : QFileDialog::getSaveFileName(this, Caption, ReportPath(),
+                                           QStringLiteral("Отчёты (*.jsonl);;Все файлы (*)"),
+                                           nullptr, QFileDialog::DontConfirmOverwrite);
+    if (Path.isEmpty())
+        return;
+    ReportEdit->setText(QDir::toNativeSeparators(Path));
+}
+
+std::optional<TSetupRequest> TSeriesForm::Request(QString& Why) const {
+    TSetupRequest Request;
+    if (!LoopClosed->isChecked() && !LoopOpen->isChecked() && !LoopKeep->isChecked()) {
+        Why = QStringLiteral("Выберите режим внешнего шлейфа.");
+        return std::nullopt;
+    }
+    Request.Loop = ChosenMode(LoopClosed, LoopOpen);
+    if (FAdminMode)
+        Request.Tamper = ChosenMode(TamperClosed, TamperOpen);
+    if (!Request.Loop && !Request.Tamper) {
+        Why = QStringLiteral("Нечего записывать: выберите режим внешнего шлейфа") +
+              (FAdminMode ? QStringLiteral(" или тампера.") : QStringLiteral("."));
+        return std::nullopt;
+    }
+    return Request;
+}
+
+void TSeriesForm::StartButtonClick() {
+    if (FRunning)
+        return;
+    try {
+        QString Why;
+        const std::optional<TSetupRequest> Asked = Request(Why);
+        if (!Asked) {
+            TErrorBox::Show(this, QStringLiteral("Ошибка"), Why);
+            return;
+        }
+        if (PortsComboBox->currentText().isEmpty()) {
+            TErrorBox::Show(this, QStringLiteral("Ошибка"), QStringLiteral("Не выбран порт."));
+            return;
+        }
+        RunSeries(*Asked);
+    } catch (...) {
+        SetRunning(false);
+        TApplication::HandleException(std::current_exception());
+    }
+}
+
+void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
+    // A new day's default report, when the window was left open overnight.
+    if (!FReportChosen) {
+        const QSignalBlocker Blocker(ReportEdit);
+        ReportEdit->setText(DefaultReportPath(QDate::currentDate()));
+    }
+    const QString Path = ReportPath();
+    // The report first: a series whose results cannot be kept does not
+    // touch the port.
+    TSetupReport Report;
+    std::string Error = "не указан файл";
+    if (!Path.isEmpty() && !FReportChosen)
+        QDir().mkpath(QFileInfo(Path).absolutePath());
+    if (Path.isEmpty() || !Report.Open(QDir::fromNativeSeparators(Path).toStdString(), Error)) {
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось открыть файл отчёта %1.").arg(Path),
+                        QString::fromStdString(Error));
+        return;
+    }
+
+    FPort = PortsComboBox->currentText().toStdString();
+    FStopAsked = false;
+    SetRunning(true);
+    TSystemClock SystemClock;
+    TClock& Clock = FClock ? *FClock : SystemClock;
+    TCOMPort SerialPort;
+    TDetectorSession Session(*this, Clock, SerialPort, Filter, FAdminMode);
+    TSeriesSetup Series(Session, *this, Asked);
+    QString StopReason;
+    QString StopDetail;
+    Series.OnStage([this](TSeriesSetup::TStage Stage, const std::string& Firmware) {
+        if (Stage == TSeriesSetup::TStage::Waiting) {
+            if (FStatusKind != TStatusKind::Waiting)
+                ShowStatus(FRecords.empty() ? QStringLiteral("Подключите датчик")
+                                            : QStringLiteral("Подключите следующий датчик"),
+                           TStatusKind::Waiting);
+        } else {
+            ShowStatus(QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(Firmware)),
+                       TStatusKind::Working);
+        }
+    });
+    Series.Run(
+        [&](const TSetupRecord& Record) {
+            // On record before it is shown, as on the command line.
+            const bool Kept = Report.Append(Record);
+            AddRecord(Record);
+            if (!Kept && StopReason.isEmpty()) {
+                StopReason = QStringLiteral("Не удалось записать отчёт в файл %1. Серия "
+                                            "остановлена: последний датчик в отчёт не попал.")
+                                 .arg(Path);
+                FStopAsked = true;
+            }
+        },
+        [&](const std::string& Notice) {
+            AddLog(Notice);
+            // Another program (or window) holds the port: the series ends
+            // rather than wait for it.
+            if (Session.LastOpenError().Kind == TCOMOpenFailure::Busy && StopReason.isEmpty()) {
+                StopReason =
+                    QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(FPort));
+                StopDetail = QString::fromStdString(DescribeOpenFailure(Session.LastOpenError()));
+                FStopAsked = true;
+                return;
+            }
+            ShowStatus(QString::fromStdString(Notice), TStatusKind::Warning);
+        });
+    Session.ClosePort();
+    const bool NoSerialPort = Series.NoSerialPort();
+    SetRunning(false);
+    if (FClosed)
+        return;
+    if (NoSerialPort && StopReason.isEmpty()) {
+        StopReason = QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(FPort));
+        StopDetail = QString::fromStdString(DescribeOpenFailure(Session.LastOpenError()));
+    }
+    if (!StopReason.isEmpty()) {
+        ShowStatus(QStringLiteral("Серия остановлена: ") + StopReason, TStatusKind::Failed);
+        TErrorBox::Show(this, QStringLiteral("Ошибка"), StopReason, StopDetail);
+    } else if (FStatusKind != TStatusKind::Done && FStatusKind != TStatusKind::Failed) {
+        ShowStatus(QStringLiteral("Серия остановлена"), TStatusKind::Idle);
+    }
+}
+
+void TSeriesForm::StopButtonClick() {
+    if (FRunning)
+        FStopAsked = true;
+}
+
+void TSeriesForm::SetRunning(bool Running) {
+    FRunning = Running;
+    for (QWidget* Control :
+         std::initializer_list<QWidget*>{PortsComboBox, RefreshPortsButton, LoopGroup, TamperGroup,
+                                         ReportEdit, ReportButton, StartButton})
+        Control->setEnabled(!Running);
+    StopButton->setEnabled(Running);
+    SavePdfButton->setEnabled(!Running && !FRecords.empty());
+    (Running ? StopButton : StartButton)->setFocus(Qt::OtherFocusReason);
+}
+
+void TSeriesForm::ShowStatus(const QString& Text, TStatusKind Kind) {
+    FStatusKind = Kind;
+    StatusLine->setText(Text);
+    const auto [Back, Fore] = StatusColours(Kind);
+    QPalette Palette = StatusLine->palette();
+    Palette.setColor(QPalette::Window, Back);
+    Palette.setColor(QPalette::WindowText, Fore);
+    StatusLine->setPalette(Palette);
+    // A screen reader hears the line by its name, which follows its text.
+    StatusLine->setAccessibleName(Text);
+    TellAssistiveTechnology(QAccessible::NameChanged);
+}
+
+void TSeriesForm::Announce() {
+    // The result is said at once, whatever has the focus.
+    TellAssistiveTechnology(QAccessible::Alert);
+}
+
+void TSeriesForm::TellAssistiveTechnology(QAccessible::Event Kind) {
+    if (AccessibleEventHook)
+        AccessibleEventHook(StatusLine, Kind);
+    QAccessibleEvent Event(StatusLine, Kind);
+    QAccessible::updateAccessibility(&Event);
+}
+
+bool TSeriesForm::focusNextPrevChild(bool Next) {
+    // Tab takes a group of radio buttons as one stop; it lands on the
+    // group's chosen button, so that the mode is read out and an arrow key
+    // changes it.
+    const bool Moved = QWidget::focusNextPrevChild(Next);
+    auto* Radio = qobject_cast<QRadioButton*>(focusWidget());
+    if (Radio && !Radio->isChecked() && Radio->parentWidget())
+        for (QRadioButton* Other : Radio->parentWidget()->findChildren<QRadioButton*>())
+            if (Other->isChecked()) {
+                Other->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                break;
+            }
+    return Moved;
+}
+
+QStringList TSeriesForm::ColumnTitles() {
+    return {QStringLiteral("№"),      QStringLiteral("Время"),  QStringLiteral("Прошивка"),
+            QStringLiteral("Шлейф"),  QStringLiteral("Тампер"), QStringLiteral("Результат"),
+            QStringLiteral("Причина")};
+}
+
+QStringList TSeriesForm::RowCells(int Number, const TSetupRecord& Record) {
+    // The record's time is ISO 8601: the time of day is characters 11 to 18.
+    const std::string Time = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
+    return {QString::number(Number),
+            QString::fromStdString(Time),
+            Record.Firmware.empty() ? QStringLiteral("?") : QString::fromStdString(Record.Firmware),
+            ModeCell(Record.Loop),
+            ModeCell(Record.Tamper),
+            ResultCell(Record.Result),
+            QString::fromStdString(Record.Reason)};
+}
+
+QString TSeriesForm::TotalsText() const {
+    int Set = 0;
+    int Failed = 0;
+    int Refused = 0;
+    for (const TSetupRecord& Record : FRecords) {
+        if (Record.Result == "ok")
+            ++Set;
+        else if (Record.Result == "refused")
+            ++Refused;
+        else
+            ++Failed;
+    }
+    return QStringLiteral("Итого: настроено %1, с ошибкой %2, отказано %3")
+        .arg(Set)
+        .arg(Failed)
+        .arg(Refused);
+}
+
+void TSeriesForm::AddRecord(const TSetupRecord& Record) {
+    FRecords.push_back(Record);
+    const QStringList Cells = RowCells(int(FRecords.size()), Record);
+    const int Row = Table->rowCount();
+    Table->insertRow(Row);
+    const bool Ok = Record.Result == "ok";
+    for (int Column = 0; Column < Cells.size(); ++Column) {
+        auto* Item = new QTableWidgetItem(Cells[Column]);
+        if (Column == 5)
+            Item->setForeground(Ok ? QColor(0x1e, 0x7b, 0x34) : QColor(0xb0, 0x1c, 0x1c));
+        Table->setItem(Row, Column, Item);
+    }
+    Table->scrollToBottom();
+    TotalsLabel->setText(TotalsText());
+    TotalsLabel->setAccessibleName(TotalsLabel->text());
+
+    const QString Firmware = Cells[2];
+    const QString Reason = QString::fromStdString(Record.Reason);
+    if (Ok)
+        ShowStatus(QStringLiteral("Готово: %1 настроен. Отключите датчик.").arg(Firmware),
+                   TStatusKind::Done);
+    else if (Record.Result == "refused")
+        ShowStatus(QStringLiteral("Отказано: %1 — %2. Отключите датчик.").arg(Firmware, Reason),
+                   TStatusKind::Failed);
+    else
+        ShowStatus(QStringLiteral("Ошибка: %1 — %2. Отключите датчик.").arg(Firmware, Reason),
+                   TStatusKind::Failed);
+    TResultSound::Play(Ok ? TResultSound::TKind::Done : TResultSound::TKind::Failed);
+    Announce();
+}
+
+bool TSeriesForm::SavePdf(const QString& Path, const QString& Site, const QString& Customer,
+                          QString* Reason) const {
+    TSeriesPdf Pdf;
+    Pdf.Title = QStringLiteral("Отчёт о настройке датчиков");
+    Pdf.Site = Site;
+    Pdf.Customer = Customer;
+    // The days of the detectors in the table (ISO dates, characters 0 to 9).
+    QStringList Days;
+    for (const TSetupRecord& Record : FRecords) {
+        const QDate Day =
+            QDate::fromString(QString::fromStdString(Record.Time.substr(0, 10)), Qt::ISODate);
+        const QString Shown =
+            Day.isValid() ? Day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        if (!Shown.isEmpty() && !Days.contains(Shown))
+            Days << Shown;
+    }
+    if (Days.isEmpty())
+        Days << QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    Pdf.Date = Days.size() == 1 ? Days.front() : Days.front() + QStringLiteral(" – ") + Days.back();
+    Pdf.Columns = ColumnTitles();
+    for (std::size_t I = 0; I < FRecords.size(); ++I)
+        Pdf.Rows.push_back(RowCells(int(I + 1), FRecords[I]));
+    Pdf.Totals = TotalsText();
+    Pdf.Legend = QStringLiteral("НЗ — нормально замкнутый, НР — нормально разомкнутый, "
+                                "— — прошивка не позволяет его настраивать, ? — не известно.");
+    return Pdf.Write(Path, Reason);
+}
+
+void TSeriesForm::SavePdfButtonClick() {
+    if (FRunning)
+        return;
+    QString Site;
+    QString Customer;
+    TQtTexts::Load();
+    if (HeadingHook) {
+        if (!HeadingHook(Site, Customer))
+            return;
+    } else {
+        QDialog Dialog(this);
+        Dialog.setWindowTitle(QStringLiteral("Сохранить отчёт"));
+        auto* Form = new QFormLayout(&Dialog);
+        auto* SiteEdit = new QLineEdit;
+        auto* CustomerEdit = new QLineEdit;
+        Form->addRow(QStringLiteral("Объект:"), SiteEdit);
+        Form->addRow(QStringLiteral("Заказчик:"), CustomerEdit);
+        auto* Box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        Form->addRow(Box);
+        connect(Box, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
+        connect(Box, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+        Dialog.resize(420, Dialog.sizeHint().height());
+        if (Dialog.exec() != QDialog::Accepted)
+            return;
+        Site = SiteEdit->text().trimmed();
+        Customer = CustomerEdit->text().trimmed();
+    }
+    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Folder.isEmpty() || !QDir(Folder).exists())
+        Folder = QDir::homePath();
+    const QString Suggested = QDir(Folder).filePath(
+        QStringLiteral("detector-setup-report-%1.pdf")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm"))));
+    const QString Caption = QStringLiteral("Сохранить отчёт");
+    const QString Path =
+        SaveFileHook ? SaveFileHook(Caption, Suggested)
+                     : QFileDialog::getSaveFileName(this, Caption, Suggested,
+                                                    QStringLiteral("Документы PDF (*.pdf)"));
+    if (Path.isEmpty())
+        return;
+    QString Reason;
+    if (!SavePdf(Path, Site, Customer, &Reason))
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось сохранить отчёт в файл %1.")
+                            .arg(QDir::toNativeSeparators(Path)),
+                        Reason);
+}
+
+void TSeriesForm::AddLog(const std::string& Text) {
+    for (const std::string& Message : LogMessages(Text))
+        Log->AddEntry(QString::fromStdString(GetTimeStamp() + ": " + Message));
+    if (Log->count() > 0)
+        Log->scrollToBottom();
+}
+
+void TSeriesForm::ShowError(const std::string& Text, const std::string& Detail) {
+    if (FClosed)
+        return;
+    TErrorBox::Show(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
+                    QString::fromStdString(Detail));
+}
+
+void TSeriesForm::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TSeriesForm::closeEvent(QCloseEvent* Event) {
+    // The series in progress ends at once: a detector being set is
+    // reported with what is known of it, and the port is closed; the
+    // program ends when the start button's handler has returned.
+    FClosed = true;
+    TApplication::MainWindowClosed(this);
+    Event->accept();
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,20 @@
+// detector-setup-cli report FILE [--csv]: a report file's records as a
+// table with their totals, or as CSV (a header row, then one row a record).
+#pragma once
+
+#include "report/TReportTable.h"
+
+#include <ostream>
+#include <string>
+
+// The table as text: a header, a row a record in aligned columns, the
+// totals.
+void WriteReportText(const TReportTable& Table, std::ostream& Out);
+// The records as CSV: a header row, then one row a record; a field that
+// holds a comma, a quote or a line end is quoted, its quotes doubled.
+void WriteReportCsv(const TReportTable& Table, std::ostream& Out);
+
+// Reads `Path` and writes it to `Out`; each line that is no record is named
+// on `Err` by its number and left out. 0 when every line was a record, 1
+// when one was not, 2 when the file cannot be read.
+int RunReportCommand(const std::string& Path, bool Csv, std::ostream& Out, std::ostream& Err);

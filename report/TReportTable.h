@@ -1,0 +1,73 @@
+// A report read back: its records as the rows of a table (number, time,
+// firmware, loop, tamper, result, reason) and their totals, for the command
+// line's `report` and the series window. Any report file will do, however
+// many programs and days wrote it; a line that is no record is left out and
+// its number kept, and the rest is read as if it were not there.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One record, its fields as the report wrote them ("ok", "nc", ...); a
+// field the line does not hold is empty.
+struct TReportRow {
+    int Number = 0; // 1 for the first record
+    int Line = 0;   // its line in the file, 1 for the first; 0 when added
+    std::string Time;
+    std::string Port;
+    std::string Firmware;
+    std::string Loop;
+    std::string Tamper;
+    std::string Result;
+    std::string Reason;
+};
+
+struct TReportTotals {
+    int Records = 0;
+    int Set = 0;     // "ok"
+    int Failed = 0;  // "failed" and any result this program does not write
+    int Refused = 0; // "refused"
+};
+
+// A line that was left out, and why (Russian).
+struct TReportBadLine {
+    int Line = 0;
+    std::string Why;
+};
+
+class TReportTable {
+public:
+    // Reads every line of `In`. A UTF-8 byte-order mark before the first
+    // line (an editor's), carriage returns before the line ends, and blank
+    // lines are no faults.
+    void Read(std::istream& In);
+    // One line of a report (without its line end), the `LineNumber`th.
+    // False when it is no record: it is then only kept in BadLines.
+    bool AddLine(std::string_view Text, int LineNumber);
+    // A record as the report writes it (SetupRecordJson); false when it is
+    // no record (not an object, or without its result).
+    bool AddRecord(const nlohmann::json& Record, int LineNumber = 0);
+
+    const std::vector<TReportRow>& Rows() const { return FRows; }
+    const TReportTotals& Totals() const { return FTotals; }
+    const std::vector<TReportBadLine>& BadLines() const { return FBadLines; }
+
+    // The time of day and date of a record's ISO 8601 time, as a table
+    // shows them ("2026-05-04 09:15:02"); any other text as it is.
+    static std::string ShownTime(const std::string& Time);
+    // "Итого 3: настроено 1, с ошибкой 1, отказано 1".
+    static std::string TotalsText(const TReportTotals& Totals);
+
+private:
+    std::vector<TReportRow> FRows;
+    TReportTotals FTotals;
+    std::vector<TReportBadLine> FBadLines;
+};
+
+// Reads the report at `Path` (UTF-8) into `Table`; false with the system's
+// reason in `Error` when it cannot be opened.
+bool ReadReportFile(const std::string& Path, TReportTable& Table, std::string& Error);

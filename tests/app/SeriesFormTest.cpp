@@ -1,0 +1,565 @@
+// The series window on the offscreen platform against a box of simulated
+// detectors on the fake clock: one line per detector in the table and the
+// report, the same report as the command line's series for the same box,
+// the result told by status, sound and announcement, faults (a close or a
+// signal during a write, the adapter pulled, a report that cannot be
+// written, a busy port), and the table's PDF read back.
+#include "app/TCloseSignals.h"
+#include "app/TErrorBox.h"
+#include "app/TResultSound.h"
+#include "app/TSeriesForm.h"
+#include "cli/TTerminalFrontEnd.h"
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSeriesSetup.h"
+#include "report/TSetupReport.h"
+#include "rules/FilterUnit.h"
+#include "serial/COMUtils.h"
+#include "serial/TCOMPort.h"
+#include "sim/TDetectorBox.h"
+#include "sim/TSimulatedDetector.h"
+#include "tests/support/TFakeClock.h"
+#include "tests/support/TTempDir.h"
+
+#include <QAccessible>
+#include <QAccessibleEvent>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings FileLines(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    Strings Lines;
+    for (std::string Line; std::getline(In, Line);)
+        Lines.push_back(Line);
+    return Lines;
+}
+
+// The report's lines, each with its time (the moment of writing) and its
+// port as placeholders, the fields kept in their order.
+Strings Unplaced(const Strings& Lines) {
+    Strings Result;
+    for (const std::string& Line : Lines) {
+        nlohmann::ordered_json Json = nlohmann::ordered_json::parse(Line);
+        EXPECT_EQ(Json.begin().key(), "time") << Line;
+        Json["time"] = "T";
+        Json["port"] = "P";
+        Result.push_back(Json.dump());
+    }
+    return Result;
+}
+
+// Events told to assistive technology, as a screen reader would get them.
+std::vector<std::pair<QObject*, QAccessible::Event>> GAccessEvents;
+
+// One detector as the installer handles it: plugged once the cable has been
+// empty for `Gap` ms, pulled `PullAfter` ms after it received its write
+// "+ms=00" (or after it was plugged when it gets none).
+struct TVisit {
+    TBoxDetector Detector;
+    bool PullOnWrite = true;
+    std::uint32_t PullAfter = 500;
+    std::uint32_t Gap = 3000;
+};
+
+TBoxDetector Detector(const char* Firmware, TBoxFault Fault = TBoxFault::None) {
+    TBoxDetector D;
+    D.Firmware = Firmware;
+    D.Fault = Fault;
+    return D;
+}
+
+// The installer working through `Visits`: called after every sleep of the
+// series; false once the box is done and the cable has been empty a while.
+std::function<bool(std::uint32_t)> Installer(TDetectorBox& Box, std::vector<TVisit> Visits) {
+    auto Next = std::make_shared<std::size_t>(0);
+    auto FreeSince = std::make_shared<std::uint32_t>(0);
+    return [&Box, Visits = std::move(Visits), Next, FreeSince](std::uint32_t Now) {
+        if (!Box.Plugged()) {
+            if (*Next == Visits.size())
+                return Now < *FreeSince + 8000;
+            if (*Next == 0 || Now >= *FreeSince + Visits[*Next - 1].Gap)
+                Box.Plug(Visits[(*Next)++].Detector, Now);
+            return true;
+        }
+        const TVisit& Visit = Visits[*Next - 1];
+        const TBoxRecord& Record = Box.Records().back();
+        std::optional<std::uint32_t> From;
+        if (!Visit.PullOnWrite)
+            From = Record.PluggedAt;
+        for (const TBoxCommand& C : Record.Received)
+            if (Visit.PullOnWrite && C.Text == "+ms=00") {
+                From = C.Time;
+                break;
+            }
+        if (From && Now >= *From + Visit.PullAfter) {
+            Box.Pull(Now);
+            *FreeSince = Now;
+        }
+        return true;
+    };
+}
+
+// A box with every kind of detector: set, failing its write three ways,
+// refused, and one swapped quickly for another of a different firmware.
+std::vector<TVisit> MixedBox() {
+    std::vector<TVisit> Visits = {
+        {Detector("TQH3.001.007")},
+        {Detector("TQH3.001.006", TBoxFault::WriteError)},
+        {Detector("TQH3.001.007", TBoxFault::WriteSilent), true, 1000},
+        {Detector("TQH3.001.010", TBoxFault::KeepsModes)},
+        // Served in administrator mode, but its firmware sets no loop.
+        {Detector("TPB3.005.011"), false, 9000},
+        {Detector("TQH3.001.007", TBoxFault::Late), true, 800, 300},
+        {Detector("TQH3.001.010")},
+    };
+    return Visits;
+}
+
+class SeriesFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { UpdateFilter(); }
+
+    void SetUp() override {
+        TErrorBox::Hook = [this](const QString& Caption, const QString& Text,
+                                 const QString& Detail) {
+            Boxes.push_back(Caption + "|" + Text + "|" + Detail);
+        };
+        TResultSound::Hook = [this](TResultSound::TKind Kind) { Sounds.push_back(Kind); };
+        GAccessEvents.clear();
+        TSeriesForm::AccessibleEventHook = [](QObject* Object, QAccessible::Event Kind) {
+            GAccessEvents.emplace_back(Object, Kind);
+        };
+        Report = (Dir.Path() / "box.jsonl").string();
+    }
+    void TearDown() override {
+        Form.reset();
+        TSeriesForm::AccessibleEventHook = nullptr;
+        TErrorBox::Hook = nullptr;
+        TResultSound::Hook = nullptr;
+        TSeriesForm::SaveFileHook = nullptr;
+        TSeriesForm::HeadingHook = nullptr;
+        Clock.OnSleep = nullptr;
+    }
+
+    // Opens the window on `Port` with the loop to be set normally open and
+    // the report in the test's folder.
+    TSeriesForm& Open(const std::string& Port, const QStringList& More = {},
+                      TClock* WithClock = nullptr) {
+        const QStringList Arguments = {QStringLiteral("/opt/ds/detector-setup"),
+                                       QStringLiteral("--series"),
+                                       QString::fromStdString("--port=" + Port)};
+        Form = std::make_unique<TSeriesForm>(Arguments + More, WithClock ? WithClock : &Clock);
+        Form->show();
+        Form->LoopOpen->setChecked(true);
+        Form->ReportEdit->setText(QString::fromStdString(Report));
+        return *Form;
+    }
+
+    // Runs the window's series over the box until the installer is done.
+    void RunBox(TDetectorBox& Box, std::vector<TVisit> Visits, const QStringList& More = {}) {
+        ASSERT_TRUE(Box.Open());
+        TSeriesForm& F = Open(Box.PortPath(), More);
+        auto Install = Installer(Box, std::move(Visits));
+        Clock.OnSleep = [&](std::uint32_t Now) {
+            Box.Step(Now);
+            if (!Install(Now))
+                F.StopButton->click();
+        };
+        F.StartButton->click();
+        Clock.OnSleep = nullptr;
+        EXPECT_FALSE(F.Running());
+    }
+
+    TTempDir Dir{"series-form"};
+    std::string Report;
+    TFakeClock Clock{0, 0};
+    std::unique_ptr<TSeriesForm> Form;
+    QStringList Boxes;
+    std::vector<TResultSound::TKind> Sounds;
+};
+
+// The box through the window: a line for each detector in the table and in
+// the report, each result told by its sound, its colour and an
+// announcement; and the report is the one the command line's series writes
+// for the same box (its front end, its report), but for the times.
+TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
+    TDetectorBox Box;
+    RunBox(Box, MixedBox(), {QStringLiteral("qurvo")});
+    TSeriesForm& F = *Form;
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+
+    const struct {
+        const char* Firmware;
+        const char* Result;
+        const char* Loop;
+        const char* Shown; // the result as the table says it
+    } Expected[] = {
+        {"TQH3.001.007", "ok", "no", "настроен"},     {"TQH3.001.006", "failed", "nc", "ошибка"},
+        {"TQH3.001.007", "failed", "nc", "ошибка"},   {"TQH3.001.010", "failed", "nc", "ошибка"},
+        {"TPB3.005.011", "refused", "-", "отказано"}, {"TQH3.001.007", "ok", "no", "настроен"},
+        {"TQH3.001.010", "ok", "no", "настроен"},
+    };
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), std::size(Expected));
+    ASSERT_EQ(F.Table->rowCount(), int(std::size(Expected)));
+    ASSERT_EQ(Sounds.size(), std::size(Expected));
+    for (std::size_t I = 0; I < std::size(Expected); ++I) {
+        SCOPED_TRACE(I);
+        const auto Json = nlohmann::json::parse(Lines[I]);
+        EXPECT_EQ(Json["firmware"], Expected[I].Firmware);
+        EXPECT_EQ(Json["result"], Expected[I].Result);
+        EXPECT_EQ(Json["loop"], Expected[I].Loop);
+        EXPECT_EQ(Json["port"], Box.PortPath());
+        EXPECT_EQ(Json.contains("reason"), std::string(Expected[I].Result) != "ok");
+        const int Row = int(I);
+        EXPECT_EQ(F.Table->item(Row, 0)->text(), QString::number(Row + 1));
+        EXPECT_EQ(F.Table->item(Row, 1)->text(),
+                  QString::fromStdString(Json["time"].get<std::string>().substr(11, 8)));
+        EXPECT_EQ(F.Table->item(Row, 2)->text(), QString::fromUtf8(Expected[I].Firmware));
+        EXPECT_EQ(F.Table->item(Row, 5)->text(), QString::fromUtf8(Expected[I].Shown));
+        EXPECT_EQ(F.Table->item(Row, 6)->text(),
+                  QString::fromStdString(Json.value("reason", std::string())));
+        EXPECT_EQ(Sounds[I], std::string(Expected[I].Result) == "ok" ? TResultSound::TKind::Done
+                                                                     : TResultSound::TKind::Failed);
+    }
+    EXPECT_EQ(F.TotalsLabel->text(), QStringLiteral("Итого: настроено 3, с ошибкой 3, отказано 1"));
+    // Each detector was written once; the refused one not at all.
+    for (const TBoxRecord& Record : Box.Records()) {
+        const auto Writes = std::count_if(Record.Received.begin(), Record.Received.end(),
+                                          [](const TBoxCommand& C) { return C.Text == "+ms=00"; });
+        EXPECT_EQ(Writes, Record.Detector.Firmware == "TPB3.005.011" ? 0 : 1);
+    }
+    // An announcement for each result, on the status line.
+    const auto Alerts = std::count_if(GAccessEvents.begin(), GAccessEvents.end(), [&](auto& E) {
+        return E.first == F.StatusLine && E.second == QAccessible::Alert;
+    });
+    EXPECT_EQ(Alerts, long(std::size(Expected)));
+
+    // The same box through the command line's series: its front end, its
+    // report; the lines are the window's, but for the time and the port (the
+    // other box's line).
+    TDetectorBox CliBox;
+    ASSERT_TRUE(CliBox.Open());
+    const std::string CliReport = (Dir.Path() / "cli.jsonl").string();
+    {
+        std::ostringstream Err;
+        TTerminalFrontEnd FrontEnd(CliBox.PortPath(), false, Err);
+        TFakeClock CliClock{0, 0};
+        TCOMPort SerialPort;
+        TDetectorSession Session(FrontEnd, CliClock, SerialPort, Filter, true);
+        TSetupReport CliReportFile;
+        std::string Error;
+        ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
+        TSeriesSetup Series(Session, FrontEnd, {0, std::nullopt});
+        auto Install = Installer(CliBox, MixedBox());
+        CliClock.OnSleep = [&](std::uint32_t Now) {
+            CliBox.Step(Now);
+            if (!Install(Now))
+                TTerminalFrontEnd::Interrupted = true;
+        };
+        Series.Run([&](const TSetupRecord& Record) { EXPECT_TRUE(CliReportFile.Append(Record)); },
+                   [](const std::string&) {});
+        TTerminalFrontEnd::Interrupted = false;
+        Session.ClosePort();
+    }
+    EXPECT_EQ(Unplaced(FileLines(CliReport)), Unplaced(Lines));
+}
+
+// Closing the window, or SIGTERM or Ctrl+C (SIGINT) in the terminal it was
+// started from, while a write waits for its answer: the series ends at once,
+// nothing more is sent, and the last record says truthfully that the
+// detector did not confirm; the report holds that one valid line.
+TEST_F(SeriesFormTest, aCloseOrASignalDuringAWriteLeavesATruthfulLastRecord) {
+    for (const int How : {0, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(How == 0 ? "close" : strsignal(How));
+        std::filesystem::remove(Report);
+        TDetectorBox Box;
+        ASSERT_TRUE(Box.Open());
+        TSeriesForm& F = Open(Box.PortPath());
+        std::optional<TCloseSignals> Signals;
+        if (How != 0)
+            Signals.emplace(F);
+        Box.Plug(Detector("TQH3.001.007", TBoxFault::WriteSilent), 0);
+        bool Done = false;
+        std::size_t SentBefore = 0;
+        Clock.OnSleep = [&](std::uint32_t Now) {
+            Box.Step(Now);
+            const auto& Received = Box.Records().back().Received;
+            if (!Done && !Received.empty() && Received.back().Text == "+ms=00") {
+                Done = true;
+                SentBefore = Received.size();
+                if (How == 0)
+                    F.close();
+                else
+                    std::raise(How);
+            }
+        };
+        F.StartButton->click();
+        Clock.OnSleep = nullptr;
+        for (int I = 0; I < 10; ++I)
+            Box.Step(Clock.GetTickCount() + 1000u * unsigned(I));
+
+        ASSERT_TRUE(Done);
+        EXPECT_FALSE(F.Running());
+        EXPECT_FALSE(F.isVisible());
+        EXPECT_EQ(Box.Records().back().Received.size(), SentBefore) << "sent after the stop";
+        const Strings Lines = FileLines(Report);
+        ASSERT_EQ(Lines.size(), 1u);
+        const auto Json = nlohmann::json::parse(Lines[0]);
+        EXPECT_EQ(Json["result"], "failed");
+        EXPECT_EQ(Json["reason"], "прервано: прибор не подтвердил настройку");
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        Signals.reset();
+        Form.reset();
+    }
+}
+
+// The adapter pulled while a write waits: the detector's record says it
+// failed and why, every report line is valid JSON, the window says the port
+// has gone and waits for it, and it stops when asked.
+TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
+    TSimOptions Options;
+    Options.Fault = TSimFault::NoWrites;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TFakeClock RealerClock{0, 50};
+    TSeriesForm& F = Open(Sim.PortPath(), {}, &RealerClock);
+    bool Pulled = false;
+    std::optional<std::uint32_t> StopAt;
+    RealerClock.OnSleep = [&](std::uint32_t Now) {
+        if (!Pulled) {
+            const Strings Commands = Sim.Commands();
+            if (std::find(Commands.begin(), Commands.end(), "+ms=00") != Commands.end()) {
+                Sim.Unplug();
+                Pulled = true;
+            }
+        }
+        if (!F.Records().empty() && !StopAt)
+            StopAt = Now + 5000;
+        if (StopAt && Now >= *StopAt)
+            F.StopButton->click();
+    };
+    F.StartButton->click();
+    RealerClock.OnSleep = nullptr;
+
+    ASSERT_TRUE(Pulled);
+    const Strings Lines = FileLines(Report);
+    ASSERT_EQ(Lines.size(), 1u);
+    const auto Json = nlohmann::json::parse(Lines[0]);
+    EXPECT_EQ(Json["result"], "failed");
+    EXPECT_FALSE(Json["reason"].get<std::string>().empty());
+    EXPECT_EQ(F.Table->rowCount(), 1);
+    bool Told = false;
+    for (int I = 0; I < F.Log->count(); ++I)
+        Told = Told || F.Log->Entry(I).contains(QStringLiteral("Не могу открыть порт"));
+    EXPECT_TRUE(Told);
+    EXPECT_FALSE(F.Running());
+    EXPECT_TRUE(F.StartButton->isEnabled());
+}
+
+// Before the port is touched: a report that cannot be opened, no mode
+// chosen, nothing to write. Each stops the start with the reason in a box.
+TEST_F(SeriesFormTest, aStartThatCannotBeKeptTouchesNoPort) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    const struct {
+        const char* Name;
+        std::function<void(TSeriesForm&)> Prepare;
+        QString Text;
+        QString Detail;
+    } Cases[] = {
+        {"a folder",
+         [&](TSeriesForm& F) {
+             F.ReportEdit->setText(QString::fromStdString(Dir.Path().string()));
+         },
+         QString::fromStdString("Не удалось открыть файл отчёта " + Dir.Path().string() + "."),
+         QStringLiteral("это не обычный файл")},
+        {"a missing folder",
+         [&](TSeriesForm& F) {
+             F.ReportEdit->setText(
+                 QString::fromStdString((Dir.Path() / "no" / "r.jsonl").string()));
+         },
+         QString::fromStdString("Не удалось открыть файл отчёта " +
+                                (Dir.Path() / "no" / "r.jsonl").string() + "."),
+         {}},
+        {"no loop mode",
+         [](TSeriesForm& F) { F.LoopOpen->setAutoExclusive(false), F.LoopOpen->setChecked(false); },
+         QStringLiteral("Выберите режим внешнего шлейфа."),
+         {}},
+        {"nothing to write",
+         [](TSeriesForm& F) { F.LoopKeep->setChecked(true); },
+         QStringLiteral("Нечего записывать: выберите режим внешнего шлейфа."),
+         {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Boxes.clear();
+        TSeriesForm& F = Open(Sim.PortPath());
+        C.Prepare(F);
+        F.StartButton->click();
+        ASSERT_EQ(Boxes.size(), 1);
+        const QStringList Box = Boxes[0].split('|');
+        EXPECT_EQ(Box[1], C.Text);
+        if (!C.Detail.isEmpty()) {
+            EXPECT_EQ(Box[2], C.Detail);
+        }
+        EXPECT_FALSE(F.Running());
+        EXPECT_TRUE(F.StartButton->isEnabled());
+        EXPECT_TRUE(Sim.Commands().empty());
+        Form.reset();
+    }
+}
+
+// A port another program holds: the series ends before it begins, and the
+// box says the port is busy. And while the window's series holds the port,
+// the command line on it is told the same.
+TEST_F(SeriesFormTest, aPortHeldElsewhereIsReportedAsBusyBothWays) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TCOMHandle Other = NoCOMPort;
+    ASSERT_TRUE(OpenCOMPort(Sim.PortPath(), 19200, Other));
+    TSeriesForm& F = Open(Sim.PortPath());
+    F.StartButton->click();
+    CloseCOMPort(Other);
+    ASSERT_EQ(Boxes.size(), 1);
+    const QStringList Box = Boxes[0].split('|');
+    EXPECT_EQ(Box[1], QString::fromStdString("Не могу открыть порт " + Sim.PortPath() + "."));
+    EXPECT_TRUE(Box[2].contains(QStringLiteral("занят"))) << Box[2].toStdString();
+    EXPECT_FALSE(F.Running());
+    EXPECT_TRUE(Sim.Commands().empty());
+    EXPECT_TRUE(FileLines(Report).empty());
+
+    Boxes.clear();
+    QString CliErrors;
+    int CliStatus = -1;
+    TFakeClock RealerClock{0, 20};
+    TSeriesForm& G = Open(Sim.PortPath(), {}, &RealerClock);
+    RealerClock.OnSleep = [&](std::uint32_t) {
+        if (G.Records().empty() || CliStatus != -1)
+            return;
+        QProcess Cli;
+        Cli.start(QStringLiteral(DETECTOR_SETUP_CLI_PATH),
+                  {QStringLiteral("info"), QStringLiteral("--port"),
+                   QString::fromStdString(Sim.PortPath())});
+        Cli.waitForFinished(10000);
+        CliStatus = Cli.exitCode();
+        CliErrors = QString::fromUtf8(Cli.readAllStandardError());
+        G.StopButton->click();
+    };
+    G.StartButton->click();
+    RealerClock.OnSleep = nullptr;
+    EXPECT_NE(CliStatus, 0);
+    EXPECT_TRUE(CliErrors.contains(QStringLiteral("занят"))) << CliErrors.toStdString();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+// The table as a PDF: the heading asked for, the date, every detector's
+// line and the totals, read back from the file's text.
+TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
+    const QString PdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (PdfToText.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    TDetectorBox Box;
+    std::vector<TVisit> Visits = MixedBox();
+    // A long box runs onto a second page.
+    for (int I = 0; I < 40; ++I)
+        Visits.push_back({Detector(I % 2 ? "TQH3.001.010" : "TQH3.001.007")});
+    RunBox(Box, Visits, {QStringLiteral("qurvo")});
+    TSeriesForm& F = *Form;
+    ASSERT_EQ(F.Records().size(), Visits.size());
+    ASSERT_TRUE(F.SavePdfButton->isEnabled());
+
+    const QString Path = QString::fromStdString((Dir.Path() / "box.pdf").string());
+    TSeriesForm::HeadingHook = [](QString& Site, QString& Customer) {
+        Site = QStringLiteral("Склад № 3, ул. Ленина, 5");
+        Customer = QStringLiteral("ООО «Ромашка»");
+        return true;
+    };
+    TSeriesForm::SaveFileHook = [&](const QString&, const QString& Suggested) {
+        EXPECT_TRUE(Suggested.endsWith(QStringLiteral(".pdf"))) << Suggested.toStdString();
+        return Path;
+    };
+    F.SavePdfButton->click();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+
+    QProcess Reader;
+    Reader.start(PdfToText, {QStringLiteral("-layout"), Path, QStringLiteral("-")});
+    ASSERT_TRUE(Reader.waitForFinished(20000));
+    const QString Text = QString::fromUtf8(Reader.readAllStandardOutput());
+    QStringList Lines = Text.split('\n');
+    for (QString& Line : Lines)
+        Line = Line.simplified();
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Отчёт о настройке датчиков"))) << Text.toStdString();
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Объект: Склад № 3, ул. Ленина, 5")));
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Заказчик: ООО «Ромашка»")));
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Дата: ") +
+                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    EXPECT_TRUE(Lines.contains(F.TotalsText()));
+    EXPECT_TRUE(Text.contains(QStringLiteral("Страница 2")));
+    for (std::size_t I = 0; I < F.Records().size(); ++I) {
+        const QStringList Cells = TSeriesForm::RowCells(int(I + 1), F.Records()[I]);
+        const QString Row = Cells.join(' ').simplified();
+        EXPECT_TRUE(Lines.contains(Row)) << "no line " << Row.toStdString();
+    }
+
+    // A file that cannot be written is said so, in a box.
+    TSeriesForm::SaveFileHook = [&](const QString&, const QString&) {
+        return QString::fromStdString((Dir.Path() / "no" / "box.pdf").string());
+    };
+    F.SavePdfButton->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Ошибка|Не удалось сохранить отчёт в файл ")))
+        << Boxes[0].toStdString();
+}
+
+// From the keyboard alone: Tab reaches every control, the status line, the
+// table and its totals and the log.
+TEST_F(SeriesFormTest, tabReachesEveryControl) {
+    TSeriesForm& F = Open("/dev/null", {QStringLiteral("qurvo")});
+    QApplication::setActiveWindow(&F);
+    F.StartButton->setFocus();
+    std::set<QWidget*> Reached;
+    for (int I = 0; I < 40; ++I) {
+        QWidget* Focus = QApplication::focusWidget();
+        ASSERT_NE(Focus, nullptr);
+        Reached.insert(Focus);
+        QKeyEvent Tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(Focus, &Tab);
+    }
+    for (QWidget* Control : std::vector<QWidget*>{
+             F.PortsComboBox, F.RefreshPortsButton, F.LoopOpen, F.TamperKeep, F.ReportEdit,
+             F.ReportButton, F.StartButton, F.StatusLine, F.Table, F.TotalsLabel, F.Log})
+        EXPECT_TRUE(Reached.count(Control))
+            << Control->metaObject()->className() << " " << Control->accessibleName().toStdString();
+    EXPECT_EQ(F.StatusLine->accessibleName(), F.StatusLine->text());
+    EXPECT_EQ(F.Table->accessibleName(), QStringLiteral("Настроенные датчики"));
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// detector-setup-cli report FILE [--csv], run as a script runs it.
+#include "tests/support/TChildProcess.h"
+#include "tests/support/TTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class TCli : public TChildProcess {
+public:
+    explicit TCli(std::vector<std::string> Arguments)
+        : TChildProcess(DETECTOR_SETUP_CLI_PATH, std::move(Arguments), TOutput::Pipe,
+                        TOutput::Pipe) {}
+};
+
+// CSV read back by RFC 4180: fields split at commas, a quoted field may hold
+// commas, line ends and doubled quotes.
+std::vector<Strings> ParseCsv(const std::string& Text) {
+    std::vector<Strings> Rows;
+    Strings Row;
+    std::string Field;
+    bool Quoted = false;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        if (Quoted) {
+            if (C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') {
+                Field += '"';
+                ++I;
+            } else if (C == '"') {
+                Quoted = false;
+            } else {
+                Field += C;
+            }
+        } else if (C == '"') {
+            Quoted = true;
+        } else if (C == ',') {
+            Row.push_back(Field);
+            Field.clear();
+        } else if (C == '\n') {
+            Row.push_back(Field);
+            Field.clear();
+            Rows.push_back(Row);
+            Row.clear();
+        } else {
+            Field += C;
+        }
+    }
+    EXPECT_FALSE(Quoted) << "a quote left open";
+    EXPECT_TRUE(Field.empty() && Row.empty()) << "the last row has no line end";
+    return Rows;
+}
+
+const char* const Ok =
+    R"({"time":"2026-05-04T09:15:02+03:00","port":"COM5","firmware":"TQH3.001.007","result":"ok","loop":"no","tamper":"-"})";
+const char* const Failed =
+    R"({"time":"2026-05-04T09:16:40+03:00","port":"COM5","firmware":"TQH3.001.007","result":"failed","loop":"?","tamper":"-","reason":"прибор не ответил, \"+ms\" без ответа\nдважды"})";
+const char* const Refused =
+    R"({"time":"2026-05-04T09:18:00+03:00","port":"/dev/ttyUSB0","firmware":"TPB3.005.011","result":"refused","loop":"-","tamper":"-","reason":"версия прибора не поддерживается"})";
+
+TEST(ReportCommand, csvHasAHeaderAndOneRowPerRecord) {
+    TTempDir Dir("report-cli");
+    const std::string Path =
+        Dir.Write("box.jsonl", std::string(Ok) + "\n" + Failed + "\n" + Refused + "\n" + Ok + "\n");
+    TCli Cli({"report", Path, "--csv"});
+    ASSERT_EQ(Cli.WaitExit(), 0) << Cli.Errors();
+    EXPECT_EQ(Cli.Errors(), "");
+    const std::vector<Strings> Rows = ParseCsv(Cli.Output());
+    ASSERT_EQ(Rows.size(), 5u) << Cli.Output();
+    EXPECT_EQ(Rows[0],
+              (Strings{"number", "time", "firmware", "loop", "tamper", "result", "reason"}));
+    EXPECT_EQ(Rows[1],
+              (Strings{"1", "2026-05-04T09:15:02+03:00", "TQH3.001.007", "no", "-", "ok", ""}));
+    EXPECT_EQ(Rows[2], (Strings{"2", "2026-05-04T09:16:40+03:00", "TQH3.001.007", "?", "-",
+                                "failed", "прибор не ответил, \"+ms\" без ответа\nдважды"}));
+    EXPECT_EQ(Rows[3][5], "refused");
+    EXPECT_EQ(Rows[3][6], "версия прибора не поддерживается");
+    EXPECT_EQ(Rows[4][0], "4");
+    // Only the fields that need it are quoted.
+    EXPECT_NE(Cli.Output().find("\n1,2026-05-04T09:15:02+03:00,TQH3.001.007,no,-,ok,\n"),
+              std::string::npos);
+}
+
+TEST(ReportCommand, textShowsTheTableAndItsTotals) {
+    TTempDir Dir("report-cli");
+    const std::string Path =
+        Dir.Write("box.jsonl", std::string(Ok) + "\n" + Failed + "\n" + Refused + "\n");
+    TCli Cli({"report", Path});
+    ASSERT_EQ(Cli.WaitExit(), 0) << Cli.Errors();
+    const std::string& Out = Cli.Output();
+    EXPECT_EQ(
+        Out.rfind("№  Время                Прошивка      Шлейф  Тампер  Результат  Причина\n", 0),
+        0u)
+        << Out;
+    EXPECT_NE(Out.find("\n1  2026-05-04 09:15:02  TQH3.001.007  no     -       ok\n"),
+              std::string::npos)
+        << Out;
+    // A line end inside a reason does not break the table's row.
+    EXPECT_NE(Out.find("failed     прибор не ответил, \"+ms\" без ответа дважды\n"),
+              std::string::npos)
+        << Out;
+    EXPECT_NE(Out.find("\n3  2026-05-04 09:18:00  TPB3.005.011  -      -       refused    "
+                       "версия прибора не поддерживается\n"),
+              std::string::npos)
+        << Out;
+    EXPECT_TRUE(Out.ends_with("\nИтого 3: настроено 1, с ошибкой 1, отказано 1\n")) << Out;
+}
+
+// A line that is not JSON is named on stderr by its number and left out;
+// every record after it is still shown, and the status says a line was bad.
+TEST(ReportCommand, badLinesAreNamedByNumberAndTheRestIsShown) {
+    TTempDir Dir("report-cli");
+    const std::string Path = Dir.Write("box.jsonl", std::string(Ok) + "\n{\"time\":\"2026-05\n" +
+                                                        Failed + "\nnot json\n[]\n" + Ok + "\n");
+    for (const bool Csv : {true, false}) {
+        SCOPED_TRACE(Csv ? "csv" : "text");
+        TCli Cli(Csv ? Strings{"report", Path, "--csv"} : Strings{"report", Path});
+        EXPECT_EQ(Cli.WaitExit(), 1);
+        EXPECT_EQ(Cli.Errors(), Path + ", строка 2: не JSON, пропущена\n" + Path +
+                                    ", строка 4: не JSON, пропущена\n" + Path +
+                                    ", строка 5: не запись отчёта, пропущена\n");
+        if (Csv) {
+            EXPECT_EQ(ParseCsv(Cli.Output()).size(), 4u) << Cli.Output();
+        } else {
+            EXPECT_TRUE(Cli.Output().ends_with("\nИтого 3: настроено 2, с ошибкой 1, отказано 0\n"))
+                << Cli.Output();
+        }
+    }
+}
+
+TEST(ReportCommand, aMissingFileOrAMisusedOptionIsStatusTwo) {
+    TTempDir Dir("report-cli");
+    const std::string Path = Dir.Write("box.jsonl", std::string(Ok) + "\n");
+    const struct {
+        Strings Arguments;
+        const char* Error; // the start of stderr
+    } Cases[] = {
+        {{"report", (Dir.Path() / "missing.jsonl").string()}, "Не удалось прочитать файл отчёта "},
+        {{"report"}, "Укажите один файл отчёта\n"},
+        {{"report", Path, Path}, "Укажите один файл отчёта\n"},
+        {{"report", Path, "--csv", "--csv"}, "Параметр --csv указан дважды\n"},
+        {{"report", Path, "--json"}, "--json относится к командам"},
+        {{"ports", "--csv"}, "--csv относится к команде report\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Arguments.back());
+        TCli Cli(C.Arguments);
+        EXPECT_EQ(Cli.WaitExit(), 2);
+        EXPECT_EQ(Cli.Errors().rfind(C.Error, 0), 0u) << Cli.Errors();
+        EXPECT_EQ(Cli.Output(), "");
+    }
+}
+
+} // namespace

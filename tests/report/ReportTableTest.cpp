@@ -1,0 +1,145 @@
+// A report read back as a table: what the report wrote comes back field for
+// field, and a line that is no record is left out by its number without
+// losing the rest.
+#include "report/TReportTable.h"
+#include "report/TSetupReport.h"
+#include "tests/support/TTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TSetupRecord Record(const std::string& Firmware, const std::string& Result,
+                    const std::string& Reason = "") {
+    return {"2026-05-04T09:15:02+03:00", "/dev/ttyUSB0", Firmware, Result, "nc", "-", Reason};
+}
+
+TReportTable Read(const std::string& Text) {
+    TReportTable Table;
+    std::istringstream In(Text);
+    Table.Read(In);
+    return Table;
+}
+
+TEST(ReportTableTest, readsBackWhatTheReportWroteWithItsTotals) {
+    TTempDir Dir("report-table");
+    const std::string Path = (Dir.Path() / "box.jsonl").string();
+    {
+        TSetupReport Report;
+        std::string Error;
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
+        ASSERT_TRUE(Report.Append(Record("", "failed", "нет ответа")));
+        ASSERT_TRUE(Report.Append(Record("TPB3.005.011", "refused", "прибор не поддерживается")));
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
+    }
+    TReportTable Table;
+    std::string Error;
+    ASSERT_TRUE(ReadReportFile(Path, Table, Error)) << Error;
+    EXPECT_TRUE(Table.BadLines().empty());
+    ASSERT_EQ(Table.Rows().size(), 4u);
+    const TReportRow& Failed = Table.Rows()[1];
+    EXPECT_EQ(Failed.Number, 2);
+    EXPECT_EQ(Failed.Line, 2);
+    EXPECT_EQ(Failed.Time, "2026-05-04T09:15:02+03:00");
+    EXPECT_EQ(Failed.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(Failed.Firmware, "");
+    EXPECT_EQ(Failed.Loop, "nc");
+    EXPECT_EQ(Failed.Tamper, "-");
+    EXPECT_EQ(Failed.Result, "failed");
+    EXPECT_EQ(Failed.Reason, "нет ответа");
+    EXPECT_EQ(Table.Rows()[2].Reason, "прибор не поддерживается");
+    EXPECT_EQ(Table.Totals().Records, 4);
+    EXPECT_EQ(Table.Totals().Set, 2);
+    EXPECT_EQ(Table.Totals().Failed, 1);
+    EXPECT_EQ(Table.Totals().Refused, 1);
+    EXPECT_EQ(TReportTable::TotalsText(Table.Totals()),
+              "Итого 4: настроено 2, с ошибкой 1, отказано 1");
+
+    // The window adds each record as the report gets it, in the same form.
+    TReportTable Live;
+    EXPECT_TRUE(Live.AddRecord(SetupRecordJson(Record("TQH3.001.007", "ok"))));
+    ASSERT_EQ(Live.Rows().size(), 1u);
+    EXPECT_EQ(Live.Rows()[0].Number, 1);
+    EXPECT_EQ(Live.Rows()[0].Line, 0);
+    EXPECT_EQ(Live.Rows()[0].Firmware, "TQH3.001.007");
+}
+
+// Lines that are no record, among good ones: each is named by its line,
+// and every record around it is still read, numbered without gaps.
+TEST(ReportTableTest, badLinesAreLeftOutByNumberAndTheRestIsRead) {
+    const std::string Ok =
+        R"({"time":"t","port":"COM5","firmware":"TQH3.001.007","result":"ok","loop":"no","tamper":"-"})";
+    const TReportTable Table = Read("\xEF\xBB\xBF" + Ok + "\r\n" // an editor's mark and line end
+                                    + "{\"time\":\"t\",\"res\n"  // cut short by a power failure
+                                    + "\n"                       // blank: no fault
+                                    + Ok + "\n"                  //
+                                    + "[1,2,3]\n"                // JSON, but no record
+                                    + "{\"port\":\"COM5\"}\n"    // an object without a result
+                                    + "\xff\xfe garbage\n"       //
+                                    + R"({"result":"failed","reason":"нет \"ответа\"","loop":7})" +
+                                    "\n" + Ok); // the last line without its end
+    ASSERT_EQ(Table.BadLines().size(), 4u);
+    const struct {
+        int Line;
+        const char* Why;
+    } Bad[] = {{2, "не JSON"}, {5, "не запись отчёта"}, {6, "не запись отчёта"}, {7, "не JSON"}};
+    for (std::size_t I = 0; I < std::size(Bad); ++I) {
+        EXPECT_EQ(Table.BadLines()[I].Line, Bad[I].Line);
+        EXPECT_EQ(Table.BadLines()[I].Why, Bad[I].Why);
+    }
+    ASSERT_EQ(Table.Rows().size(), 4u);
+    const int Lines[] = {1, 4, 8, 9};
+    for (std::size_t I = 0; I < 4; ++I) {
+        EXPECT_EQ(Table.Rows()[I].Number, static_cast<int>(I) + 1);
+        EXPECT_EQ(Table.Rows()[I].Line, Lines[I]);
+    }
+    EXPECT_EQ(Table.Rows()[0].Firmware, "TQH3.001.007");
+    EXPECT_EQ(Table.Rows()[2].Reason, "нет \"ответа\"");
+    EXPECT_EQ(Table.Rows()[2].Loop, "7"); // a hand-edited number, shown as it is
+    EXPECT_EQ(Table.Rows()[2].Firmware, "");
+    EXPECT_EQ(Table.Totals().Records, 4);
+    EXPECT_EQ(Table.Totals().Set, 3);
+    EXPECT_EQ(Table.Totals().Failed, 1);
+}
+
+TEST(ReportTableTest, aResultThisProgramDoesNotWriteCountsAsFailed) {
+    const TReportTable Table = Read("{\"result\":\"maybe\"}\n{\"result\":\"refused\"}\n");
+    EXPECT_EQ(Table.Totals().Records, 2);
+    EXPECT_EQ(Table.Totals().Failed, 1);
+    EXPECT_EQ(Table.Totals().Refused, 1);
+    EXPECT_EQ(Table.Totals().Set, 0);
+}
+
+TEST(ReportTableTest, shownTimeIsTheDateAndTimeOfDay) {
+    const struct {
+        const char* Time;
+        const char* Shown;
+    } Cases[] = {
+        {"2026-05-04T09:15:02+03:00", "2026-05-04 09:15:02"},
+        {"2026-05-04T09:15:02Z", "2026-05-04 09:15:02"},
+        {"2026-05-04T09:15:02.250+03:00", "2026-05-04 09:15:02"},
+        {"2026-05-04T09:15:02", "2026-05-04 09:15:02"},
+        {"2026-05-04 09:15", "2026-05-04 09:15"}, // not ISO: as it is
+        {"вчера", "вчера"},
+        {"", ""},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(TReportTable::ShownTime(C.Time), C.Shown) << C.Time;
+    }
+}
+
+TEST(ReportTableTest, aFileThatCannotBeReadSaysWhy) {
+    TTempDir Dir("report-table");
+    TReportTable Table;
+    std::string Error;
+    EXPECT_FALSE(ReadReportFile((Dir.Path() / "missing.jsonl").string(), Table, Error));
+    EXPECT_FALSE(Error.empty());
+    Error.clear();
+    EXPECT_FALSE(ReadReportFile(Dir.Path().string(), Table, Error));
+    EXPECT_EQ(Error, "это папка");
+}
+
+} // namespace
