@@ -14,8 +14,6 @@
 #include "protocol/TimeFuncs.h"
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
-#include "serial/COMPortList.h"
-#include "serial/PortDescription.h"
 #include "serial/TCOMPort.h"
 
 #include <QAccessible>
@@ -27,6 +25,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,7 +42,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
 
 #ifndef DS_ADMIN_WORD
@@ -156,6 +155,15 @@ void TSeriesForm::CreateControls() {
     setObjectName(QStringLiteral("SeriesForm"));
     setWindowTitle(QStringLiteral("Настройка серии датчиков"));
     setWindowIcon(WindowIcon());
+    // The main window's font (Tahoma, or a narrow sans font where it is
+    // missing), a little larger: this window is read from further away.
+    const QString Tahoma = QStringLiteral("Tahoma");
+    QFont Font(QFontDatabase::families().contains(Tahoma)
+                   ? Tahoma
+                   : QStringLiteral("DejaVu Sans Condensed"));
+    Font.setPixelSize(13);
+    Font.setStyleHint(QFont::SansSerif);
+    setFont(Font);
 
     PortGroup = new QGroupBox(QStringLiteral("Подключение"));
     auto* PortLayout = new QHBoxLayout(PortGroup);
@@ -303,18 +311,10 @@ void TSeriesForm::showEvent(QShowEvent* Event) {
 }
 
 void TSeriesForm::RefreshPorts() {
-    PortsComboBox->clear();
-    std::vector<std::string> SystemPorts;
-    GetCOMPortList(SystemPorts);
-    // The ports named with --port first; a port named twice is listed once.
-    std::vector<std::string> Paths;
-    for (const auto* List : {&FExtraPorts, &SystemPorts})
-        for (const std::string& Path : *List)
-            if (std::none_of(Paths.begin(), Paths.end(), [&Path](const std::string& Listed) {
-                    return TPortSelector::ShownName(Listed) == TPortSelector::ShownName(Path);
-                }))
-                Paths.push_back(Path);
-    PortsComboBox->AddPorts(Paths, DescribeCOMPorts(Paths));
+    // The ports named with --port first; from then on the list follows the
+    // adapters plugged in and pulled out while no series holds the port.
+    PortsComboBox->SetNamedPorts(FExtraPorts);
+    PortsComboBox->Refresh();
 }
 
 QString TSeriesForm::DefaultReportPath(const QDate& Day) {

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstring>
@@ -435,6 +436,42 @@ TEST_F(SeriesFormTest, aStartThatCannotBeKeptTouchesNoPort) {
         EXPECT_TRUE(Sim.Commands().empty());
         Form.reset();
     }
+}
+
+// A report that stops taking records (here: the file may grow no more, as
+// on a full disk): the series stops at once with the reason in a box, the
+// detector's line stays in the table, and the file keeps its lines whole.
+TEST_F(SeriesFormTest, aReportThatStopsTakingRecordsStopsTheSeries) {
+    const std::string Before = "{\"time\":\"2026-05-04T09:15:02+03:00\"}\n";
+    std::ofstream(Report, std::ios::binary) << Before;
+    TDetectorBox Box;
+    ASSERT_TRUE(Box.Open());
+    TSeriesForm& F = Open(Box.PortPath());
+    Box.Plug(Detector("TQH3.001.007"), 0);
+    Clock.OnSleep = [&](std::uint32_t Now) {
+        Box.Step(Now);
+        if (Now > 120000)
+            F.StopButton->click();
+    };
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    const rlimit Was = Limit;
+    Limit.rlim_cur = Before.size() + 10;
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
+    F.StartButton->click();
+    setrlimit(RLIMIT_FSIZE, &Was);
+    std::signal(SIGXFSZ, OldHandler);
+    Clock.OnSleep = nullptr;
+
+    EXPECT_FALSE(F.Running());
+    EXPECT_LT(Clock.GetTickCount(), 60000u) << "the series went on";
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Ошибка|Не удалось записать отчёт в файл ")))
+        << Boxes[0].toStdString();
+    EXPECT_EQ(F.Table->rowCount(), 1);
+    EXPECT_EQ(F.StatusKind(), TSeriesForm::TStatusKind::Failed);
+    EXPECT_EQ(FileLines(Report), (Strings{Before.substr(0, Before.size() - 1)}));
 }
 
 // A port another program holds: the series ends before it begins, and the
