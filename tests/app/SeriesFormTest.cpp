@@ -346,6 +346,14 @@ TEST_F(SeriesFormTest, aCloseOrASignalDuringAWriteLeavesATruthfulLastRecord) {
 // The adapter pulled while a write waits: the detector's record says it
 // failed and why, every report line is valid JSON, the window says the port
 // has gone and waits for it, and it stops when asked.
+// Whether the series window's log says the port could not be opened.
+bool TellsPortGone(TSeriesForm& F) {
+    for (int I = 0; I < F.Log->count(); ++I)
+        if (F.Log->Entry(I).contains(QStringLiteral("Не могу открыть порт")))
+            return true;
+    return false;
+}
+
 TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
     TSimOptions Options;
     Options.Fault = TSimFault::NoWrites;
@@ -363,9 +371,12 @@ TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
                 Pulled = true;
             }
         }
+        // Once the record is in, the series goes on until it has said that
+        // the port is gone (the simulator's thread may take its time on a
+        // busy machine), with a cap far beyond that on the test's clock.
         if (!F.Records().empty() && !StopAt)
-            StopAt = Now + 5000;
-        if (StopAt && Now >= *StopAt)
+            StopAt = Now + 120000;
+        if (StopAt && (Now >= *StopAt || TellsPortGone(F)))
             F.StopButton->click();
     };
     F.StartButton->click();
@@ -378,10 +389,7 @@ TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
     EXPECT_EQ(Json["result"], "failed");
     EXPECT_FALSE(Json["reason"].get<std::string>().empty());
     EXPECT_EQ(F.Table->rowCount(), 1);
-    bool Told = false;
-    for (int I = 0; I < F.Log->count(); ++I)
-        Told = Told || F.Log->Entry(I).contains(QStringLiteral("Не могу открыть порт"));
-    EXPECT_TRUE(Told);
+    EXPECT_TRUE(TellsPortGone(F));
     EXPECT_FALSE(F.Running());
     EXPECT_TRUE(F.StartButton->isEnabled());
 }
