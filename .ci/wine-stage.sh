@@ -26,15 +26,24 @@
 #   - the installer and the ZIP: install, upgrade, uninstall (package.sh),
 #     and the installer's own checks in installer-*.sh (failures rolled back,
 #     running copies, a second folder, downgrades, old Windows, the licence
-#     and notices, its version resource, its pages driven and screenshot).
+#     and notices, its version resource, its pages driven and screenshot),
+#     and what deployment relies on (installer-deploy.sh): failed moves that
+#     keep the installed copy, the strict command line, /LOG=, /RULES=, the
+#     Start-menu entries, the version resources, the blocking
+#     QuietUninstallString;
+#   - the MSI under msiexec (msi.sh): install, upgrade, INSTALLDIR, RULES,
+#     uninstall, refusals;
+#   - the signatures of everything the build signed (signing.sh) with a
+#     throwaway certificate build.sh makes for the run.
 #
 #   .ci/wine-stage.sh LINUX_BUILD_DIR [MINGW_BUILD_DIR]
 #
-# LINUX_BUILD_DIR is a finished Linux build (bin/detector-sim and
+# LINUX_BUILD_DIR is a finished Linux build (bin/detector-setup-sim and
 # bin/detector-setup-cli are used); MINGW_BUILD_DIR defaults to build-mingw
 # in the repository. Needs g++-mingw-w64-x86-64-posix, wine64 (with wine),
 # fonts-wine, googletest, socat, xvfb, xdotool, x11-utils and imagemagick,
-# and what .ci/build-qt-windows.sh needs. DS_XVFB_DISPLAY (a number) picks
+# for the release nsis, wixl, msitools, osslsigncode, openssl and
+# python3-pefile, and what .ci/build-qt-windows.sh needs. DS_XVFB_DISPLAY (a number) picks
 # the X display; by default Xvfb takes a free one. Prints PASS/FAIL per check
 # and exits non-zero when anything failed, including when Wine is missing or
 # will not start.
@@ -57,15 +66,15 @@ die() {
 }
 
 for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot socat Xvfb xdotool xwininfo \
-        import; do
+        import wixl msiinfo osslsigncode openssl iconv; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
-[[ -x "$linux_build/bin/detector-sim" ]] || die "no $linux_build/bin/detector-sim (build Linux first)"
+[[ -x "$linux_build/bin/detector-setup-sim" ]] || die "no $linux_build/bin/detector-setup-sim (build Linux first)"
 [[ -x "$linux_build/bin/detector-setup-cli" ]] || die "no $linux_build/bin/detector-setup-cli"
 
 # The pieces, in order: each uses what the ones before it set.
 for piece in build prefix cli window programs package installer-common installer-silent \
-        installer-pages; do
+        installer-deploy msi installer-pages signing; do
     # shellcheck source=/dev/null
     source "$root/.ci/wine/$piece.sh"
 done

@@ -8,6 +8,7 @@
 #include "app/TPortSelector.h"
 #include "app/TQtTexts.h"
 #include "app/TabStops.h"
+#include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
@@ -36,10 +37,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-
-#ifndef DS_ADMIN_WORD
-#define DS_ADMIN_WORD "qurvo"
-#endif
 
 TMainForm* MainForm = nullptr;
 
@@ -210,7 +207,7 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
     FArguments = Arguments;
     for (qsizetype I = 1; I < Arguments.size(); ++I) {
         const QString& Argument = Arguments[I];
-        if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
+        if (IsAdminArgument(Argument.toStdString(), AdminWord()))
             FAdminMode = true;
         if (Argument.startsWith(QLatin1String(PortOption))) {
             const QString Name =

@@ -62,23 +62,31 @@ QIcon WindowIcon() {
         {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
 }
 
-// A mode as the table shows it: "nc" normally closed, "no" normally open,
-// "-" not to be set on this firmware, "?" not known.
-QString ModeCell(const std::string& Mode) {
-    if (Mode == "nc")
+// A mode as the table shows it: normally closed, normally open, not to be
+// set on this firmware, not known.
+QString ModeCell(TRecordedMode Mode) {
+    switch (Mode) {
+    case TRecordedMode::NormallyClosed:
         return QStringLiteral("НЗ");
-    if (Mode == "no")
+    case TRecordedMode::NormallyOpen:
         return QStringLiteral("НР");
-    if (Mode == "-")
+    case TRecordedMode::NotAllowed:
         return QStringLiteral("—");
-    return QString::fromStdString(Mode);
+    case TRecordedMode::Unknown:
+        break;
+    }
+    return QStringLiteral("?");
 }
 
-QString ResultCell(const std::string& Result) {
-    if (Result == "ok")
+QString ResultCell(TSetupResult Result) {
+    switch (Result) {
+    case TSetupResult::Ok:
         return QStringLiteral("настроен");
-    if (Result == "refused")
+    case TSetupResult::Refused:
         return QStringLiteral("отказано");
+    case TSetupResult::Failed:
+        break;
+    }
     return QStringLiteral("ошибка");
 }
 
@@ -118,11 +126,11 @@ QGroupBox* ModeGroup(const QString& Title, QRadioButton*& Closed, QRadioButton*&
     return Group;
 }
 
-std::optional<int> ChosenMode(const QRadioButton* Closed, const QRadioButton* Open) {
+std::optional<TContactMode> ChosenMode(const QRadioButton* Closed, const QRadioButton* Open) {
     if (Closed->isChecked())
-        return 1;
+        return TContactMode::NormallyClosed;
     if (Open->isChecked())
-        return 0;
+        return TContactMode::NormallyOpen;
     return std::nullopt;
 }
 
@@ -546,9 +554,9 @@ QString TSeriesForm::TotalsText() const {
     int Failed = 0;
     int Refused = 0;
     for (const TSetupRecord& Record : FRecords) {
-        if (Record.Result == "ok")
+        if (Record.Result == TSetupResult::Ok)
             ++Set;
-        else if (Record.Result == "refused")
+        else if (Record.Result == TSetupResult::Refused)
             ++Refused;
         else
             ++Failed;
@@ -564,7 +572,7 @@ void TSeriesForm::AddRecord(const TSetupRecord& Record) {
     const QStringList Cells = RowCells(int(FRecords.size()), Record);
     const int Row = Table->rowCount();
     Table->insertRow(Row);
-    const bool Ok = Record.Result == "ok";
+    const bool Ok = Record.Result == TSetupResult::Ok;
     for (int Column = 0; Column < Cells.size(); ++Column) {
         auto* Item = new QTableWidgetItem(Cells[Column]);
         if (Column == 5)
@@ -580,7 +588,7 @@ void TSeriesForm::AddRecord(const TSetupRecord& Record) {
     if (Ok)
         ShowStatus(QStringLiteral("Готово: %1 настроен. Отключите датчик.").arg(Firmware),
                    TStatusKind::Done);
-    else if (Record.Result == "refused")
+    else if (Record.Result == TSetupResult::Refused)
         ShowStatus(QStringLiteral("Отказано: %1 — %2. Отключите датчик.").arg(Firmware, Reason),
                    TStatusKind::Failed);
     else

@@ -4,8 +4,10 @@
 #include "app/TApplication.h"
 #include "app/TCloseSignals.h"
 #include "app/TSeriesForm.h"
+#include "process/ProcessStart.h"
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     TApplication Application(argc, argv);
     Application.setQuitOnLastWindowClosed(true);
     const QStringList Arguments = TApplication::arguments();

@@ -174,7 +174,7 @@ int main(int Argc, char** Argv) {
     TSystemClock Clock;
     TCOMPort SerialPort;
     TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, false);
-    TSeriesSetup Series(Session, FrontEnd, {0, std::nullopt});
+    TSeriesSetup Series(Session, FrontEnd, {TContactMode::NormallyOpen, std::nullopt});
     TEvents Events;
     Series.OnStage([&](TSeriesSetup::TStage Stage, const std::string&) {
         if (Stage == TSeriesSetup::TStage::Waiting) {
@@ -187,7 +187,11 @@ int main(int Argc, char** Argv) {
             [&](const TSetupRecord& Record) {
                 std::lock_guard<std::mutex> Lock(Events.Mutex);
                 Events.Records.push_back(TSteady::now());
-                Events.Results.push_back(Record.Result + " (loop " + Record.Loop + ")");
+                Events.Results.push_back(
+                    std::string(Record.Result == TSetupResult::Ok       ? "ok"
+                                : Record.Result == TSetupResult::Failed ? "failed"
+                                                                        : "refused") +
+                    (Record.Loop == TRecordedMode::Unknown ? " (loop ?)" : ""));
                 Events.Changed.notify_all();
             },
             [](const std::string&) {});

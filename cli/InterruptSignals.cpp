@@ -1,17 +1,45 @@
-// What the platforms' signal handlers share: the first signal caught, and
-// the flag every wait of the command line watches.
+// What the platforms' signal handlers share: the first signal caught, the
+// flag every wait of the command line watches, which signals a scope has
+// caught, and the program's end after a signal.
 #include "cli/InterruptSignals.h"
 
 #include "cli/TTerminalFrontEnd.h"
 
 #include <atomic>
 #include <csignal>
+#include <iostream>
 
 namespace {
 
 std::atomic<int> GSignal{0};
+bool GInstalled[MaxCaughtSignals] = {};
 
 } // namespace
+
+TInterruptScope::TInterruptScope() {
+    for (int I = 0; I < CaughtSignalCount; ++I) {
+        GInstalled[I] = CatchSignal(I);
+    }
+}
+
+TInterruptScope::~TInterruptScope() {
+    for (int I = 0; I < CaughtSignalCount; ++I) {
+        if (GInstalled[I]) {
+            RestoreSignal(I);
+            GInstalled[I] = false;
+        }
+    }
+}
+
+void EndIfInterrupted() {
+    const int Number = CaughtSignal();
+    if (Number == 0) {
+        return;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    EndAsSignal(Number);
+}
 
 void NoteInterrupt(int Number) {
     int None = 0;

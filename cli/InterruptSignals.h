@@ -43,3 +43,14 @@ void NoteInterrupt(int Number);
 // number of SIGPIPE, so that the program ends quietly, and with the status a
 // shell shows for it on POSIX (128 + 13), once the port is closed.
 inline constexpr int ReaderGoneSignal = 13;
+
+// The platform's part (InterruptSignals_posix.cpp, _win32.cpp): which
+// signals a scope catches (CaughtSignalCount of them, at most
+// MaxCaughtSignals); catching the one at `Index` (false when it was ignored
+// and stays so, or cannot be caught) and giving it back what it did before;
+// and ending the program as signal `Number` ends it by default.
+inline constexpr int MaxCaughtSignals = 4;
+extern const int CaughtSignalCount;
+bool CatchSignal(int Index);
+void RestoreSignal(int Index);
+[[noreturn]] void EndAsSignal(int Number);

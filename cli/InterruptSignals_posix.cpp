@@ -1,17 +1,15 @@
 #include "cli/InterruptSignals.h"
 
 #include <csignal>
-#include <iostream>
 
 #include <unistd.h>
 
 namespace {
 
 constexpr int Caught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr int CaughtCount = sizeof(Caught) / sizeof(Caught[0]);
+static_assert(sizeof(Caught) / sizeof(Caught[0]) <= MaxCaughtSignals);
 
-struct sigaction GBefore[CaughtCount];
-bool GInstalled[CaughtCount] = {};
+struct sigaction GBefore[MaxCaughtSignals];
 
 extern "C" void OnInterrupt(int Number) {
     NoteInterrupt(Number);
@@ -19,37 +17,26 @@ extern "C" void OnInterrupt(int Number) {
 
 } // namespace
 
-TInterruptScope::TInterruptScope() {
-    for (int I = 0; I < CaughtCount; ++I) {
-        GInstalled[I] = false;
-        if (sigaction(Caught[I], nullptr, &GBefore[I]) != 0 ||
-            ((GBefore[I].sa_flags & SA_SIGINFO) == 0 && GBefore[I].sa_handler == SIG_IGN)) {
-            continue;
-        }
-        struct sigaction Action {};
-        Action.sa_handler = OnInterrupt;
-        sigemptyset(&Action.sa_mask);
-        Action.sa_flags = SA_RESTART;
-        GInstalled[I] = sigaction(Caught[I], &Action, nullptr) == 0;
+const int CaughtSignalCount = sizeof(Caught) / sizeof(Caught[0]);
+
+bool CatchSignal(int Index) {
+    struct sigaction& Before = GBefore[Index];
+    if (sigaction(Caught[Index], nullptr, &Before) != 0 ||
+        ((Before.sa_flags & SA_SIGINFO) == 0 && Before.sa_handler == SIG_IGN)) {
+        return false;
     }
+    struct sigaction Action {};
+    Action.sa_handler = OnInterrupt;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    return sigaction(Caught[Index], &Action, nullptr) == 0;
 }
 
-TInterruptScope::~TInterruptScope() {
-    for (int I = 0; I < CaughtCount; ++I) {
-        if (GInstalled[I]) {
-            sigaction(Caught[I], &GBefore[I], nullptr);
-            GInstalled[I] = false;
-        }
-    }
+void RestoreSignal(int Index) {
+    sigaction(Caught[Index], &GBefore[Index], nullptr);
 }
 
-void EndIfInterrupted() {
-    const int Number = CaughtSignal();
-    if (Number == 0) {
-        return;
-    }
-    std::cout.flush();
-    std::cerr.flush();
+void EndAsSignal(int Number) {
     struct sigaction Default {};
     Default.sa_handler = SIG_DFL;
     sigemptyset(&Default.sa_mask);

@@ -2,17 +2,15 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <iostream>
 
 namespace {
 
 using THandler = void (*)(int);
 
 constexpr int Caught[] = {SIGINT, SIGBREAK, SIGTERM};
-constexpr int CaughtCount = sizeof(Caught) / sizeof(Caught[0]);
+static_assert(sizeof(Caught) / sizeof(Caught[0]) <= MaxCaughtSignals);
 
-THandler GBefore[CaughtCount] = {};
-bool GInstalled[CaughtCount] = {};
+THandler GBefore[MaxCaughtSignals] = {};
 
 extern "C" void OnInterrupt(int Number) {
     // The run-time library gives the signal back its default action before
@@ -23,33 +21,22 @@ extern "C" void OnInterrupt(int Number) {
 
 } // namespace
 
-TInterruptScope::TInterruptScope() {
-    for (int I = 0; I < CaughtCount; ++I) {
-        const THandler Before = std::signal(Caught[I], OnInterrupt);
-        GInstalled[I] = Before != SIG_ERR && Before != SIG_IGN;
-        if (Before == SIG_IGN) {
-            std::signal(Caught[I], SIG_IGN);
-        }
-        GBefore[I] = Before;
+const int CaughtSignalCount = sizeof(Caught) / sizeof(Caught[0]);
+
+bool CatchSignal(int Index) {
+    const THandler Before = std::signal(Caught[Index], OnInterrupt);
+    if (Before == SIG_IGN) {
+        std::signal(Caught[Index], SIG_IGN);
     }
+    GBefore[Index] = Before;
+    return Before != SIG_ERR && Before != SIG_IGN;
 }
 
-TInterruptScope::~TInterruptScope() {
-    for (int I = 0; I < CaughtCount; ++I) {
-        if (GInstalled[I]) {
-            std::signal(Caught[I], GBefore[I]);
-            GInstalled[I] = false;
-        }
-    }
+void RestoreSignal(int Index) {
+    std::signal(Caught[Index], GBefore[Index]);
 }
 
-void EndIfInterrupted() {
-    const int Number = CaughtSignal();
-    if (Number == 0) {
-        return;
-    }
-    std::cout.flush();
-    std::cerr.flush();
+void EndAsSignal(int Number) {
     // A reader gone is no signal of the run-time library's: the program
     // just ends, quietly.
     if (Number != ReaderGoneSignal) {

@@ -6,6 +6,7 @@
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
+#include "report/SetupRecordText.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
@@ -13,11 +14,15 @@ std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
     std::string Line = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
     Line += " " + (Record.Firmware.empty() ? std::string("?") : Record.Firmware);
-    Line += " " + Record.Result;
+    Line += ' ';
+    Line += SetupResultText(Record.Result);
     if (!Record.Reason.empty()) {
         Line += " (" + Record.Reason + ")";
     }
-    Line += ", loop: " + Record.Loop + ", tamper: " + Record.Tamper;
+    Line += ", loop: ";
+    Line += RecordedModeText(Record.Loop);
+    Line += ", tamper: ";
+    Line += RecordedModeText(Record.Tamper);
     return Line;
 }
 

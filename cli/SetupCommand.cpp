@@ -4,11 +4,11 @@
 #include "cli/JsonOutput.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "cli/TerminalText.h"
-#include "protocol/ModeText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SetupDetector.h"
 #include "protocol/TClock.h"
 #include "protocol/TDetectorSession.h"
+#include "report/SetupRecordText.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
@@ -21,44 +21,48 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitDevice = 1;
 
-// Writes the asked modes; true when every write was acknowledged. Every one
-// is checked against what the firmware allows first: when one is not
-// allowed, nothing is written, so the detector is never left half changed by
-// a refusal (`Refused` is then set).
-bool WriteSettings(TDetectorSession& Session, TTerminalFrontEnd& FrontEnd, std::optional<int> Loop,
-                   std::optional<int> Tamper, bool Admin, bool& Refused) {
-    Refused = false;
-    if (Loop && !Session.LoopAllowed()) {
-        std::cerr << "Эта прошивка не позволяет настраивать внешний шлейф.\n";
-        Refused = true;
+// A record's reason as a sentence of its own. The reasons are Russian and
+// start with a lower-case Cyrillic letter (two bytes in UTF-8), which is
+// made upper-case; the sentence ends with a full stop.
+std::string Sentence(const std::string& Reason) {
+    std::string Text = Reason;
+    if (Text.size() >= 2) {
+        const auto First = static_cast<unsigned char>(Text[0]);
+        const auto Second = static_cast<unsigned char>(Text[1]);
+        if (First == 0xD0 && Second >= 0xB0 && Second <= 0xBF) { // а..п
+            Text[1] = static_cast<char>(Second - 0x20);
+        } else if (First == 0xD1 && Second >= 0x80 && Second <= 0x8F) { // р..я
+            Text[0] = static_cast<char>(0xD0);
+            Text[1] = static_cast<char>(Second + 0x20);
+        }
     }
-    if (Tamper && !Session.TamperAllowed()) {
-        std::cerr << "Эта прошивка не позволяет настраивать тампер"
-                  << (Admin ? "" : " (нужен режим администратора)") << ".\n";
-        Refused = true;
+    return Text + ".";
+}
+
+// What the user is told of a setup that did not end "ok" (nothing when it
+// was interrupted: the signal says enough).
+void TellOutcome(const TSetupRecord& Record) {
+    if (Record.Result == TSetupResult::Ok || TTerminalFrontEnd::Interrupted) {
+        return;
     }
-    if (Refused) {
+    std::cerr << TerminalText(Sentence(Record.Reason)) << '\n';
+    if (Record.Result == TSetupResult::Refused) {
         std::cerr << "Настройки не изменены.\n";
-        return false;
     }
-    const int Before = FrontEnd.Errors();
-    if (Loop) {
-        Session.SCRadioClick(*Loop);
-    }
-    if (Tamper && FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted) {
-        Session.TamperSCClick(*Tamper);
-    }
-    return FrontEnd.Errors() == Before && !TTerminalFrontEnd::Interrupted;
+    std::cerr.flush();
 }
 
 // Firmware and modes, as text lines or (--json) one document: the modes as
 // read (`Record`: as a setup read them back).
 void PrintDetector(const TSetupCommandOptions& O, const TDetectorSession& Session,
                    const TSetupRecord* Record = nullptr) {
-    const std::string Loop =
-        Record ? Record->Loop : ModeText(Session.LoopAllowed(), Session.LoopMode());
-    const std::string Tamper =
-        Record ? Record->Tamper : ModeText(Session.TamperAllowed(), Session.TamperMode());
+    auto Read = [](bool Allowed, std::optional<int> Tag) {
+        return RecordedMode(Allowed, Tag ? std::optional(ContactModeOfTag(*Tag)) : std::nullopt);
+    };
+    const std::string Loop(
+        RecordedModeText(Record ? Record->Loop : Read(Session.LoopAllowed(), Session.LoopMode())));
+    const std::string Tamper(RecordedModeText(
+        Record ? Record->Tamper : Read(Session.TamperAllowed(), Session.TamperMode())));
     const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
         WriteJsonDocument(
@@ -83,9 +87,6 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
 } // namespace
 
 int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
-    const std::optional<int> Loop = O.Loop;
-    const std::optional<int> Tamper = O.Tamper;
-
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
@@ -109,22 +110,16 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     int Status = ExitOk;
     std::optional<TSetupRecord> Record;
     if (O.Set) {
-        bool Refused = false;
-        const bool Written = WriteSettings(Session, FrontEnd, Loop, Tamper, O.Admin, Refused);
-        // What was written counts only when the detector names the asked
-        // modes when read back. Reported even when a signal came meanwhile:
-        // a write may have reached the detector, and the record says what is
-        // known of it.
-        if ((!Refused && (Loop || Tamper)) || Report.IsOpen()) {
-            Record = CheckSetup(Session, O.Port, {Loop, Tamper}, Written);
-            if (Written && Record->Result == "failed" && !TTerminalFrontEnd::Interrupted) {
-                std::cerr << "Прибор не подтвердил настройку.\n";
-            }
-            if (Report.IsOpen() && !AppendReport(Report, *Record)) {
-                Status = ExitDevice;
-            }
+        // The setup the series makes of each detector: every asked setting
+        // checked against the firmware, written, and read back. Reported even
+        // when a signal came meanwhile: a write may have reached the
+        // detector, and the record says what is known of it.
+        Record = SetupDetector(Session, O.Port, true, O.Request);
+        TellOutcome(*Record);
+        if (Report.IsOpen() && !AppendReport(Report, *Record)) {
+            Status = ExitDevice;
         }
-        if (Refused || !Written || (Record && Record->Result != "ok")) {
+        if (Record->Result != TSetupResult::Ok) {
             Status = ExitDevice;
         }
     }

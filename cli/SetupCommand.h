@@ -3,17 +3,16 @@
 // the firmware and the modes, disconnect.
 #pragma once
 
+#include "protocol/SetupDetector.h"
 #include "report/TSetupReport.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 struct TSetupCommandOptions {
     std::string Port;
-    bool Set = false;        // set: write the asked modes; info: only read them
-    std::optional<int> Loop; // 1 normally closed, 0 normally open
-    std::optional<int> Tamper;
+    bool Set = false;      // set: write the asked modes; info: only read them
+    TSetupRequest Request; // the modes to set (set only)
     bool Admin = false;
     bool Verbose = false;
     bool Json = false;

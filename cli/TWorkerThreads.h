@@ -2,7 +2,8 @@
 // scan: each gets a small stack of its own (WorkerStackSize), so that
 // hundreds fit in a process whose address space is limited (ulimit -v),
 // where threads of the system's default size (8 MiB on Linux) would not.
-// Threads are made with the platform's own calls; one file per platform.
+// The bookkeeping is shared (TWorkerThreads.cpp); a thread is started and
+// joined with the platform's own calls, one file per platform.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,19 @@ public:
     void JoinAll();
 
 private:
-    struct TThread;
+    // The platform's thread: made by StartSystemThread, released by
+    // JoinSystemThread.
+    struct TSystemThread;
+    struct TThread {
+        std::function<void()> Work;
+        TSystemThread* System = nullptr;
+    };
+
+    // The platform's part. Starts a thread of WorkerStackSize running
+    // `Work`; nullptr when the system would not make one.
+    static TSystemThread* StartSystemThread(std::function<void()>& Work);
+    // Waits for the thread to end, and releases it.
+    static void JoinSystemThread(TSystemThread* Thread);
+
     std::vector<std::unique_ptr<TThread>> FThreads;
 };

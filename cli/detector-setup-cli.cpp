@@ -6,13 +6,15 @@
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
 //   info --port NAME [--json]      connect, print firmware and modes, disconnect
 //   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//                                  (at least one of --loop and --tamper)
 //   report FILE [--csv]            a report's records as a table, or as CSV
 //   --version                      the program's version; --help (on Windows
 //                                  also /?) this list
 //
 // --verbose prints the exchange log on stderr. The administrator word as an
 // argument of its own switches administrator mode on. An argument a command
-// does not take, or one given twice, is a usage error.
+// does not take, or one given twice, is a usage error; so is anything beside
+// --version or --help.
 // Exit status: 0 success, 1 device failure, 2 usage or rules error. SIGINT,
 // SIGTERM and SIGHUP end it at once; while a port is open they first close
 // the port (see InterruptSignals.h).
@@ -26,6 +28,8 @@
 #include "cli/SeriesCommand.h"
 #include "cli/SetupCommand.h"
 #include "cli/TerminalWidth.h"
+#include "process/ProcessStart.h"
+#include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "rules/FilterUnit.h"
 #include "text/EConvertError.h"
@@ -108,7 +112,7 @@ bool TakeValue(const std::vector<std::string>& Args, std::size_t& I, const std::
 // letter case. A path or an option's value that merely holds the word (a
 // report in a folder named after it) is not.
 bool IsAdminWord(const std::string& Arg) {
-    const std::string Word = DS_ADMIN_WORD;
+    const std::string& Word = AdminWord();
     return Arg.size() == Word.size() && IsAdminArgument(Arg, Word);
 }
 
@@ -166,15 +170,15 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
     return O;
 }
 
-std::optional<int> ParseMode(const std::optional<std::string>& Text, const char* What) {
+std::optional<TContactMode> ParseMode(const std::optional<std::string>& Text, const char* What) {
     if (!Text) {
         return std::nullopt;
     }
     if (*Text == "nc") {
-        return 1;
+        return TContactMode::NormallyClosed;
     }
     if (*Text == "no") {
-        return 0;
+        return TContactMode::NormallyOpen;
     }
     throw TUsageError(std::string("Значение ") + What + " должно быть nc или no: " + *Text);
 }
@@ -219,6 +223,10 @@ void CheckOptions(const TOptions& O) {
     }
     if ((O.Loop || O.Tamper) && !Set) {
         throw TUsageError("--loop и --tamper относятся к команде set");
+    }
+    // A set without a mode would write nothing and still report "ok".
+    if (Set && !O.Loop && !O.Tamper) {
+        throw TUsageError("Для set укажите --loop и/или --tamper");
     }
     if ((O.Repeat || O.Report) && !Set) {
         throw TUsageError("--repeat и --report относятся к команде set");
@@ -268,34 +276,28 @@ void OpenReport(const TOptions& O, TSetupReport& Report) {
     }
 }
 
-int RunSeries(const TOptions& O, std::optional<int> Loop, std::optional<int> Tamper) {
-    if (!Loop && !Tamper) {
-        throw TUsageError("Для --repeat укажите --loop и/или --tamper");
-    }
-    if (Tamper && !O.Admin) {
+int RunSeries(const TOptions& O, const TSetupRequest& Request) {
+    if (Request.Tamper && !O.Admin) {
         throw TUsageError("Тампер настраивается только в режиме администратора");
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSeriesCommand(*O.Port, {Loop, Tamper}, O.Admin, O.Verbose, Report, std::cout,
-                            std::cerr);
+    return RunSeriesCommand(*O.Port, Request, O.Admin, O.Verbose, Report, std::cout, std::cerr);
 }
 
 int RunDevice(const TOptions& O) {
     if (!O.Port) {
         throw TUsageError("Укажите порт: --port NAME");
     }
-    const std::optional<int> Loop = ParseMode(O.Loop, "--loop");
-    const std::optional<int> Tamper = ParseMode(O.Tamper, "--tamper");
-
+    const TSetupRequest Request{ParseMode(O.Loop, "--loop"), ParseMode(O.Tamper, "--tamper")};
     if (O.Repeat) {
-        return RunSeries(O, Loop, Tamper);
+        return RunSeries(O, Request);
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSetupCommand({*O.Port, O.Command == "set", Loop, Tamper, O.Admin, O.Verbose, O.Json,
-                            ErrorTerminalColumns},
-                           Report);
+    return RunSetupCommand(
+        {*O.Port, O.Command == "set", Request, O.Admin, O.Verbose, O.Json, ErrorTerminalColumns},
+        Report);
 }
 
 int Run(const std::vector<std::string>& Args) {
@@ -306,6 +308,11 @@ int Run(const std::vector<std::string>& Args) {
             return ExitUsage;
         }
         if (O.Command == "help" || O.Command == "version") {
+            // Nothing goes with them: "set ... --help" sets nothing, and
+            // says so by refusing.
+            if (Args.size() != 1) {
+                throw TUsageError("--help и --version указываются одни");
+            }
             std::cout << VersionLine << (O.Command == "help" ? Usage : "");
             return ExitOk;
         }
@@ -350,6 +357,7 @@ int Run(const std::vector<std::string>& Args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     PrepareConsole();
     int Status = Run(CommandLineArguments(argc, argv));
     // A signal that came while the port was open ends the program now that

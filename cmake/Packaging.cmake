@@ -39,15 +39,8 @@ if(NOT WIN32)
 endif()
 
 if(TARGET detector-sim)
-    install(PROGRAMS $<TARGET_FILE:detector-sim> DESTINATION ${CMAKE_INSTALL_BINDIR}
-            RENAME detector-setup-sim)
-    # A renamed program is not a target to install: strip it by hand when
-    # the others are stripped (cmake --install --strip, the package).
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(COMMAND \"${CMAKE_STRIP}\"
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/detector-setup-sim\")
-        endif()")
+    # detector-setup-sim (its OUTPUT_NAME), stripped with the others.
+    install(TARGETS detector-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME detector-setup)

@@ -18,6 +18,15 @@ set(ds_sources ${PROJECT_SOURCE_DIR}/resources/windows)
 # What the version resources and the installer say.
 set(DS_PRODUCT_NAME "Настройка датчика")
 set(DS_COMPANY_NAME "detector-setup developers") # the package's vendor too
+set(DS_COPYRIGHT "© 2026 the detector-setup developers, MIT License")
+# What the version resources' comments and the Add/Remove Programs entries
+# say; with a project address (DS_PROJECT_URL) that address too.
+set(DS_DESCRIPTION "Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт")
+if(DS_PROJECT_URL)
+    set(DS_COMMENTS "${DS_DESCRIPTION}. ${DS_PROJECT_URL}")
+else()
+    set(DS_COMMENTS "${DS_DESCRIPTION}")
+endif()
 set(ds_version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} 0)
 list(JOIN ds_version_parts "," ds_version_commas)
 list(JOIN ds_version_parts "." ds_version4)

@@ -2,6 +2,7 @@
 // firmware cleaning, modes, log lines and the code-page conversion, all on
 // arbitrary bytes.
 #include "fuzz/FuzzCheck.h"
+#include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "text/TextCodec.h"
 
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     DS_FUZZ_CHECK(Utf8ToAnsi(Reply).size() <= Reply.size());
 
     DS_FUZZ_CHECK(!IsAdminArgument(Reply, ""));
-    (void)IsAdminArgument(Reply, DS_ADMIN_WORD);
+    (void)IsAdminArgument(Reply, AdminWord());
 
     if (Size >= sizeof(int)) {
         int Tag = 0;

@@ -157,12 +157,35 @@ int ModeFromReply(const std::string& Reply) {
     return Reply.find("00") != std::string::npos ? 0 : 1;
 }
 
-std::optional<int> StatedMode(const std::string& Reply) {
-    const std::string Mode = CleanFirmware(Reply);
-    if (Mode == "00" || Mode == "01") {
-        return Mode[1] - '0';
+std::optional<TContactMode> StatedMode(const std::string& Reply) {
+    // Line by line, blanks and NULs left out: "OK" lines are acknowledgements;
+    // one other line, "00" or "01" (its own "OK" may follow on that line),
+    // names the mode; anything else names none.
+    std::optional<TContactMode> Mode;
+    bool Other = false;
+    auto TakeLine = [&](const std::string& Line) {
+        if (Line.empty() || (Line.size() == 2 && ReplyHasOK(Line))) {
+            return;
+        }
+        const bool WithOK = Line.size() == 4 && ReplyHasOK(Line.substr(2));
+        const std::string Value = WithOK ? Line.substr(0, 2) : Line;
+        if (Mode || (Value != "00" && Value != "01")) {
+            Other = true;
+            return;
+        }
+        Mode = Value == "00" ? TContactMode::NormallyOpen : TContactMode::NormallyClosed;
+    };
+    std::string Line;
+    for (const char C : Reply) {
+        if (C == '\r' || C == '\n') {
+            TakeLine(Line);
+            Line.clear();
+        } else if (C != ' ' && C != '\0') {
+            Line += C;
+        }
     }
-    return std::nullopt;
+    TakeLine(Line);
+    return Other ? std::nullopt : Mode;
 }
 
 std::string ModeCommand(const std::string& Prefix, int Tag) {

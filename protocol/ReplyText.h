@@ -2,6 +2,8 @@
 // firmware cleaning, modes, and how a text becomes log lines.
 #pragma once
 
+#include "protocol/TContactMode.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -67,11 +69,13 @@ std::string ShortReply(const std::string& Text);
 // else 1 (normally closed).
 int ModeFromReply(const std::string& Reply);
 
-// The mode a "+ms"/"+mt" reply names outright: the reply, cleaned as a
-// firmware string is (CleanFirmware), is "00" (0) or "01" (1). Empty for
-// anything else ("ERROR OK", a bare "OK", "0", "02", noise): such a reply
-// confirms nothing, though ModeFromReply reads it as normally closed.
-std::optional<int> StatedMode(const std::string& Reply);
+// The mode a "+ms"/"+mt" reply names outright: apart from its "OK" lines,
+// the reply is one line that is exactly "00" (normally open) or "01"
+// (normally closed), blanks and NULs aside, its "OK" perhaps on that line
+// after it. Empty for anything else ("ERROR OK", a bare "OK", "0", "02",
+// "0\r\n0", "0OK0", "ok00", noise): such a reply confirms nothing, though
+// ModeFromReply reads it as normally closed.
+std::optional<TContactMode> StatedMode(const std::string& Reply);
 
 // Prefix + Tag as two upper-case hex digits ("+ms=" and 0 give "+ms=00").
 std::string ModeCommand(const std::string& Prefix, int Tag);

@@ -1,6 +1,5 @@
 #include "protocol/SetupDetector.h"
 
-#include "protocol/ModeText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 
@@ -29,56 +28,65 @@ std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& R
     return {};
 }
 
-TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
-                        const TSetupRequest& Request, bool Written) {
-    // What the detector holds now, asked afresh (nothing is sent once told
-    // to stop).
-    Session.ReadSettings();
-    return SetupOutcome(Session, Port, Request, Written, Session.LoopModeStated(),
-                        Session.TamperModeStated());
-}
-
 TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
-                          const TSetupRequest& Request, bool Written, std::optional<int> LoopStated,
-                          std::optional<int> TamperStated) {
+                          const TSetupRequest& Request, bool Written,
+                          std::optional<TContactMode> LoopStated,
+                          std::optional<TContactMode> TamperStated) {
     TSetupRecord Record = NewRecord(Port);
     Record.Firmware = ShortReply(Session.Firmware());
     Record.Reason = SetupRefusal(Session, Request);
     // Only a reply that names the mode outright counts: "OK" or "ERROR OK"
     // after a write confirms nothing.
-    Record.Loop = ModeText(Session.LoopAllowed(), LoopStated);
-    Record.Tamper = ModeText(Session.TamperAllowed(), TamperStated);
+    Record.Loop = RecordedMode(Session.LoopAllowed(), LoopStated);
+    Record.Tamper = RecordedMode(Session.TamperAllowed(), TamperStated);
     const bool Holds = (!Request.Loop || LoopStated == Request.Loop) &&
                        (!Request.Tamper || TamperStated == Request.Tamper);
     if (!Record.Reason.empty()) {
-        Record.Result = "refused";
+        Record.Result = TSetupResult::Refused;
     } else if (Written && Holds) {
-        Record.Result = "ok";
+        Record.Result = TSetupResult::Ok;
     } else if (Session.Stopped()) {
         // Stopped during a write or before its read-back: the detector may
         // well hold the new mode, but nothing says so.
-        Record.Result = "failed";
+        Record.Result = TSetupResult::Failed;
         Record.Reason = "прервано: прибор не подтвердил настройку";
     } else if (!Written) {
-        Record.Result = "failed";
+        Record.Result = TSetupResult::Failed;
         Record.Reason = "ошибка записи в прибор";
     } else {
-        Record.Result = "failed";
+        Record.Result = TSetupResult::Failed;
         Record.Reason = "прибор не подтвердил настройку";
     }
     return Record;
 }
 
+namespace {
+
+// The record of an identified detector after the asked settings were
+// written (`Written`: every write was acknowledged) or refused: the modes
+// are read back first.
+TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
+                        const TSetupRequest& Request, bool Written) {
+    // What the detector holds now, asked afresh (nothing is sent once told
+    // to stop). A refused detector that was connected had its modes read by
+    // the connect, and nothing was written to it since.
+    if (SetupRefusal(Session, Request).empty() || !Session.Connected()) {
+        Session.ReadSettings();
+    }
+    return SetupOutcome(Session, Port, Request, Written, Session.LoopModeStated(),
+                        Session.TamperModeStated());
+}
+
+} // namespace
+
 TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     TSetupRecord Record = NewRecord(Port);
     Record.Firmware = ShortReply(CleanFirmware(Reply));
-    Record.Result = "refused";
+    Record.Result = TSetupResult::Refused;
     Record.Reason = "версия прибора не поддерживается";
-    // A refused detector allows nothing. (The modes are filled rather than
-    // copied from a literal, here and below: GCC 12's -Wrestrict misreads
-    // such a copy once it is inlined in a Release build.)
-    Record.Loop.assign(1, '-');
-    Record.Tamper.assign(1, '-');
+    // A refused detector allows nothing.
+    Record.Loop = TRecordedMode::NotAllowed;
+    Record.Tamper = TRecordedMode::NotAllowed;
     return Record;
 }
 
@@ -90,11 +98,11 @@ TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::str
         return Record;
     }
     TSetupRecord Record = NewRecord(Port);
-    Record.Result = "failed";
+    Record.Result = TSetupResult::Failed;
     Record.Reason = Opened ? "прибор не отвечает" : "порт не открывается";
     // Of a silent one nothing is known.
-    Record.Loop.assign(1, '?');
-    Record.Tamper.assign(1, '?');
+    Record.Loop = TRecordedMode::Unknown;
+    Record.Tamper = TRecordedMode::Unknown;
     return Record;
 }
 
@@ -107,10 +115,10 @@ TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, b
     bool Written = true;
     if (Served && SetupRefusal(Session, Request).empty()) {
         if (Request.Loop) {
-            Written = Session.WriteMode("+ms=", *Request.Loop);
+            Written = Session.WriteMode("+ms=", ContactModeTag(*Request.Loop));
         }
         if (Request.Tamper && Written) {
-            Written = Session.WriteMode("+mt=", *Request.Tamper);
+            Written = Session.WriteMode("+mt=", ContactModeTag(*Request.Tamper));
         }
     }
     return CheckSetup(Session, Port, Request, Written);

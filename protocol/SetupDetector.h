@@ -1,10 +1,13 @@
-// Setting up the detector on an open port whose version has just been asked
-// (TDetectorSession::ReadVersion): every asked setting is checked against
-// what the firmware allows before anything is written; a refused detector
-// gets nothing written. After the writes the modes are read back, and the
-// record says whether the detector holds what was asked.
+// Setting up a detector: the one setup the command line's set, its series
+// and the window's series all make. On an open port whose version has just
+// been asked (TDetectorSession::ReadVersion; the series), or on a connected
+// session (Connect; plain set): every asked setting is checked against what
+// the firmware allows before anything is written; a refused detector gets
+// nothing written. After the writes the modes are read back, and the record
+// says whether the detector holds what was asked.
 #pragma once
 
+#include "protocol/TContactMode.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSetupRecord.h"
 
@@ -12,22 +15,17 @@
 #include <string>
 
 struct TSetupRequest {
-    std::optional<int> Loop; // 1 normally closed, 0 normally open
-    std::optional<int> Tamper;
+    std::optional<TContactMode> Loop; // empty: left as it is
+    std::optional<TContactMode> Tamper;
 };
 
-// `Identified` is what ReadVersion returned; when false, the detector
-// answered with a model not served in this mode and is refused.
+// `Identified` is what ReadVersion returned (true after a Connect); when
+// false, the detector answered with a model not served in this mode and is
+// refused.
 TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
                            const TSetupRequest& Request);
 
-// The record of a connected detector after the asked settings were written
-// (`Written`: every write was acknowledged) or refused: the modes are read
-// back first.
-TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
-                        const TSetupRequest& Request, bool Written);
-
-// Why `Request` cannot be carried out on the connected detector (the rules
+// Why `Request` cannot be carried out on the identified detector (the rules
 // allow nothing, or not an asked setting); empty when it can.
 std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& Request);
 
@@ -35,8 +33,9 @@ std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& R
 // acknowledged, and the modes the read-back named outright (empty where it
 // was not read, or named nothing).
 TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
-                          const TSetupRequest& Request, bool Written, std::optional<int> LoopStated,
-                          std::optional<int> TamperStated);
+                          const TSetupRequest& Request, bool Written,
+                          std::optional<TContactMode> LoopStated,
+                          std::optional<TContactMode> TamperStated);
 
 // The record of a detector that answered "+v" with `Reply`, which names no
 // model served in this mode: refused, nothing written.

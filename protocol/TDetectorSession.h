@@ -12,6 +12,7 @@
 
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
+#include "protocol/TContactMode.h"
 #include "protocol/TFrontEnd.h"
 #include "protocol/TReplyBuffer.h"
 #include "serial/TPort.h"
@@ -121,8 +122,8 @@ public:
     // The modes the last ReadSettings' replies named outright (StatedMode):
     // what confirms a write. Empty where the read failed or its reply named
     // no mode, though LoopMode shows such a reply as normally closed.
-    std::optional<int> LoopModeStated() const { return FLoopStated; }
-    std::optional<int> TamperModeStated() const { return FTamperStated; }
+    std::optional<TContactMode> LoopModeStated() const { return FLoopStated; }
+    std::optional<TContactMode> TamperModeStated() const { return FTamperStated; }
     // True when a read of the last ReadSettings heard nothing at all (or
     // could not be sent): the detector may have gone during it.
     bool ReadSilent() const { return FReadSilent; }
@@ -169,8 +170,8 @@ private:
     bool FTamper = false;
     std::optional<int> FLoopMode;
     std::optional<int> FTamperMode;
-    std::optional<int> FLoopStated;
-    std::optional<int> FTamperStated;
+    std::optional<TContactMode> FLoopStated;
+    std::optional<TContactMode> FTamperStated;
     bool FReadSilent = false;
     TCOMOpenError FOpenError;
     // When the last wait that went without its reply ended; empty when the

@@ -1,6 +1,5 @@
 #include "protocol/TSeriesSetup.h"
 
-#include "protocol/ModeText.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
 #include "rules/FilterUnit.h"
@@ -145,12 +144,12 @@ TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
     bool Lost = false;
     // A write is acknowledged with "OK"; an "ERROR" is the detector's
     // refusal and ends the wait at once.
-    auto Write = [&](const char* Prefix, int Mode) {
+    auto Write = [&](const char* Prefix, TContactMode Mode) {
         if (!Written) {
             return;
         }
         std::string Reply;
-        const bool Sent = FSession.SendCommand(ModeCommand(Prefix, Mode));
+        const bool Sent = FSession.SendCommand(ModeCommand(Prefix, ContactModeTag(Mode)));
         if (Sent && Await(Reply, TReplyKind::Answer, Wait) && ReplyHasOK(Reply)) {
             return;
         }
@@ -173,9 +172,9 @@ TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
 
     // The read-back. One that hears nothing is a miss: a check that the
     // detector is there decides whether to read again or to give it up.
-    std::optional<int> LoopStated;
-    std::optional<int> TamperStated;
-    auto Read = [&](const char* Command, std::optional<int>& Stated) {
+    std::optional<TContactMode> LoopStated;
+    std::optional<TContactMode> TamperStated;
+    auto Read = [&](const char* Command, std::optional<TContactMode>& Stated) {
         for (int Try = 0; Try < 2 && !Lost; ++Try) {
             std::string Reply;
             const bool Sent = FSession.SendCommand(Command);
@@ -231,7 +230,7 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHan
         // be the next detector.
         FSession.CheckFirmware();
         Record = SetupOutcome(FSession, FPortName, FRequest, false, std::nullopt, std::nullopt);
-        if (Record.Result == "failed") {
+        if (Record.Result == TSetupResult::Failed) {
             Record.Reason = "прибор не отвечает";
         }
         Served.Misses = 1;
@@ -329,9 +328,9 @@ bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
 }
 
 void TSeriesSetup::Count(const TSetupRecord& Record) {
-    if (Record.Result == "ok") {
+    if (Record.Result == TSetupResult::Ok) {
         ++FSet;
-    } else if (Record.Result == "refused") {
+    } else if (Record.Result == TSetupResult::Refused) {
         ++FRefused;
     } else {
         ++FFailed;

@@ -5,22 +5,20 @@
 #pragma once
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 // Opens `Path` (UTF-8) for appending in binary mode, creating it when
-// missing; nullptr on failure, with errno saying why. Written only through
-// AppendToFile.
+// missing, and for reading where it may be read; nullptr on failure, with
+// errno saying why. Written only through AppendToFile.
 std::FILE* OpenAppendFile(const std::string& Path);
 
 // Appends `Bytes` at the end of `File` while holding a lock on it that
 // every append takes, so that two series appending to one report never cut
-// into each other's records, and has the system write it to the disk. True
+// into each other's records, and has the system write it to the disk. A
+// last line left without its line end (another program cut short, an
+// editor) is ended first, under the same lock, so it never swallows `Bytes`
+// (where the file cannot be read, that is left unchecked). True
 // when all of it is there. Otherwise (a full disk, the lock not to be had
 // within a few seconds) the file is cut back to its length before, so it
 // never ends in part of a record, and false.
-// `Wanted`, when given, is asked once the lock is held whether to append at
-// all (what it reads of the file no other append is changing meanwhile);
-// when it says no, nothing is written and the result is true.
-bool AppendToFile(std::FILE* File, const std::string& Bytes,
-                  const std::function<bool()>& Wanted = {});
+bool AppendToFile(std::FILE* File, const std::string& Bytes);

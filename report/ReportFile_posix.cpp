@@ -29,25 +29,34 @@ bool Lock(int Fd) {
 } // namespace
 
 std::FILE* OpenAppendFile(const std::string& Path) {
-    // "e": the descriptor is not inherited by programs started later.
-    return std::fopen(Path.c_str(), "abe");
+    // "e": the descriptor is not inherited by programs started later. "+":
+    // the last byte can be read; a file that may only be written is
+    // appended to all the same.
+    std::FILE* File = std::fopen(Path.c_str(), "a+be");
+    if (File == nullptr && errno == EACCES) {
+        File = std::fopen(Path.c_str(), "abe");
+    }
+    return File;
 }
 
-bool AppendToFile(std::FILE* File, const std::string& Bytes, const std::function<bool()>& Wanted) {
+bool AppendToFile(std::FILE* File, const std::string& Bytes) {
     const int Fd = fileno(File);
     if (!Lock(Fd)) {
         return false;
     }
-    if (Wanted && !Wanted()) {
-        (void)flock(Fd, LOCK_UN);
-        return true;
-    }
     struct stat Before {};
     bool Done = fstat(Fd, &Before) == 0;
+    char Last = '\n';
+    std::string Ended;
+    if (Done && Before.st_size > 0 && pread(Fd, &Last, 1, Before.st_size - 1) == 1 &&
+        Last != '\n') {
+        Ended += '\n';
+    }
+    Ended += Bytes;
     std::size_t Written = 0;
     // The file was opened for appending: each write lands at its end.
-    while (Done && Written < Bytes.size()) {
-        const ssize_t Wrote = write(Fd, Bytes.data() + Written, Bytes.size() - Written);
+    while (Done && Written < Ended.size()) {
+        const ssize_t Wrote = write(Fd, Ended.data() + Written, Ended.size() - Written);
         if (Wrote > 0) {
             Written += static_cast<std::size_t>(Wrote);
         } else if (Wrote < 0 && errno == EINTR) {

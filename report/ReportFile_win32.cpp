@@ -3,6 +3,7 @@
 #include "text/WideText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -49,26 +50,35 @@ void Unlock(HANDLE File) {
 } // namespace
 
 std::FILE* OpenAppendFile(const std::string& Path) {
-    return _wfopen(Utf8ToWide(Path).c_str(), L"ab");
+    // "+": the last byte can be read; a file that may only be written is
+    // appended to all the same.
+    std::FILE* File = _wfopen(Utf8ToWide(Path).c_str(), L"a+b");
+    if (File == nullptr && errno == EACCES) {
+        File = _wfopen(Utf8ToWide(Path).c_str(), L"ab");
+    }
+    return File;
 }
 
-bool AppendToFile(std::FILE* File, const std::string& Bytes, const std::function<bool()>& Wanted) {
+bool AppendToFile(std::FILE* File, const std::string& Bytes) {
     const int Fd = _fileno(File);
     const auto Handle = reinterpret_cast<HANDLE>(_get_osfhandle(Fd));
     if (Handle == INVALID_HANDLE_VALUE || !Lock(Handle)) {
         return false;
     }
-    if (Wanted && !Wanted()) {
-        Unlock(Handle);
-        return true;
-    }
     const __int64 Before = _filelengthi64(Fd);
     bool Done = Before >= 0;
+    char Last = '\n';
+    std::string Ended;
+    if (Done && Before > 0 && _lseeki64(Fd, Before - 1, SEEK_SET) >= 0 &&
+        _read(Fd, &Last, 1) == 1 && Last != '\n') {
+        Ended += '\n';
+    }
+    Ended += Bytes;
     std::size_t Written = 0;
     // The file was opened for appending: each write lands at its end.
-    while (Done && Written < Bytes.size()) {
-        const std::size_t Chunk = std::min<std::size_t>(Bytes.size() - Written, 1u << 30);
-        const int Wrote = _write(Fd, Bytes.data() + Written, static_cast<unsigned>(Chunk));
+    while (Done && Written < Ended.size()) {
+        const std::size_t Chunk = std::min<std::size_t>(Ended.size() - Written, 1u << 30);
+        const int Wrote = _write(Fd, Ended.data() + Written, static_cast<unsigned>(Chunk));
         if (Wrote > 0) {
             Written += static_cast<std::size_t>(Wrote);
         } else {

@@ -2,17 +2,21 @@
 
 #include "report/JsonLine.h"
 #include "report/ReportFile.h"
+#include "report/SetupRecordText.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
     nlohmann::ordered_json Json = {
-        {"time", Record.Time},     {"port", Record.Port}, {"firmware", Record.Firmware},
-        {"result", Record.Result}, {"loop", Record.Loop}, {"tamper", Record.Tamper},
+        {"time", Record.Time},
+        {"port", Record.Port},
+        {"firmware", Record.Firmware},
+        {"result", SetupResultText(Record.Result)},
+        {"loop", RecordedModeText(Record.Loop)},
+        {"tamper", RecordedModeText(Record.Tamper)},
     };
     if (!Record.Reason.empty()) {
         Json["reason"] = Record.Reason;
@@ -33,32 +37,12 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
     if (FFile != nullptr) {
         std::fclose(FFile);
     }
+    // A last line without its line end (cut short by a power failure, or
+    // saved so by an editor) is ended by each append, under its lock.
     errno = 0;
     FFile = OpenAppendFile(Path);
     if (FFile == nullptr) {
         Error = errno != 0 ? std::strerror(errno) : "не открывается";
-        return false;
-    }
-    // A last line without its line end (cut short by a power failure, or
-    // saved so by an editor) would run into the first new record and spoil
-    // both: it is ended first. The last byte is read under the append lock:
-    // read while another program's record is going in, it would be a byte
-    // in the middle of that record, and the line end added after it a
-    // blank line.
-    const auto Unended = [&File] {
-        std::error_code SizeCode;
-        if (fs::file_size(File, SizeCode) == 0 || SizeCode) {
-            return false;
-        }
-        std::ifstream Last(File, std::ios::binary | std::ios::ate);
-        Last.seekg(-1, std::ios::end);
-        char Byte = '\n';
-        return Last.get(Byte) && Byte != '\n';
-    };
-    if (!AppendToFile(FFile, "\n", Unended)) {
-        Error = "не записывается";
-        std::fclose(FFile);
-        FFile = nullptr;
         return false;
     }
     return true;

@@ -8,7 +8,7 @@ bin="${1:-build/bin}"
 shift || true
 [[ "${1:-}" == "--" ]] && shift
 
-for program in detector-sim detector-setup; do
+for program in detector-setup-sim detector-setup; do
     if [[ ! -x "$bin/$program" ]]; then
         echo "demo: $bin/$program not found; build first (see README.md)" >&2
         exit 2
@@ -17,7 +17,7 @@ done
 
 # The simulator stops when its standard input (our pipe) closes, so it never
 # outlives this script.
-coproc SIM { exec "$bin/detector-sim" --firmware TQH3.001.007 --loop nc --tamper no --delay 10; }
+coproc SIM { exec "$bin/detector-setup-sim" --firmware TQH3.001.007 --loop nc --tamper no --delay 10; }
 trap 'kill "$SIM_PID" 2>/dev/null || true' EXIT
 if ! read -r -t 5 port <&"${SIM[0]}"; then
     echo "demo: the simulated detector did not start" >&2

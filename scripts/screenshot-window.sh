@@ -33,7 +33,7 @@ sleep 1
 # A simulated detector of its own for each connected picture: a window that
 # is killed may leave its line claimed.
 sim() {
-    "$BIN/detector-sim" --tamper no </dev/null >"$WORK/sim" 2>/dev/null &
+    "$BIN/detector-setup-sim" --tamper no </dev/null >"$WORK/sim" 2>/dev/null &
     PIDS="$PIDS $!"
     sleep 0.5
     PORT=$(head -n 1 "$WORK/sim")

@@ -4,6 +4,7 @@
 // that is a pipe, a socket or a terminal (so a parent can stop it by closing
 // the pipe). With standard input from /dev/null or a file it runs until
 // signalled, which suits running it in the background of a script.
+#include "process/ProcessStart.h"
 #include "sim/TSimControl.h"
 #include "sim/TSimulatedDetector.h"
 
@@ -80,6 +81,7 @@ void LogCommands(const TSimulatedDetector& Detector, std::size_t& Logged) {
 } // namespace
 
 int main(int Argc, char** Argv) {
+    PrepareProcess();
     TSimOptions Options;
     bool Verbose = false;
     bool Controlled = false;

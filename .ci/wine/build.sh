@@ -11,7 +11,7 @@ qt_toolchain=$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake
 
 # --- cross-build -------------------------------------------------------------
 targets=(detector-setup detector-setup-cli text_tests rules_tests serial_tests protocol_tests com_pair_tests
-         app_tests)
+         app_tests hold_file run_command_line)
 mkdir -p "$mingw_build"
 mingw_build=$(cd "$mingw_build" && pwd)
 # A folder configured with another toolchain (or another Qt) starts afresh.
@@ -19,11 +19,29 @@ if [[ -f "$mingw_build/CMakeCache.txt" ]] &&
    ! grep -qxE "CMAKE_TOOLCHAIN_FILE:[A-Z]+=$qt_toolchain" "$mingw_build/CMakeCache.txt"; then
     rm -rf "$mingw_build/CMakeCache.txt" "$mingw_build/CMakeFiles"
 fi
+# The release is signed with a throwaway code-signing certificate made for
+# this run (the signatures are checked in signing.sh), and names a project
+# address, which the notices, the entries and the version resources carry.
+signing=$mingw_build/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+openssl rand -hex 16 >"$signing/password"
+if ! openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=detector-setup CI" \
+        -addext "extendedKeyUsage=codeSigning" -keyout "$signing/key.pem" -out "$signing/cert.pem" \
+        >"$signing/openssl.log" 2>&1 ||
+   ! openssl pkcs12 -export -inkey "$signing/key.pem" -in "$signing/cert.pem" \
+        -passout "file:$signing/password" -out "$signing/cert.pfx" >>"$signing/openssl.log" 2>&1; then
+    cat "$signing/openssl.log"
+    die "a throwaway code-signing certificate (openssl)"
+fi
+project_url=https://example.org/detector-setup
 build_started=$SECONDS
 if ! cmake -S "$root" -B "$mingw_build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
         -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDS_WERROR=ON \
+        -DDS_PROJECT_URL="$project_url" -DDS_SIGN_PFX="$signing/cert.pfx" \
+        -DDS_SIGN_PASSWORD_FILE="$signing/password" \
         >"$mingw_build/configure.log" 2>&1; then
     cat "$mingw_build/configure.log"
     die "MinGW configure"

@@ -68,11 +68,14 @@ registration() {
 }
 # The files of FOLDER, space-separated, sorted.
 listing() { (cd "$1" 2>/dev/null && ls -A | LC_ALL=C sort | paste -sd' '); }
-shipped="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe translations uninstall.exe"
+source_archive=detector-setup-$version-source.tar.gz
+shipped="LICENSE.txt THIRD-PARTY-NOTICES.txt $source_archive detector-setup-cli.exe detector-setup.exe"
+shipped+=" translations uninstall.exe"
 # FOLDER holds the installed files, each the packaged one.
 installed_in() {
     local file
-    for file in detector-setup.exe detector-setup-cli.exe LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    for file in detector-setup.exe detector-setup-cli.exe LICENSE.txt THIRD-PARTY-NOTICES.txt \
+            "$source_archive"; do
         cmp -s "$1/$file" "$package/$file" || { echo "wine-stage: $1/$file is not the packaged one"; return 1; }
     done
     [[ -f "$1/uninstall.exe" ]] || { echo "wine-stage: no $1/uninstall.exe"; return 1; }
@@ -82,6 +85,6 @@ inst_reset() {
     rm -rf "$@"
     wine reg delete "$uninstall_key" /f >/dev/null 2>&1
     wine reg delete 'HKLM\Software\detector-setup' /f >/dev/null 2>&1
-    rm -f "$shortcut"
+    rm -f "$shortcut" "$(dirname "$shortcut")/Настройка серии датчиков.lnk"
 }
 inst_reset "$installed"

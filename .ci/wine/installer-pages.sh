@@ -143,9 +143,11 @@ driven_refusals() {
     wine_version_for win7
     driven_question setup-old-windows.png Return 6 || return 1
     wine_version_for win10
+    driven_question setup-usage.png Return 8 /BOGUS || return 1
 }
 if driven_refusals; then
-    pass "driven: the downgrade question (answered «Нет»: exit 5), Windows 7 refused (exit 6)"
+    pass "driven: the downgrade question (answered «Нет»: exit 5), Windows 7 refused (exit 6)," \
+         "an unknown switch refused with its message (exit 8)"
 else
     wine_version_for win10
     fail "the driven refusals"

@@ -101,8 +101,19 @@ windows_text_of() {
 notices() {
     local notices=$first/THIRD-PARTY-NOTICES.txt lib name
     windows_text_of "$first/LICENSE.txt" "$root/LICENSE" &&
-        windows_text_of "$notices" "$root/resources/windows/THIRD-PARTY-NOTICES.txt" ||
+        windows_text_of "$notices" "$mingw_build/resources/THIRD-PARTY-NOTICES.txt" ||
         { echo "wine-stage: the installed texts are not the repository's as Windows text"; return 1; }
+    # The notices are the repository's, with the source archive filled in.
+    local template=$root/resources/windows/THIRD-PARTY-NOTICES.txt filled
+    filled=$(sed -e "s|@DS_SOURCE_ARCHIVE@|$source_archive|g" \
+        -e "s|@DS_SOURCE_COMMIT@|$(git -C "$root" rev-parse HEAD)|" \
+        -e "s|@DS_SOURCE_SHA256@|$(sha256sum "$first/$source_archive" | cut -d' ' -f1)|" \
+        -e "s|^@DS_PROJECT_URL_RU@|Адрес проекта: $project_url\\n|" \
+        -e "s|^@DS_PROJECT_URL_EN@|The project's address: $project_url\\n|" "$template" |
+        sed 's/\\n/\n/')
+    [[ "$filled" == "$(cat "$mingw_build/resources/THIRD-PARTY-NOTICES.txt")" ]] ||
+        { echo "wine-stage: the notices do not name the source archive, its commit and checksum"
+          diff <(echo "$filled") "$mingw_build/resources/THIRD-PARTY-NOTICES.txt" | head; return 1; }
     grep -q 'MIT License' "$first/LICENSE.txt" || return 1
     # A section for every library the static Qt bundles.
     for lib in "$qt_prefix"/lib/libQt6Bundled*.a; do
@@ -127,6 +138,13 @@ notices() {
         grep -q 'GNU GENERAL PUBLIC LICENSE' "$notices" ||
         { echo "wine-stage: the notices do not name the Qt source or the LGPL"; return 1; }
     local folder=detector-setup-$version
+    cmp -s <(unzip -p "$zip" "$folder/$source_archive") "$mingw_build/$source_archive" &&
+        cmp -s "$first/$source_archive" "$mingw_build/$source_archive" ||
+        { echo "wine-stage: the installed or zipped source archive is not the one beside them"; return 1; }
+    # The archive is the commit's tree.
+    [[ "$(tar -tzf "$first/$source_archive" | grep -v '/$' | sed "s|^$folder/||" | LC_ALL=C sort)" == \
+       "$(git -C "$root" ls-tree -r --name-only HEAD | LC_ALL=C sort)" ]] ||
+        { echo "wine-stage: the source archive does not hold the commit's files"; return 1; }
     cmp -s <(unzip -p "$zip" "$folder/LICENSE.txt") "$package/LICENSE.txt" &&
         cmp -s <(unzip -p "$zip" "$folder/THIRD-PARTY-NOTICES.txt") "$package/THIRD-PARTY-NOTICES.txt" ||
         { echo "wine-stage: the ZIP's texts differ"; return 1; }
@@ -134,7 +152,9 @@ notices() {
 if notices; then
     pass "LICENSE.txt and THIRD-PARTY-NOTICES.txt installed and in the ZIP (UTF-8 with BOM," \
          "CR LF); the notices cover $(cd "$qt_prefix/lib" && ls libQt6Bundled*.a |
-         sed 's/libQt6Bundled//; s/\.a$//' | paste -sd' ') and name Qt's source"
+         sed 's/libQt6Bundled//; s/\.a$//' | paste -sd' ') and name Qt's source, and" \
+         "the program's: $source_archive installed, in the ZIP, beside them, the commit's files," \
+         "with its commit and SHA-256 in the notices"
 else
     fail "the licence and the third-party notices"
 fi

@@ -52,7 +52,7 @@ installs() {
     [[ "$(strings -el "$shortcut" | grep -ci 'Detector Setup\\detector-setup.exe')" -ge 1 ]] ||
         { echo "wine-stage: the Start-menu entry does not name the window"; return 1; }
     [[ "$(uninstall_value DisplayVersion)" == "$version" &&
-       "$(uninstall_value QuietUninstallString)" == "\"$install_dir\\uninstall.exe\" /S" ]] ||
+       "$(uninstall_value QuietUninstallString)" == "\"$install_dir\\uninstall.exe\" /S _?=$install_dir" ]] ||
         { echo "wine-stage: the Add/Remove Programs entry is missing or wrong"; return 1; }
 }
 if installs; then
@@ -117,7 +117,8 @@ mkdir -p "$portable"
 portable_ok() {
     (cd "$portable" && unzip -q "$zip") || return 1
     local folder=$portable/detector-setup-$version
-    local files="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-cli.exe detector-setup.exe"
+    local files="LICENSE.txt THIRD-PARTY-NOTICES.txt detector-setup-$version-source.tar.gz"
+    files+=" detector-setup-cli.exe detector-setup.exe"
     files+=" translations translations/qtbase_ru.qm"
     [[ "$(cd "$folder" && find . -mindepth 1 | sed 's#^\./##' | LC_ALL=C sort | paste -sd' ')" == "$files" ]] ||
         { echo "wine-stage: the ZIP holds $(cd "$folder" && find . -mindepth 1 | paste -sd' ')"; return 1; }

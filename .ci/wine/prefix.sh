@@ -78,13 +78,13 @@ pass "Wine prefix ready ($((SECONDS - started)) s)"
 win() { wine "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 # --- the far ends: simulated detector and a joined pty pair ----------------------
-"$linux_build/bin/detector-sim" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+"$linux_build/bin/detector-setup-sim" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
 pids+=($!)
 socat pty,raw,echo=0,link="$work/a" pty,raw,echo=0,link="$work/b" 2>"$work/socat.err" &
 pids+=($!)
 # The window's detector, with its control line; it ends with its input.
 mkfifo "$work/ctl-sim.in"
-"$linux_build/bin/detector-sim" --control <"$work/ctl-sim.in" >"$work/ctl-sim.out" \
+"$linux_build/bin/detector-setup-sim" --control <"$work/ctl-sim.in" >"$work/ctl-sim.out" \
     2>"$work/ctl-sim.err" &
 pids+=($!)
 exec 8>"$work/ctl-sim.in"

@@ -1,10 +1,31 @@
 ; The Windows installer: the window and the command-line tool under Program
-; Files, a Start-menu entry, an uninstaller and the entry in Add/Remove
-; Programs. /S installs and uninstalls without a question, for fleets.
+; Files, two Start-menu entries (the window, and the window for a series of
+; detectors), an uninstaller and the entry in Add/Remove Programs. /S
+; installs and uninstalls without a question, for fleets.
 ;
-;   makensis -DVERSION=1.0.0 -DBIN=<folder with the programs and the two
-;            licence files> -DICON=<detector-setup.ico> -DOUTFILE=<setup.exe>
+;   makensis -DVERSION=1.0.0 -DBIN=<folder with the programs, the two licence
+;            files and the source archive> -DSOURCE=<the archive's file name>
+;            -DICON=<detector-setup.ico> -DOUTFILE=<setup.exe>
+;            [-DPROJECT_URL=<address>] [-DFINALIZE=<command>]
 ;            detector-setup.nsi
+;
+; FINALIZE, when given, is run on the uninstaller before it is packed and on
+; the finished installer, with the file's path in place of %1 (the version
+; resource of the uninstaller, and signing: scripts/windows-finalize.sh).
+;
+; The command line is checked before anything else: the switches are
+;   /S              silent: no page, no question (a question takes its
+;                   default answer, a failure ends the run)
+;   /D=FOLDER       the folder, an absolute path, unquoted, last
+;   /DOWNGRADE      a newer installed version may be replaced (silently)
+;   /LOG=FILE       what the installer does, step by step, and why it failed,
+;                   into FILE (UTF-16 text)
+;   /RULES=FILE     an administrator's firmware rules, installed as
+;                   settings.ini once the command line's own rules reader
+;                   has read them
+;   /NCRC           NSIS's own: no check of the installer's integrity
+; and nothing else: another word (a lowercase /s, a misspelt /DOWNGRADEX) ends
+; the run with EXIT_USAGE before anything changes.
 ;
 ; One installation per machine. An install finds the registered one (its
 ; InstallLocation): into the same folder it upgrades it in place; into another
@@ -12,11 +33,13 @@
 ; newer installed version is replaced only when the user agrees (silently:
 ; only with /DOWNGRADE).
 ;
-; The files are replaced as one step: every new file is first written beside
-; its place under a temporary name, then the old files are moved aside and
-; the new ones put in their place, and only then is anything registered. When
-; a file cannot be written the installation is rolled back and nothing is
-; registered: the machine keeps what it had.
+; The files are replaced as one step: every target is first checked to be
+; replaceable, every new file is written beside its place under a temporary
+; name, then the old files are moved aside and the new ones put in their
+; place; only then is a copy in another folder removed (last, so that a
+; failure up to there leaves it as it was), and the new one registered. When
+; anything fails the installation is rolled back: the machine keeps the copy
+; it had, and a folder this run created goes again.
 ;
 ; A settings.ini beside the programs (an administrator's firmware rules) is
 ; never shipped and never deleted: it survives an upgrade and an uninstall,
@@ -29,7 +52,10 @@
 !define EXIT_RUNNING 4   ; the programs are running; nothing changed
 !define EXIT_NEWER 5     ; a newer version is installed; nothing changed
 !define EXIT_WINDOWS 6   ; Windows older than 10; nothing changed
-!define EXIT_OLDCOPY 7   ; the copy in another folder could not be removed
+!define EXIT_OLDCOPY 7   ; the copy in another folder could not be removed; rolled back
+!define EXIT_USAGE 8     ; the command line is wrong; nothing changed
+!define EXIT_RULES 9     ; the /RULES= file is no rules file; nothing changed
+!define EXIT_MSI 10      ; a copy installed from the MSI package; nothing changed
 
 ; A 64-bit installer for the 64-bit programs (it also runs where no 32-bit
 ; layer is installed, as under a 64-bit-only Wine).
@@ -51,6 +77,13 @@ ManifestSupportedOS all
 !ifndef OUTFILE
   !error "VERSION, BIN, ICON and OUTFILE must be defined"
 !endif
+!ifndef SOURCE
+  !error "SOURCE (the source archive's name in BIN) must be defined"
+!endif
+!ifdef FINALIZE
+  !uninstfinalize '${FINALIZE} uninstaller "%1"'
+  !finalize '${FINALIZE} installer "%1"'
+!endif
 
 !define PRODUCT "Настройка датчика"
 ; The name inside a sentence: «Установка программы «Настройка датчика»».
@@ -59,6 +92,10 @@ ManifestSupportedOS all
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\detector-setup"
 !define SETTINGS_KEY "Software\detector-setup"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define SERIES "Настройка серии датчиков"
+!define SERIES_SHORTCUT "$SMPROGRAMS\${SERIES}.lnk"
+!define COMMENTS "Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт"
+!define COPYRIGHT "© 2026 the ${PUBLISHER}, MIT License"
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
@@ -85,7 +122,12 @@ VIAddVersionKey /LANG=1049 "FileDescription" "Установка ${THE_PROGRAM}"
 VIAddVersionKey /LANG=1049 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 ${PUBLISHER}, MIT License"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "${COPYRIGHT}"
+!ifdef PROJECT_URL
+VIAddVersionKey /LANG=1049 "Comments" "${COMMENTS}. ${PROJECT_URL}"
+!else
+VIAddVersionKey /LANG=1049 "Comments" "${COMMENTS}"
+!endif
 VIAddVersionKey /LANG=1049 "OriginalFilename" "detector-setup-${VERSION}-setup.exe"
 
 Var OldDir        ; folder of the registered installation, or ""
@@ -97,6 +139,13 @@ Var CreatedTranslations ; 1: this run created $INSTDIR\translations
 Var CopiedRules   ; 1: this run copied settings.ini from the old folder
 Var Swapped       ; how many files of the list are in their place
 Var Busy          ; a program file found in use
+Var Downgrade     ; 1: /DOWNGRADE
+Var LogPath       ; /LOG=
+Var LogHandle     ; the open log, or ""
+Var RulesPath     ; /RULES=, as a full path
+Var UsageError    ; what is wrong with the command line
+Var Staged        ; 1: settings.ini.new staged from /RULES=
+Var Finish        ; the uninstaller's /FINISH=: the process to wait for
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -148,6 +197,238 @@ LangString ^FileError_NoIgnore ${LANG_RUSSIAN} "Не удаётся записа
 $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отмена» — прервать установку (всё, что \
 она успела сделать, будет отменено)."
 
+; --- the log and the command line -------------------------------------------------
+; A line of the /LOG= file, when there is one.
+!macro Log TEXT
+  ${If} $LogHandle != ""
+    FileWriteUTF16LE $LogHandle "${TEXT}$\r$\n"
+  ${EndIf}
+!macroend
+
+; A step: in the details list and in the log.
+!macro Step TEXT
+  DetailPrint "${TEXT}"
+  !insertmacro Log "${TEXT}"
+!macroend
+
+; The first thing wrong with the command line is the one reported.
+!macro UsageError TEXT
+  ${If} $UsageError == ""
+    StrCpy $UsageError "${TEXT}"
+  ${EndIf}
+!macroend
+
+; Takes the next argument off the command line in $R1 into $R2, quotes
+; removed ("" at the end): arguments are separated by spaces outside quotes.
+!macro NextArgument
+  StrCpy $R2 ""
+  ${Do}
+    StrCpy $R3 $R1 1
+    ${If} $R3 != " "
+    ${AndIf} $R3 != "$\t"
+      ${Break}
+    ${EndIf}
+    StrCpy $R1 $R1 "" 1
+  ${Loop}
+  StrCpy $R4 0
+  ${Do}
+    StrCpy $R3 $R1 1
+    ${If} $R3 == ""
+      ${Break}
+    ${EndIf}
+    StrCpy $R1 $R1 "" 1
+    ${If} $R3 == '"'
+      IntOp $R4 1 - $R4
+      ${Continue}
+    ${EndIf}
+    ${If} $R4 == 0
+    ${AndIf} $R3 == " "
+      ${Break}
+    ${EndIf}
+    StrCpy $R2 "$R2$R3"
+  ${Loop}
+!macroend
+
+; Reads the switches of the installer (UN "") or the uninstaller (UN "un"),
+; opens the log, and ends the run with EXIT_USAGE when anything is wrong.
+; NSIS has already taken /D= (or _?=) off the end of $CMDLINE. Switches are
+; case-sensitive, as NSIS reads /S: a lowercase /s is refused (silently,
+; since whoever typed it meant no window) instead of opening the wizard.
+!macro ReadCommandLine UN
+  StrCpy $UsageError ""
+  StrCpy $Downgrade 0
+  StrCpy $LogPath ""
+  StrCpy $LogHandle ""
+  StrCpy $RulesPath ""
+  StrCpy $Finish ""
+  StrCpy $R1 $CMDLINE
+  !insertmacro NextArgument ; the program itself
+  ${Do}
+    !insertmacro NextArgument
+    ${If} $R2 == ""
+      ${Break}
+    ${EndIf}
+    StrCpy $R5 $R2 5
+    StrCpy $R6 $R2 7
+    StrCpy $R7 $R2 8
+    ${If} $R2 S== "/S"
+    ${OrIf} $R2 S== "/NCRC"
+      ; NSIS's own
+    ${ElseIf} $R5 S== "/LOG="
+      StrCpy $LogPath $R2 "" 5
+      ${If} $LogPath == ""
+        !insertmacro UsageError "У ключа /LOG= нет имени файла."
+      ${EndIf}
+!if "${UN}" == ""
+    ${ElseIf} $R2 S== "/DOWNGRADE"
+      StrCpy $Downgrade 1
+    ${ElseIf} $R6 S== "/RULES="
+      StrCpy $RulesPath $R2 "" 7
+      ${If} $RulesPath == ""
+        !insertmacro UsageError "У ключа /RULES= нет имени файла."
+      ${EndIf}
+!else
+    ${ElseIf} $R7 S== "/FINISH="
+      ; (the uninstaller's own, for the copy that finishes its work)
+      StrCpy $Finish $R2 "" 8
+!endif
+    ${ElseIf} $R2 == "/S"
+      SetSilent silent
+      !insertmacro UsageError "Ключ «$R2» не распознан: тихий режим — /S, заглавной буквой."
+    ${Else}
+      !insertmacro UsageError "Ключ «$R2» не распознан."
+    ${EndIf}
+  ${Loop}
+!if "${UN}" == ""
+  ; /D=: an absolute folder (C:\... or \\server\share\...), last and
+  ; unquoted. NSIS takes it off the command line, and a folder it does not
+  ; like it drops for the default one, so it is read from the process's own
+  ; command line.
+  System::Call 'kernel32::GetCommandLineW() w .R1'
+  StrCpy $R6 ""
+  ${Do}
+    StrCpy $R3 $R1 4
+    ${If} $R3 == ""
+      ${Break}
+    ${ElseIf} $R3 S== " /D="
+      StrCpy $R6 $R1 "" 4
+      StrCpy $R6 "$R6?" ; (a /D= with nothing after it is given too)
+      ${Break}
+    ${EndIf}
+    StrCpy $R1 $R1 "" 1
+  ${Loop}
+  ${If} $R6 != ""
+    StrCpy $R6 $R6 -1
+    StrCpy $R5 $R6 2 1
+    StrCpy $R4 $R6 2
+    Push $R6
+    Call HasQuoteOrSwitch
+    Pop $R3
+    ${If} $R5 != ":\"
+    ${AndIf} $R4 != "\\"
+      !insertmacro UsageError "Папка «$R6» (/D=) не полный путь: нужен путь от буквы диска, \
+без кавычек, например /D=C:\Program Files\Detector Setup."
+    ${ElseIf} $R3 == 1
+      !insertmacro UsageError "Папка «$R6» (/D=): ключ /D= пишется последним и без кавычек, \
+например /D=C:\Program Files\Detector Setup."
+    ${EndIf}
+  ${EndIf}
+!endif
+  ${If} $LogPath != ""
+    ClearErrors
+    FileOpen $LogHandle $LogPath w
+    ${If} ${Errors}
+      StrCpy $LogHandle ""
+      !insertmacro UsageError "Не удаётся записать журнал «$LogPath» (/LOG=)."
+    ${Else}
+      FileWriteUTF16LE /BOM $LogHandle ""
+!if "${UN}" == ""
+      !insertmacro Log "Установка ${THE_PROGRAM}, версия ${VERSION}"
+!else
+      !insertmacro Log "Удаление ${THE_PROGRAM}, версия ${VERSION}"
+!endif
+      !insertmacro Log "Командная строка: $CMDLINE"
+      !insertmacro Log "Папка: $INSTDIR"
+    ${EndIf}
+  ${EndIf}
+  ${If} $UsageError != ""
+    !insertmacro Log "Ошибка в командной строке: $UsageError (код ${EXIT_USAGE})"
+!if "${UN}" == ""
+    MessageBox MB_OK|MB_ICONSTOP "$UsageError$\r$\n$\r$\nКлючи программы установки: /S, \
+/DOWNGRADE, /LOG=ФАЙЛ, /RULES=ФАЙЛ и последним /D=ПАПКА. Установка не начата." /SD IDOK
+!else
+    MessageBox MB_OK|MB_ICONSTOP "$UsageError$\r$\n$\r$\nКлючи программы удаления: /S и \
+/LOG=ФАЙЛ. Удаление не начато." /SD IDOK
+!endif
+    SetErrorLevel ${EXIT_USAGE}
+    Quit
+  ${EndIf}
+!macroend
+
+; Pushes 1 when the string on the stack holds a quote or " /" (a switch that
+; NSIS took into the folder's name), else 0.
+Function HasQuoteOrSwitch
+  Exch $0
+  Push $1
+  Push $2
+  StrCpy $2 0
+  ${Do}
+    StrCpy $1 $0 1
+    ${If} $1 == ""
+      ${Break}
+    ${EndIf}
+    StrCpy $1 $0 2
+    ${If} $1 == " /"
+    ${OrIf} $1 == ' "'
+      StrCpy $2 1
+      ${Break}
+    ${EndIf}
+    StrCpy $1 $0 1
+    ${If} $1 == '"'
+      StrCpy $2 1
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $0 "" 1
+  ${Loop}
+  StrCpy $0 $2
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The text of a UTF-8 file (what a program wrote to a file) into VAR, its
+; last line end removed; "" when it cannot be read.
+!macro ReadUtf8File PATH VAR
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $3 ""
+  System::Call 'kernel32::CreateFileW(w "${PATH}", i 0x80000000, i 7, p 0, i 3, i 0, p 0) p.r1'
+  ${If} $1 P<> -1
+    System::Alloc 4096
+    Pop $2
+    System::Call 'kernel32::ReadFile(p r1, p r2, i 4095, *i .r0, p 0)'
+    System::Call 'kernel32::CloseHandle(p r1)'
+    System::Call 'kernel32::MultiByteToWideChar(i 65001, i 0, p r2, i -1, w .r3, i ${NSIS_MAX_STRLEN})'
+    System::Free $2
+  ${EndIf}
+  ${Do}
+    StrCpy $1 $3 1 -1
+    ${If} $1 != "$\n"
+    ${AndIf} $1 != "$\r"
+      ${Break}
+    ${EndIf}
+    StrCpy $3 $3 -1
+  ${Loop}
+  StrCpy $0 $3
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+  Pop ${VAR}
+!macroend
+
 ; --- the files ----------------------------------------------------------------
 ; Every file the installer puts in the folder and the uninstaller removes,
 ; numbered: MACRO INDEX NAME.
@@ -159,13 +440,15 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
   !ifdef QT_TRANSLATION
   !insertmacro ${MACRO} 5 "translations\qtbase_ru.qm"
   !endif
-  !insertmacro ${MACRO} 6 "uninstall.exe"
+  !insertmacro ${MACRO} 6 "${SOURCE}"
+  !insertmacro ${MACRO} 7 "uninstall.exe"
 !macroend
 
 ; Stops the installation with CODE after telling the user TEXT; .onInstFailed
 ; rolls back.
 !macro Fail CODE TEXT
   StrCpy $ExitCode ${CODE}
+  !insertmacro Log "Ошибка: ${TEXT}"
   MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
   Abort
 !macroend
@@ -184,9 +467,29 @@ $\r$\n$\r$\nУстановка прервана, на компьютере ни�
   ${EndIf}
 !macroend
 
+; A file to be replaced must be one that can be moved aside: a program that
+; holds it open without sharing its deletion (whatever it shares besides)
+; would make the swap fail halfway. Checked before anything changes.
+!macro CheckReplaceable FILE
+  ${If} ${FileExists} "${FILE}"
+    System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x10000, i 7, p 0, i 3, i 0x80, p 0) \
+                  p.r9 ?e'
+    Pop $8
+    ${If} $9 P= -1
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся заменить файл «${FILE}»: его держит \
+открытым другая программа (код ошибки $8).$\r$\n$\r$\nУстановка прервана, на компьютере \
+ничего не изменилось."
+    ${EndIf}
+    System::Call 'kernel32::CloseHandle(p r9)'
+  ${EndIf}
+!macroend
+!macro CheckTarget INDEX NAME
+  !insertmacro CheckReplaceable "$INSTDIR\${NAME}"
+!macroend
+
 !macro Stage INDEX NAME
   !if "${NAME}" != "uninstall.exe"
-    DetailPrint "Копирование: ${NAME}"
+    !insertmacro Log "Копирование: ${NAME}"
     File "/oname=$INSTDIR\${NAME}.new" "${BIN}\${NAME}"
   !endif
 !macroend
@@ -194,6 +497,7 @@ $\r$\n$\r$\nУстановка прервана, на компьютере ни�
 ; Puts NAME.new in the place of NAME, the old NAME moved aside to NAME.old; a
 ; failure leaves this file as it was.
 !macro SwapIn INDEX NAME
+  !insertmacro Log "Замена: ${NAME}"
   ${If} ${FileExists} "$INSTDIR\${NAME}"
     ClearErrors
     Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}.old"
@@ -261,12 +565,15 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
     ${If} $Busy == ""
       ${Break}
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Программа «${PRODUCT}» сейчас \
-работает: файл «$Busy» занят.$\r$\n$\r$\nЗакройте все её окна и командные строки, в \
+    !insertmacro Log "Программа работает: файл «$Busy» занят."
+    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Программа «${PRODUCT}» \
+сейчас работает: файл «$Busy» занят.$\r$\n$\r$\nЗакройте все её окна и командные строки, в \
 которых работает detector-setup-cli, и нажмите «Повтор». «Отмена» прервёт ${WHAT}; на \
-компьютере ничего не изменится." /SD IDCANCEL IDRETRY +3
-    StrCpy $ExitCode ${EXIT_RUNNING}
-    Abort
+компьютере ничего не изменится." /SD IDCANCEL IDRETRY`
+      StrCpy $ExitCode ${EXIT_RUNNING}
+      !insertmacro Log "Прервано: программа работает (код ${EXIT_RUNNING}); ничего не изменилось."
+      Abort
+    ${EndIf}
   ${Loop}
   Pop $9
   Pop $8
@@ -286,11 +593,54 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
 ; --- the installer --------------------------------------------------------------
 Function .onInit
   SetShellVarContext all
+  !insertmacro ReadCommandLine ""
   ; Qt 6 needs Windows 10: on older Windows the programs would not start.
   ${IfNot} ${AtLeastWin10}
+    !insertmacro Log "Ошибка: Windows старше 10 (код ${EXIT_WINDOWS}); ничего не изменилось."
     MessageBox MB_OK|MB_ICONSTOP "Программа «${PRODUCT}» работает в Windows 10 и более \
 новых версиях Windows. На этом компьютере её установить нельзя." /SD IDOK
     SetErrorLevel ${EXIT_WINDOWS}
+    Quit
+  ${EndIf}
+
+  ; The administrator's firmware rules, read by the command line's own rules
+  ; reader (the one both programs read settings.ini with) before anything
+  ; is installed. Its message goes to a file, which is UTF-8.
+  ${If} $RulesPath != ""
+    GetFullPathName $0 $RulesPath
+    ${If} $0 != ""
+      StrCpy $RulesPath $0
+    ${EndIf}
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\detector-setup-cli.exe" "${BIN}\detector-setup-cli.exe"
+    nsExec::Exec '"$SYSDIR\cmd.exe" /d /c ""$PLUGINSDIR\detector-setup-cli.exe" rules \
+--rules "$RulesPath" >nul 2>"$PLUGINSDIR\rules.txt""'
+    Pop $0
+    ${If} $0 != 0
+      !insertmacro ReadUtf8File "$PLUGINSDIR\rules.txt" $1
+      ${If} $1 == ""
+        StrCpy $1 "(проверка не запустилась: $0)"
+      ${EndIf}
+      !insertmacro Log "Ошибка: файл правил «$RulesPath» не принят: $1 (код ${EXIT_RULES}); \
+ничего не изменилось."
+      MessageBox MB_OK|MB_ICONSTOP "Файл правил «$RulesPath» (/RULES=) не принят:$\r$\n$1\
+$\r$\n$\r$\nУстановка не начата, на компьютере ничего не изменилось." /SD IDOK
+      SetErrorLevel ${EXIT_RULES}
+      Quit
+    ${EndIf}
+    !insertmacro Log "Файл правил «$RulesPath» прочитан; он будет установлен как settings.ini."
+  ${EndIf}
+
+  ; One installation per machine: a copy from the MSI package is the MSI's
+  ; to upgrade or remove.
+  ReadRegStr $0 HKLM "${SETTINGS_KEY}" "MsiInstallDir"
+  ${If} $0 != ""
+    !insertmacro Log "Ошибка: установлена копия из пакета MSI в папке «$0» (код ${EXIT_MSI}); \
+ничего не изменилось."
+    MessageBox MB_OK|MB_ICONSTOP "Программа «${PRODUCT}» уже установлена из пакета MSI в папку \
+«$0». Обновите её новым пакетом MSI или удалите в «Установке и удалении программ», а затем \
+запустите эту программу установки." /SD IDOK
+    SetErrorLevel ${EXIT_MSI}
     Quit
   ${EndIf}
 
@@ -298,16 +648,18 @@ Function .onInit
   ReadRegStr $OldVersion HKLM "${UNINSTALL_KEY}" "DisplayVersion"
   !insertmacro TrimSlash $OldDir
   ${If} $OldDir != ""
+    !insertmacro Log "Установлена версия $OldVersion в папке «$OldDir»."
+  ${EndIf}
+  ${If} $OldDir != ""
   ${AndIf} $OldVersion != ""
     ${VersionCompare} "$OldVersion" "${VERSION}" $0
     ${If} $0 == 1
-      ${GetParameters} $1
-      ClearErrors
-      ${GetOptions} "$1" "/DOWNGRADE" $2
-      ${If} ${Errors}
-        MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "На компьютере установлена \
-более новая версия ${THE_PROGRAM}: $OldVersion.$\r$\n$\r$\nЗаменить её более старой \
-версией ${VERSION}?" /SD IDNO IDYES +3
+    ${AndIf} $Downgrade != 1
+      ${IfNot} ${Cmd} `MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "На компьютере \
+установлена более новая версия ${THE_PROGRAM}: $OldVersion.$\r$\n$\r$\nЗаменить её более \
+старой версией ${VERSION}?" /SD IDNO IDYES`
+        !insertmacro Log "Прервано: установлена более новая версия $OldVersion \
+(код ${EXIT_NEWER}); ничего не изменилось."
         SetErrorLevel ${EXIT_NEWER}
         Quit
       ${EndIf}
@@ -316,9 +668,9 @@ Function .onInit
 
   ${If} $OldDir != ""
     StrCpy $DirPageText "Программа «${PRODUCT}» версии $OldVersion уже установлена в \
-папке «$OldDir». Установка в ту же папку обновит её; в другую папку — сначала удалит \
-прежнюю копию. Файл settings.ini сохранится.$\r$\n$\r$\nНажмите кнопку «Установить», \
-чтобы начать установку."
+папке «$OldDir». Установка в ту же папку обновит её; в другую папку — удалит \
+прежнюю копию, когда новая будет на месте. Файл settings.ini сохранится.$\r$\n$\r$\n\
+Нажмите кнопку «Установить», чтобы начать установку."
   ${Else}
     StrCpy $DirPageText "Программа «${PRODUCT}» будет установлена в указанную папку. \
 Чтобы установить её в другую папку, нажмите кнопку «Обзор» и выберите папку.$\r$\n$\r$\n\
@@ -332,24 +684,32 @@ Section "Install"
   StrCpy $CreatedDir 0
   StrCpy $CreatedTranslations 0
   StrCpy $CopiedRules 0
+  StrCpy $Staged 0
   StrCpy $ExitCode ${EXIT_FILES}
   !insertmacro TrimSlash $INSTDIR
+  !insertmacro Step "Установка в папку «$INSTDIR»"
   StrCpy $R0 0   ; 1: the registered copy is in another folder
   ${If} $OldDir != ""
   ${AndIf} $OldDir != $INSTDIR
     StrCpy $R0 1
   ${EndIf}
 
-  ; A running copy would keep its files: ask for it to be closed first.
+  ; 1. Checks, before anything changes. A running copy would keep its files:
+  ;    ask for it to be closed first. Every file to be replaced must be
+  ;    one that can be moved aside.
   !insertmacro WaitNotRunning "$INSTDIR" "установку"
   ${If} $R0 == 1
     !insertmacro WaitNotRunning "$OldDir" "установку"
   ${EndIf}
-
   ${IfNot} ${FileExists} "$INSTDIR\*.*"
     StrCpy $CreatedDir 1
   ${EndIf}
   !insertmacro ForEachFile CheckPlace
+  !insertmacro ForEachFile CheckTarget
+  ${If} $RulesPath != ""
+    !insertmacro CheckPlace 0 "settings.ini"
+    !insertmacro CheckReplaceable "$INSTDIR\settings.ini"
+  ${EndIf}
   ClearErrors
   CreateDirectory "$INSTDIR"
   ${If} ${Errors}
@@ -364,9 +724,10 @@ Section "Install"
   CreateDirectory "$INSTDIR\translations"
   !endif
 
-  ; 1. Every new file beside its place. A file that cannot be written stops
+  ; 2. Every new file beside its place. A file that cannot be written stops
   ;    here with NSIS's own question (silently: stop), and .onInstFailed
   ;    removes what was staged.
+  !insertmacro Step "Копирование файлов"
   SetDetailsPrint listonly
   !insertmacro ForEachFile Stage
   SetDetailsPrint both
@@ -376,31 +737,66 @@ Section "Install"
     !insertmacro Fail ${EXIT_FILES} "Не удаётся записать файл «$INSTDIR\uninstall.exe».\
 $\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось."
   ${EndIf}
-
-  ; 2. A copy registered in another folder goes first, with its own
-  ;    uninstaller (run in place, so that it can be waited for); its
-  ;    firmware rules come along.
-  ${If} $R0 == 1
-    DetailPrint "Удаление прежней копии из папки «$OldDir»"
-    ${If} ${FileExists} "$OldDir\settings.ini"
-    ${AndIfNot} ${FileExists} "$INSTDIR\settings.ini"
-      ClearErrors
-      CopyFiles /SILENT "$OldDir\settings.ini" "$INSTDIR"
-      ${If} ${Errors}
-        !insertmacro Fail ${EXIT_FILES} "Не удаётся скопировать файл «$OldDir\settings.ini» \
-в папку «$INSTDIR».$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось."
-      ${EndIf}
-      StrCpy $CopiedRules 1
+  ${If} $RulesPath != ""
+    !insertmacro Log "Копирование: settings.ini из «$RulesPath»"
+    StrCpy $Staged 1
+    System::Call 'kernel32::CopyFileW(w "$RulesPath", w "$INSTDIR\settings.ini.new", i 0) i.r0'
+    ${If} $0 == 0
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся скопировать файл «$RulesPath» в папку \
+«$INSTDIR».$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось."
     ${EndIf}
+  ${EndIf}
+
+  ; 3. The new files in their places, the old ones aside.
+  !insertmacro Step "Замена файлов"
+  !insertmacro ForEachFile SwapIn
+  ${If} $Staged == 1
+    !insertmacro Log "Замена: settings.ini"
+    ${If} ${FileExists} "$INSTDIR\settings.ini"
+      ClearErrors
+      Rename "$INSTDIR\settings.ini" "$INSTDIR\settings.ini.old"
+      ${If} ${Errors}
+        !insertmacro Fail ${EXIT_FILES} "Не удаётся заменить файл «$INSTDIR\settings.ini».\
+$\r$\n$\r$\nУстановка прервана, изменения отменены."
+      ${EndIf}
+    ${EndIf}
+    StrCpy $Staged 2
+    ClearErrors
+    Rename "$INSTDIR\settings.ini.new" "$INSTDIR\settings.ini"
+    ${If} ${Errors}
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся записать файл «$INSTDIR\settings.ini».\
+$\r$\n$\r$\nУстановка прервана, изменения отменены."
+    ${EndIf}
+  ${EndIf}
+
+  ; 4. A copy registered in another folder goes last, with its own
+  ;    uninstaller (run in place, so that it can be waited for), which
+  ;    changes nothing when it fails; its firmware rules come along first,
+  ;    unless /RULES= brought others.
+  ${If} $R0 == 1
+    ${If} $Staged == 0
+    ${AndIf} ${FileExists} "$OldDir\settings.ini"
+    ${AndIfNot} ${FileExists} "$INSTDIR\settings.ini"
+      !insertmacro Log "Копирование: settings.ini из «$OldDir»"
+      StrCpy $CopiedRules 1
+      System::Call 'kernel32::CopyFileW(w "$OldDir\settings.ini", w "$INSTDIR\settings.ini", \
+                    i 1) i.r0'
+      ${If} $0 == 0
+        !insertmacro Fail ${EXIT_FILES} "Не удаётся скопировать файл «$OldDir\settings.ini» \
+в папку «$INSTDIR».$\r$\n$\r$\nУстановка прервана, изменения отменены."
+      ${EndIf}
+    ${EndIf}
+    !insertmacro Step "Удаление прежней копии из папки «$OldDir»"
     ${If} ${FileExists} "$OldDir\uninstall.exe"
       ClearErrors
       ExecWait '"$OldDir\uninstall.exe" /S _?=$OldDir' $0
       ${If} ${Errors}
       ${OrIf} $0 != 0
         !insertmacro Fail ${EXIT_OLDCOPY} "Не удаётся удалить прежнюю копию программы из \
-папки «$OldDir» (код $0).$\r$\n$\r$\nУстановка прервана."
+папки «$OldDir» (код $0).$\r$\n$\r$\nУстановка прервана, изменения отменены: прежняя копия \
+осталась на месте."
       ${EndIf}
-      ; Run in place, an uninstaller cannot remove itself.
+      ; (An older uninstaller, run in place, could not remove itself.)
       Delete "$OldDir\uninstall.exe"
       RMDir "$OldDir"
     ${EndIf}
@@ -409,20 +805,28 @@ $\r$\n$\r$\nУстановка прервана, на компьютере ни�
     StrCpy $OldVersion ""
   ${EndIf}
 
-  ; 3. The new files in their places, the old ones aside.
-  !insertmacro ForEachFile SwapIn
-
-  ; 4. Registration.
+  ; 5. Registration.
+  !insertmacro Step "Запись ярлыков и записи в списке установленных программ"
   ClearErrors
   CreateShortcut "${SHORTCUT}" "$INSTDIR\detector-setup.exe" "" "$INSTDIR\detector-setup.exe" 0
+  CreateShortcut "${SERIES_SHORTCUT}" "$INSTDIR\detector-setup.exe" "--series" \
+                 "$INSTDIR\detector-setup.exe" 0
   WriteRegStr HKLM "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Comments" "${COMMENTS}"
+  !ifdef PROJECT_URL
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${PROJECT_URL}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "${PROJECT_URL}"
+  !endif
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\detector-setup.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; Run in place (_?=), the uninstaller is the process its caller waits for,
+  ; and its exit code is the caller's.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" \
+              '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   SectionGetSize 0 $0
@@ -433,6 +837,7 @@ $\r$\n$\r$\nУстановка прервана, на компьютере ни�
       WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "$OldVersion"
     ${Else}
       Delete "${SHORTCUT}"
+      Delete "${SERIES_SHORTCUT}"
       DeleteRegKey HKLM "${UNINSTALL_KEY}"
       DeleteRegKey HKLM "${SETTINGS_KEY}"
     ${EndIf}
@@ -440,23 +845,40 @@ $\r$\n$\r$\nУстановка прервана, на компьютере ни�
 в списке установленных программ.$\r$\n$\r$\nУстановка прервана, изменения отменены."
   ${EndIf}
 
-  ; 5. Done: the replaced files go.
+  ; 6. Done: the replaced files go.
   !insertmacro ForEachFile DropOld
+  Delete "$INSTDIR\settings.ini.old"
 SectionEnd
+
+Function .onInstSuccess
+  !insertmacro Log "Установка завершена (код 0)."
+FunctionEnd
 
 ; After a failed installation (ours or NSIS's own file error): the files as
 ; they were, nothing of this run left, and the exit code says why.
 Function .onInstFailed
   !insertmacro ForEachFile RollBack
+  ${If} $Staged == 2
+    Delete "$INSTDIR\settings.ini"
+    ${If} ${FileExists} "$INSTDIR\settings.ini.old"
+      Rename "$INSTDIR\settings.ini.old" "$INSTDIR\settings.ini"
+    ${EndIf}
+  ${EndIf}
+  ${If} $Staged != 0
+    Delete "$INSTDIR\settings.ini.new"
+  ${EndIf}
   ${If} $CopiedRules == 1
     Delete "$INSTDIR\settings.ini"
   ${EndIf}
+  ; The folder being the installer's current one could not go.
+  SetOutPath "$TEMP"
   ${If} $CreatedTranslations == 1
     RMDir "$INSTDIR\translations"
   ${EndIf}
   ${If} $CreatedDir == 1
     RMDir "$INSTDIR"
   ${EndIf}
+  !insertmacro Log "Установка не выполнена (код $ExitCode); изменения отменены."
   SetErrorLevel $ExitCode
 FunctionEnd
 
@@ -474,27 +896,66 @@ FunctionEnd
 Section "Uninstall"
   SetShellVarContext all
   !insertmacro TrimSlash $INSTDIR
+  !insertmacro Step "Удаление из папки «$INSTDIR»"
   !insertmacro WaitNotRunning "$INSTDIR" "удаление"
   ; Only what the installer put there: settings.ini (and the folder, when it
   ; holds one) stays.
   !insertmacro ForEachFile UnDelete
+  ; Run in place (_?=, as the registered entries run it), this program cannot
+  ; delete its own file: a copy of it in the temporary folder waits for it to
+  ; end and then removes the file and the folder (un.onInit, /FINISH=).
+  SetOutPath "$TEMP"
+  ${If} $EXEPATH == "$INSTDIR\uninstall.exe"
+    System::Call 'kernel32::GetCurrentProcessId() i.r0'
+    StrCpy $1 "$TEMP\detector-setup-uninstall-$0.exe"
+    System::Call 'kernel32::CopyFileW(w "$EXEPATH", w "$1", i 0) i.r2'
+    ${If} $2 != 0
+      !insertmacro Log "uninstall.exe и папка будут удалены, когда программа удаления закончит."
+      Exec '"$1" /S /FINISH=$0 _?=$INSTDIR'
+    ${EndIf}
+  ${EndIf}
   RMDir "$INSTDIR\translations"
   RMDir "$INSTDIR"
-  ; The Start-menu entry and the Add/Remove Programs entry belong to the
+  ; The Start-menu entries and the Add/Remove Programs entry belong to the
   ; registered copy: the uninstaller of another copy leaves them alone.
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   !insertmacro TrimSlash $0
   ${If} $0 == $INSTDIR
+    !insertmacro Log "Удаление ярлыков и записи в списке установленных программ"
     Delete "${SHORTCUT}"
+    Delete "${SERIES_SHORTCUT}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${SETTINGS_KEY}"
   ${EndIf}
 SectionEnd
 
 Function un.onInit
+  SetShellVarContext all
   StrCpy $ExitCode 2
+  !insertmacro ReadCommandLine un
+  ${If} $Finish != ""
+    ; The copy that finishes an uninstall run in place: once that process has
+    ; ended, its file and the folder (when nothing else is left in it) go;
+    ; this copy itself goes at the next restart.
+    System::Call 'kernel32::OpenProcess(i 0x100000, i 0, i $Finish) p.r0'
+    ${If} $0 P<> 0
+      System::Call 'kernel32::WaitForSingleObject(p r0, i 30000)'
+      System::Call 'kernel32::CloseHandle(p r0)'
+    ${EndIf}
+    Delete "$INSTDIR\uninstall.exe"
+    SetOutPath "$TEMP"
+    RMDir "$INSTDIR\translations"
+    RMDir "$INSTDIR"
+    Delete /REBOOTOK "$EXEPATH"
+    Quit
+  ${EndIf}
+FunctionEnd
+
+Function un.onUninstSuccess
+  !insertmacro Log "Удаление завершено (код 0)."
 FunctionEnd
 
 Function un.onUninstFailed
+  !insertmacro Log "Удаление не выполнено (код $ExitCode)."
   SetErrorLevel $ExitCode
 FunctionEnd

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(MainFormAccess, everyControlHasTheNameItsLabelGivesIt) {
     StartDetector();
-    TMainForm& F = Open({PortOption(), "qurvo"});
+    TMainForm& F = Open({PortOption(), AdminArgument()});
     // Qt names a combo box by its value on Linux and lets the label relation
     // name it; elsewhere the label is its name.
 #ifdef Q_OS_UNIX
@@ -186,7 +186,7 @@ TEST_F(MainFormAccess, tabReachesBothPairsInTheirOrder) {
     TSimOptions Options;
     Options.TamperMode = 0;
     ASSERT_TRUE(Sim->Start(Options));
-    TMainForm& F = OpenActive({PortOption(), "qurvo"}, &Clock);
+    TMainForm& F = OpenActive({PortOption(), AdminArgument()}, &Clock);
     F.ConnectButton->setFocus(Qt::TabFocusReason);
     Key(Qt::Key_Space);
     ASSERT_EQ(F.ConnectButton->text(), QStringLiteral("Отключить"));

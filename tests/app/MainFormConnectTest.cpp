@@ -60,7 +60,7 @@ TEST_F(MainFormConnect, adminModeShowsAndWritesTheTamper) {
     TSimOptions Options;
     Options.TamperMode = 0;
     StartDetector(Options);
-    TMainForm& F = Open({PortOption(), "qurvo"}, &Clock);
+    TMainForm& F = Open({PortOption(), AdminArgument()}, &Clock);
 
     F.ConnectButton->click();
     EXPECT_TRUE(LoopEnabled(F));

@@ -16,7 +16,7 @@ TEST_F(MainFormFont, labelsMeasureTheirLaidOutWidthInTahoma) {
     if (UnderWine())
         GTEST_SKIP() << "Wine's Tahoma through Wine's font rendering runs up to 12 pixels wider "
                         "than Windows' own: the layout's widths cannot be checked here";
-    const TMainForm& F = Open({"qurvo"}); // wide: the tamper labels show too
+    const TMainForm& F = Open({AdminArgument()}); // wide: the tamper labels show too
     if (QFontInfo(F.font()).family() != QStringLiteral("Tahoma"))
         GTEST_SKIP() << "no Tahoma here (Linux: the fonts-wine package); the window uses "
                      << QFontInfo(F.font()).family().toStdString();

@@ -92,15 +92,20 @@ TEST_F(MainFormStart, controlsSitWhereLaidOut) {
 // The mode comes from any argument but the program's path; it sets the
 // outer width, and the groups follow it.
 TEST_F(MainFormStart, modeSetsWidthAndGroupsFollow) {
+    const QString Word = AdminArgument();
+    QString Mixed = Word;
+    for (qsizetype I = 1; I < Mixed.size(); I += 2) {
+        Mixed[I] = Mixed[I].toUpper();
+    }
     const struct {
         QString ProgramPath;
         QStringList Arguments;
         bool Admin;
     } Cases[] = {
         {"/opt/ds/detector-setup", {}, false},
-        {"/opt/ds/detector-setup", {"QURVO"}, true},
-        {"/opt/ds/detector-setup", {"-x", "--mode=xQuRvO2"}, true},
-        {"/home/qurvo/detector-setup", {"--verbose"}, false},
+        {"/opt/ds/detector-setup", {Word.toUpper()}, true},
+        {"/opt/ds/detector-setup", {"-x", "--mode=x" + Mixed + "2"}, true},
+        {"/home/" + Word + "/detector-setup", {"--verbose"}, false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE((C.ProgramPath + " " + C.Arguments.join(' ')).toStdString());
@@ -145,7 +150,7 @@ TEST_F(MainFormStart, rulesErrorLeavesTheDesignWidthAndAnEmptySelector) {
     Filter.SetRulesPath(Path.string());
 
     for (const QStringList& Arguments :
-         {QStringList{"--port=/dev/sim-a"}, QStringList{"--port=/dev/sim-a", "qurvo"}}) {
+         {QStringList{"--port=/dev/sim-a"}, QStringList{"--port=/dev/sim-a", AdminArgument()}}) {
         SCOPED_TRACE(Arguments.join(' ').toStdString());
         Boxes.clear();
         TMainForm& F = Open(Arguments);

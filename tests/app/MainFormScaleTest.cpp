@@ -23,7 +23,7 @@ int TextWidth(const QWidget* Control, const QString& Text) {
 TEST_F(MainFormScale, everyTextFitsItsControl) {
     // Administrator mode, so the tamper labels are shown too; the longest
     // device name a selector commonly shows.
-    TMainForm& F = Open({"qurvo", "--port=/dev/ttyUSB10"});
+    TMainForm& F = Open({AdminArgument(), "--port=/dev/ttyUSB10"});
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
         EXPECT_DOUBLE_EQ(F.devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
     }

@@ -9,6 +9,7 @@
 #include "app/TResultSound.h"
 #include "app/TSeriesForm.h"
 #include "cli/TTerminalFrontEnd.h"
+#include "protocol/AdminWord.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
 #include "report/TSetupReport.h"
@@ -212,7 +213,7 @@ protected:
 // for the same box (its front end, its report), but for the times.
 TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
     TDetectorBox Box;
-    RunBox(Box, MixedBox(), {QStringLiteral("qurvo")});
+    RunBox(Box, MixedBox(), {QString::fromStdString(AdminWord())});
     TSeriesForm& F = *Form;
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 
@@ -282,7 +283,7 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         TSetupReport CliReportFile;
         std::string Error;
         ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
-        TSeriesSetup Series(Session, FrontEnd, {0, std::nullopt});
+        TSeriesSetup Series(Session, FrontEnd, {TContactMode::NormallyOpen, std::nullopt});
         auto Install = Installer(CliBox, MixedBox());
         CliClock.OnSleep = [&](std::uint32_t Now) {
             CliBox.Step(Now);
@@ -349,6 +350,14 @@ TEST_F(SeriesFormTest, aCloseOrASignalDuringAWriteLeavesATruthfulLastRecord) {
 // The adapter pulled while a write waits: the detector's record says it
 // failed and why, every report line is valid JSON, the window says the port
 // has gone and waits for it, and it stops when asked.
+// Whether the series window's log says the port could not be opened.
+bool TellsPortGone(TSeriesForm& F) {
+    for (int I = 0; I < F.Log->count(); ++I)
+        if (F.Log->Entry(I).contains(QStringLiteral("Не могу открыть порт")))
+            return true;
+    return false;
+}
+
 TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
     TSimOptions Options;
     Options.Fault = TSimFault::NoWrites;
@@ -366,9 +375,12 @@ TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
                 Pulled = true;
             }
         }
+        // Once the record is in, the series goes on until it has said that
+        // the port is gone (the simulator's thread may take its time on a
+        // busy machine), with a cap far beyond that on the test's clock.
         if (!F.Records().empty() && !StopAt)
-            StopAt = Now + 5000;
-        if (StopAt && Now >= *StopAt)
+            StopAt = Now + 120000;
+        if (StopAt && (Now >= *StopAt || TellsPortGone(F)))
             F.StopButton->click();
     };
     F.StartButton->click();
@@ -381,10 +393,7 @@ TEST_F(SeriesFormTest, anAdapterPulledDuringAWriteFailsThatDetector) {
     EXPECT_EQ(Json["result"], "failed");
     EXPECT_FALSE(Json["reason"].get<std::string>().empty());
     EXPECT_EQ(F.Table->rowCount(), 1);
-    bool Told = false;
-    for (int I = 0; I < F.Log->count(); ++I)
-        Told = Told || F.Log->Entry(I).contains(QStringLiteral("Не могу открыть порт"));
-    EXPECT_TRUE(Told);
+    EXPECT_TRUE(TellsPortGone(F));
     EXPECT_FALSE(F.Running());
     EXPECT_TRUE(F.StartButton->isEnabled());
 }
@@ -532,7 +541,7 @@ TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
     // A long box runs onto a second page.
     for (int I = 0; I < 40; ++I)
         Visits.push_back({Detector(I % 2 ? "TQH3.001.010" : "TQH3.001.007")});
-    RunBox(Box, Visits, {QStringLiteral("qurvo")});
+    RunBox(Box, Visits, {QString::fromStdString(AdminWord())});
     TSeriesForm& F = *Form;
     ASSERT_EQ(F.Records().size(), Visits.size());
     ASSERT_TRUE(F.SavePdfButton->isEnabled());
@@ -583,7 +592,7 @@ TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
 // From the keyboard alone: Tab reaches every control, the status line, the
 // table and its totals and the log.
 TEST_F(SeriesFormTest, tabReachesEveryControl) {
-    TSeriesForm& F = Open("/dev/null", {QStringLiteral("qurvo")});
+    TSeriesForm& F = Open("/dev/null", {QString::fromStdString(AdminWord())});
     QApplication::setActiveWindow(&F);
     F.StartButton->setFocus();
     std::set<QWidget*> Reached;

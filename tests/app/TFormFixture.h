@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/MainFormUnit.h"
+#include "protocol/AdminWord.h"
 #include "rules/FilterUnit.h"
 #include "tests/support/TTestDetector.h"
 
@@ -27,6 +28,11 @@
 #include <vector>
 
 // Readable QStrings in failure messages.
+// The administrator word this build was given, as an argument.
+inline QString AdminArgument() {
+    return QString::fromStdString(AdminWord());
+}
+
 inline void PrintTo(const QString& Text, std::ostream* Out) {
     *Out << '"' << Text.toStdString() << '"';
 }

@@ -50,7 +50,12 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
         Strings Commands;
         const char* Refused; // part of the message on stderr; empty: none
     } Cases[] = {
-        {"tamper in normal mode", "TQH3.001.007", false, 1, {"+v", "+ms"}, "тампер"},
+        {"tamper in normal mode",
+         "TQH3.001.007",
+         false,
+         1,
+         {"+v", "+ms"},
+         "только в режиме администратора"},
         {"tamper not in the rules", "TQH3.001.006", true, 1, {"+v", "+ms"}, "тампер"},
         {"loop not in the rules", "TNX3.001.011", true, 1, {"+v", "+mt"}, "шлейф"},
         // Then read back: only the detector's own word confirms the modes.
@@ -210,6 +215,17 @@ TEST(CommandLine, strayOrRepeatedArgumentsAreUsageErrors) {
         {"scan", "--port", Port, "--verbose", "-v"},
         {"set", "--port", Port, "--loop", "no", "--repeat", "--repeat"},
         {"info", "--port", Port, DS_ADMIN_WORD, DS_ADMIN_WORD},
+        // A set with no mode to write.
+        {"set", "--port", Port},
+        {"set", "--port", Port, "--json", "--verbose"},
+        // --version and --help come alone.
+        {"--version", "extra"},
+        {"extra", "--version"},
+        {"--version", "--version"},
+        {"--help", "--version"},
+        {"--help", "-h"},
+        {"set", "--port", Port, "--loop", "no", "--help"},
+        {"info", "--port", Port, "--version"},
     };
     for (const Strings& Arguments : Cases) {
         SCOPED_TRACE(testing::PrintToString(Arguments));

@@ -284,8 +284,8 @@ TEST_F(HostileDetector, anEchoOfTheCommandIsNoPartOfItsReply) {
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(Session->LoopModeStated(), 0);
-        EXPECT_EQ(Session->TamperModeStated(), 1);
+        EXPECT_EQ(Session->LoopModeStated(), TContactMode::NormallyOpen);
+        EXPECT_EQ(Session->TamperModeStated(), TContactMode::NormallyClosed);
         Session->ConnectButtonClick();
     }
 }

@@ -52,18 +52,48 @@ TEST(ReplyText, firmwareIsCleanedOfOkAndBreaks) {
     EXPECT_EQ(CleanFirmware("OK"), "");
 }
 
-TEST(ReplyText, modeAndWriteCommand) {
+TEST(ReplyText, modeOfAReply) {
     EXPECT_EQ(ModeFromReply("00\r\nOK\r\n"), 0);
     EXPECT_EQ(ModeFromReply("0100\r\nOK"), 0);
     EXPECT_EQ(ModeFromReply("01\r\nOK\r\n"), 1);
     EXPECT_EQ(ModeFromReply("OK"), 1);
-    // Only a reply that is "00" or "01" (and its "OK") names a mode outright.
-    EXPECT_EQ(StatedMode("00\r\nOK\r\n"), 0);
-    EXPECT_EQ(StatedMode(" 01 ok"), 1);
-    for (const char* Reply : {"ERROR OK", "OK\r\n", "0\r\nOK", "02\r\nOK", "\xFF\xFF\r\nOK",
-                              "Z01\r\nOK", "001\r\nOK", "00\r\n01\r\nOK", ""}) {
-        EXPECT_EQ(StatedMode(Reply), std::nullopt) << Reply;
+}
+
+// Only a reply that is one line "00" or "01" (and its "OK") names a mode
+// outright; a reply that merely holds those two characters once its "OK" and
+// line breaks are taken out does not.
+TEST(ReplyText, aModeIsStatedByOneLineThatIsExactlyIt) {
+    using enum TContactMode;
+    const struct {
+        std::string Reply;
+        std::optional<TContactMode> Mode;
+    } Cases[] = {
+        {"00\r\nOK\r\n", NormallyOpen},
+        {"01\r\nOK\r\n", NormallyClosed},
+        {" 01 ok", NormallyClosed},
+        {std::string("\0 00 \0\r\nOK", 10), NormallyOpen},
+        {"OK\r\n01\r\nOK\r\n", NormallyClosed}, // a late "OK" before it
+        {"ERROR OK", std::nullopt},
+        {"OK\r\n", std::nullopt},
+        {"0\r\nOK", std::nullopt},
+        {"02\r\nOK", std::nullopt},
+        {"\xFF\xFF\r\nOK", std::nullopt},
+        {"Z01\r\nOK", std::nullopt},
+        {"001\r\nOK", std::nullopt},
+        {"00\r\n01\r\nOK", std::nullopt},
+        {"00\r\n00\r\nOK", std::nullopt},
+        {"0\r\n0\r\nOK", std::nullopt},
+        {"0OK0\r\nOK", std::nullopt},
+        {"ok00\r\nOK", std::nullopt},
+        {"0\r\n1\r\nOK", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& C : Cases) {
+        EXPECT_EQ(StatedMode(C.Reply), C.Mode) << C.Reply;
     }
+}
+
+TEST(ReplyText, writeCommand) {
     EXPECT_EQ(ModeCommand("+ms=", 0), "+ms=00");
     EXPECT_EQ(ModeCommand("+mt=", 1), "+mt=01");
     EXPECT_EQ(ModeCommand("+ms=", 26), "+ms=1A");

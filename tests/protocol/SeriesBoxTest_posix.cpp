@@ -217,7 +217,7 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Reset();
-        Run({0, std::nullopt}, false, Script(C.Visits), 120000);
+        Run({Open, std::nullopt}, false, Script(C.Visits), 120000);
         ExpectRecords(Records, C.Lines, Box->PortPath());
         EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
         ASSERT_EQ(Box->Records().size(), C.Visits.size());
@@ -246,7 +246,7 @@ TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingEl
         Reset();
         TBoxDetector Slow = Detector("TQH3.001.007");
         Slow.ReplyMs = ReplyMs;
-        Run({0, std::nullopt}, false,
+        Run({Open, std::nullopt}, false,
             Script({{Slow, "", 60000, 11500}, {Detector("TQH3.001.007"), "", 5000}}), 200000);
         ExpectRecords(Records,
                       {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
@@ -285,8 +285,8 @@ TEST_F(SeriesBoxTest, aSetupThatLostItsDetectorAsksNothingMoreAndShowsNoOtherMod
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Reset();
-        Run({0, 0}, true, Script({C.First, {Modes(Detector("TQH3.001.010"), 0, 0), "", 8000}}),
-            120000);
+        Run({Open, Open}, true,
+            Script({C.First, {Modes(Detector("TQH3.001.010"), 0, 0), "", 8000}}), 120000);
         ExpectRecords(Records, C.Lines, Box->PortPath());
         ASSERT_EQ(Box->Records().size(), 2u);
         EXPECT_EQ(CountOf(Box->Records()[0], "+mt"), 0u);
@@ -301,7 +301,7 @@ TEST_F(SeriesBoxTest, aDetectorBehindAFailedWriteIsSet) {
     for (const TBoxFault Fault : {TBoxFault::WriteError, TBoxFault::WriteSilent}) {
         SCOPED_TRACE(static_cast<int>(Fault));
         Reset();
-        Run({0, std::nullopt}, false,
+        Run({Open, std::nullopt}, false,
             Script({{Detector("TQH3.001.007", Fault), "", 2000, 2500},
                     {Detector("TQH3.001.007"), "", 2000}}),
             60000);
@@ -345,7 +345,7 @@ TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Reset();
-        Run({0, std::nullopt}, false, Script({{C.Detector, "", 15000}}), 60000);
+        Run({Open, std::nullopt}, false, Script({{C.Detector, "", 15000}}), 60000);
         ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, Box->PortPath());
         EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
     }
@@ -363,7 +363,7 @@ TEST_F(SeriesBoxTest, noiseOnAnEmptyCableIsNoDetector) {
             bool Sent = false;
             const std::uint32_t PlugAt = At + 1 + At % 3 * 40;
             std::uint32_t Start = Clock.GetTickCount();
-            Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
+            Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
                 const std::uint32_t T = Now - Start;
                 if (!Sent && T >= At) {
                     Box->Noise(Noise, Now);
@@ -381,7 +381,7 @@ TEST_F(SeriesBoxTest, noiseOnAnEmptyCableIsNoDetector) {
             // And noise alone, the cable empty 8 s.
             Reset();
             Start = Clock.GetTickCount();
-            Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
+            Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
                 if (Box->Noises().empty() && Now - Start >= At) {
                     Box->Noise(Noise, Now);
                 }
@@ -407,7 +407,7 @@ TEST_F(SeriesBoxTest, aReadBackThatNamesNoModeIsNoConfirmation) {
         Visits.push_back({D, "+ms=01", 8000, 3000});
         Lines.push_back({"TQH3.001.007", "failed", "?", "-"});
     }
-    Run({1, std::nullopt}, false, Script(Visits), 300000);
+    Run({Closed, std::nullopt}, false, Script(Visits), 300000);
     ExpectRecords(Records, Lines, Box->PortPath());
     for (const TSetupRecord& R : Records) {
         EXPECT_EQ(R.Reason, "прибор не подтвердил настройку");
@@ -422,7 +422,7 @@ TEST_F(SeriesBoxTest, ctrlCDuringAWriteLeavesItUnconfirmedAndSendsNothingMore) {
         SCOPED_TRACE(static_cast<int>(Fault));
         Reset();
         const TInstaller Script = this->Script({{Detector("TQH3.001.007", Fault), "", 60000}});
-        Run({0, std::nullopt}, false, [&](std::uint32_t Now) {
+        Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
             return Script(Now) && CountOf(Box->Records().back(), "+ms=00") == 0;
         });
         ExpectRecords(Records, {{"TQH3.001.007", "failed", "?", "-"}}, Box->PortPath());
@@ -483,7 +483,7 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
                   : std::vector<std::string>{"TQH3.001.007", "TQH3.001.010", "TQH3.001.006"};
         const std::vector<std::string> NotSet = {"TNX3.001.011", "TPB3.005.011", "TQH3.001.099",
                                                  Admin ? "TQH3.001.006" : "TKC3.001.001"};
-        const TSetupRequest Request{0, Admin ? std::optional<int>(0) : std::nullopt};
+        const TSetupRequest Request{Open, Admin ? std::optional(Open) : std::nullopt};
 
         std::vector<TBoxDetector> Plan;
         for (std::size_t I = 0; I < Count; ++I) {
@@ -582,11 +582,12 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             const TBoxRecord& D = *Answered[I];
             const TSetupRecord& R = Records[I];
             const bool Holds = D.LoopMode == 0 && (!Admin || D.TamperMode == 0);
-            if (R.Firmware != Firmware(D) || (R.Result == "ok" && !Holds)) {
+            if (R.Firmware != Firmware(D) || (R.Result == TSetupResult::Ok && !Holds)) {
                 ++Wrong;
                 ADD_FAILURE() << "line " << I << " at " << RecordTimes[I] << ": " << R.Firmware
-                              << " " << R.Result << " loop " << R.Loop << " tamper " << R.Tamper
-                              << "\n  detector: " << Describe(D);
+                              << " " << SetupResultText(R.Result) << " loop "
+                              << RecordedModeText(R.Loop) << " tamper "
+                              << RecordedModeText(R.Tamper) << "\n  detector: " << Describe(D);
             }
         }
         // Where the lines and the detectors part, say how.

@@ -2,11 +2,15 @@
 #pragma once
 
 #include "protocol/TSetupRecord.h"
+#include "report/SetupRecordText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+inline constexpr TContactMode Open = TContactMode::NormallyOpen;
+inline constexpr TContactMode Closed = TContactMode::NormallyClosed;
 
 struct TExpected {
     const char* Firmware;
@@ -21,9 +25,9 @@ inline void ExpectRecords(const std::vector<TSetupRecord>& Records,
     for (std::size_t I = 0; I < Expected.size(); ++I) {
         SCOPED_TRACE(Expected[I].Firmware);
         EXPECT_EQ(Records[I].Firmware, Expected[I].Firmware);
-        EXPECT_EQ(Records[I].Result, Expected[I].Result);
-        EXPECT_EQ(Records[I].Loop, Expected[I].Loop);
-        EXPECT_EQ(Records[I].Tamper, Expected[I].Tamper);
+        EXPECT_EQ(SetupResultText(Records[I].Result), Expected[I].Result);
+        EXPECT_EQ(RecordedModeText(Records[I].Loop), Expected[I].Loop);
+        EXPECT_EQ(RecordedModeText(Records[I].Tamper), Expected[I].Tamper);
         EXPECT_EQ(Records[I].Port, Port);
         EXPECT_EQ(Records[I].Time.size(), 25u) << Records[I].Time; // 2026-05-04T09:15:02+03:00
         EXPECT_EQ(Records[I].Reason.empty(), std::string(Expected[I].Result) == "ok");

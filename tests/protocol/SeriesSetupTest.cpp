@@ -89,7 +89,7 @@ TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
     Options.SwapFirmwares = {"TQH3.001.006", "TNX3.001.011", "TQH3.001.010"}; // loop, tamper, both
     Line.Plug(Options);
 
-    Run("COM5", {0, 0}, true, 4);
+    Run("COM5", {Open, Open}, true, 4);
 
     ExpectRecords(Records,
                   {{"TQH3.001.007", "ok", "no", "no"},
@@ -120,7 +120,7 @@ TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefu
         Records.clear();
         FrontEnd.Closed = false;
 
-        Run("COM5", {0, std::nullopt}, false, 2);
+        Run("COM5", {Open, std::nullopt}, false, 2);
 
         // After a write that heard nothing, whatever answers a read-back
         // may be the next detector: nothing is read, and the mode is "?".
@@ -147,7 +147,7 @@ TEST_F(SeriesSetupTest, ctrlCWhileWaitingEndsWithNothingCounted) {
     Line.Plug(Options);
     FrontEnd.OnPump = [this] { FrontEnd.Closed = FrontEnd.Pumps > 300; };
 
-    Run("COM5", {1, std::nullopt}, false, 1);
+    Run("COM5", {Closed, std::nullopt}, false, 1);
 
     EXPECT_TRUE(Records.empty());
     EXPECT_EQ(Set + Failed + Refused, 0);
@@ -178,7 +178,7 @@ TEST_F(SeriesSetupTest, aPortThatGoesAwayIsOpenedAgainWhenItComesBack) {
         }
     };
 
-    Run("ttyUSB0", {0, std::nullopt}, false, 2);
+    Run("ttyUSB0", {Open, std::nullopt}, false, 2);
 
     ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.010", "ok", "no", "-"}},
                   "ttyUSB0");
@@ -208,7 +208,7 @@ TEST_F(SeriesSetupTest, aReadThatSaysGoneIsALostPort) {
         FrontEnd.Closed = Pulled && std::count(Events.begin(), Events.end(), "open") >= 2;
     };
 
-    Run("COM5", {0, std::nullopt}, false, 2);
+    Run("COM5", {Open, std::nullopt}, false, 2);
 
     ASSERT_EQ(Records.size(), 1u);
     ASSERT_TRUE(Pulled);
@@ -222,7 +222,7 @@ TEST_F(SeriesSetupTest, aReadThatSaysGoneIsALostPort) {
 // Once it has had the port, the same failure is an adapter going away.
 TEST_F(SeriesSetupTest, aPortThatIsNoSerialPortEndsTheSeries) {
     Line.SetLineFault(TLineFault::OpenNoLine);
-    Run("COM5", {0, std::nullopt}, false, 1);
+    Run("COM5", {Open, std::nullopt}, false, 1);
     EXPECT_TRUE(NoSerialPort);
     EXPECT_TRUE(Records.empty());
     ASSERT_EQ(Notices.size(), 1u);

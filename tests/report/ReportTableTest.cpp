@@ -11,9 +11,15 @@
 
 namespace {
 
-TSetupRecord Record(const std::string& Firmware, const std::string& Result,
+TSetupRecord Record(const std::string& Firmware, TSetupResult Result,
                     const std::string& Reason = "") {
-    return {"2026-05-04T09:15:02+03:00", "/dev/ttyUSB0", Firmware, Result, "nc", "-", Reason};
+    return {"2026-05-04T09:15:02+03:00",
+            "/dev/ttyUSB0",
+            Firmware,
+            Result,
+            TRecordedMode::NormallyClosed,
+            TRecordedMode::NotAllowed,
+            Reason};
 }
 
 TReportTable Read(const std::string& Text) {
@@ -30,10 +36,11 @@ TEST(ReportTableTest, readsBackWhatTheReportWroteWithItsTotals) {
         TSetupReport Report;
         std::string Error;
         ASSERT_TRUE(Report.Open(Path, Error)) << Error;
-        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
-        ASSERT_TRUE(Report.Append(Record("", "failed", "нет ответа")));
-        ASSERT_TRUE(Report.Append(Record("TPB3.005.011", "refused", "прибор не поддерживается")));
-        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+        ASSERT_TRUE(Report.Append(Record("", TSetupResult::Failed, "нет ответа")));
+        ASSERT_TRUE(Report.Append(
+            Record("TPB3.005.011", TSetupResult::Refused, "прибор не поддерживается")));
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     }
     TReportTable Table;
     std::string Error;
@@ -60,7 +67,7 @@ TEST(ReportTableTest, readsBackWhatTheReportWroteWithItsTotals) {
 
     // The window adds each record as the report gets it, in the same form.
     TReportTable Live;
-    EXPECT_TRUE(Live.AddRecord(SetupRecordJson(Record("TQH3.001.007", "ok"))));
+    EXPECT_TRUE(Live.AddRecord(SetupRecordJson(Record("TQH3.001.007", TSetupResult::Ok))));
     ASSERT_EQ(Live.Rows().size(), 1u);
     EXPECT_EQ(Live.Rows()[0].Number, 1);
     EXPECT_EQ(Live.Rows()[0].Line, 0);

@@ -29,8 +29,46 @@ std::vector<std::string> Lines(const std::string& Path) {
     return Result;
 }
 
-TSetupRecord Record(const std::string& Firmware, const std::string& Result) {
-    return {"2026-05-04T09:15:02+03:00", "COM5", Firmware, Result, "no", "-", ""};
+TSetupRecord Record(const std::string& Firmware, TSetupResult Result) {
+    return {"2026-05-04T09:15:02+03:00", "COM5", Firmware, Result, TRecordedMode::NormallyOpen,
+            TRecordedMode::NotAllowed,   ""};
+}
+
+// Each result and each mode is written as the report has always named it.
+TEST(SetupReportTest, resultsAndModesKeepTheirNamesInTheLine) {
+    const struct {
+        TSetupResult Result;
+        TRecordedMode Loop;
+        TRecordedMode Tamper;
+        const char* Reason;
+        const char* Line;
+    } Cases[] = {
+        {TSetupResult::Ok, TRecordedMode::NormallyClosed, TRecordedMode::NormallyOpen, "",
+         R"("result":"ok","loop":"nc","tamper":"no"})"},
+        {TSetupResult::Failed, TRecordedMode::Unknown, TRecordedMode::NotAllowed,
+         "прибор не подтвердил настройку",
+         R"("result":"failed","loop":"?","tamper":"-","reason":"прибор не подтвердил настройку"})"},
+        {TSetupResult::Refused, TRecordedMode::NotAllowed, TRecordedMode::Unknown,
+         "версия прибора не поддерживается",
+         R"("result":"refused","loop":"-","tamper":"?","reason":"версия прибора не поддерживается"})"},
+    };
+    for (const auto& C : Cases) {
+        TSetupRecord R = Record("TQH3.001.007", C.Result);
+        R.Loop = C.Loop;
+        R.Tamper = C.Tamper;
+        R.Reason = C.Reason;
+        TTempDir Dir("report");
+        const std::string Path = Dir.Path().string() + "/box.jsonl";
+        TSetupReport Report;
+        std::string Error;
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        ASSERT_TRUE(Report.Append(R));
+        const std::vector<std::string> Written = Lines(Path);
+        ASSERT_EQ(Written.size(), 1u);
+        EXPECT_EQ(Written[0], std::string(R"({"time":"2026-05-04T09:15:02+03:00","port":"COM5",)"
+                                          R"("firmware":"TQH3.001.007",)") +
+                                  C.Line);
+    }
 }
 
 TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
@@ -40,7 +78,7 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
     std::string Error;
     ASSERT_TRUE(Report.Open(Path, Error)) << Error;
 
-    ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
+    ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     // Read while the report is still open: the line is already there.
     std::vector<std::string> Written = Lines(Path);
     ASSERT_EQ(Written.size(), 2u);
@@ -49,7 +87,7 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
                           "\"firmware\":\"TQH3.001.007\",\"result\":\"ok\",\"loop\":\"no\","
                           "\"tamper\":\"-\"}");
 
-    TSetupRecord Refused = Record("TPB3.005.011", "refused");
+    TSetupRecord Refused = Record("TPB3.005.011", TSetupResult::Refused);
     Refused.Reason = "версия прибора не поддерживается";
     ASSERT_TRUE(Report.Append(Refused));
     Written = Lines(Path);
@@ -60,24 +98,47 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
 }
 
 // A report whose last line lost its line end (a power failure mid-write, an
-// editor that saves without one) still gets each new record on a line of
+// editor that saves without one, another program appending by hand while
+// this one has the report open) still gets each new record on a line of
 // its own; a well-ended or empty report gets no blank line.
 TEST(SetupReportTest, aLastLineWithoutItsEndIsEndedBeforeTheNextRecord) {
-    for (const std::string Before : {"", "{\"earlier\":1}", "{\"earlier\":1}\n", "{\"cut\":"}) {
-        SCOPED_TRACE(Before);
-        TTempDir Dir("report");
-        const std::string Path = Dir.Write("box.jsonl", Before);
-        TSetupReport Report;
-        std::string Error;
-        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
-        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", "ok")));
-        const std::vector<std::string> Written = Lines(Path);
-        ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
-        if (!Before.empty()) {
-            EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
+    for (const bool Meanwhile : {false, true}) {
+        for (const std::string Before : {"", "{\"earlier\":1}", "{\"earlier\":1}\n", "{\"cut\":"}) {
+            SCOPED_TRACE(Before + (Meanwhile ? " (written while open)" : ""));
+            TTempDir Dir("report");
+            const std::string Path = Dir.Write("box.jsonl", Meanwhile ? "" : Before);
+            TSetupReport Report;
+            std::string Error;
+            ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+            if (Meanwhile) {
+                std::ofstream(Path, std::ios::binary | std::ios::app) << Before;
+            }
+            ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+            const std::vector<std::string> Written = Lines(Path);
+            ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
+            if (!Before.empty()) {
+                EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
+            }
+            EXPECT_EQ(nlohmann::ordered_json::parse(Written.back())["result"], "ok");
         }
-        EXPECT_EQ(nlohmann::ordered_json::parse(Written.back())["result"], "ok");
     }
+}
+
+// A report that may be written but not read is appended to all the same
+// (its last line is then not checked).
+TEST(SetupReportTest, aReportThatCannotBeReadIsStillAppendedTo) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    TTempDir Dir("report");
+    const std::string Path = Dir.Write("box.jsonl", "{\"earlier\":1}\n");
+    ASSERT_EQ(chmod(Path.c_str(), S_IWUSR), 0);
+    TSetupReport Report;
+    std::string Error;
+    ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+    EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+    ASSERT_EQ(chmod(Path.c_str(), S_IRUSR | S_IWUSR), 0);
+    EXPECT_EQ(Lines(Path).size(), 2u);
 }
 
 TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
@@ -86,7 +147,7 @@ TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
     TSetupReport Report;
     std::string Error;
     ASSERT_TRUE(Report.Open(Path, Error)) << Error;
-    ASSERT_TRUE(Report.Append(Record("TQH3\r\n\"x\xff\xfe", "refused")));
+    ASSERT_TRUE(Report.Append(Record("TQH3\r\n\"x\xff\xfe", TSetupResult::Refused)));
     const std::vector<std::string> Written = Lines(Path);
     ASSERT_EQ(Written.size(), 1u);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[0])["firmware"],
@@ -105,7 +166,7 @@ TEST(SetupReportTest, aFolderAMissingFolderOrNoFileIsRefusedWithAReason) {
         EXPECT_FALSE(Report.Open(Path, Error)) << Path;
         EXPECT_FALSE(Error.empty());
         EXPECT_FALSE(Report.IsOpen());
-        EXPECT_FALSE(Report.Append(Record("TQH3.001.007", "ok")));
+        EXPECT_FALSE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     }
 }
 
@@ -145,13 +206,13 @@ TEST(SetupReportTest, aRecordTheDiskTakesOnlyInPartIsTakenBackWhole) {
             rlimit Small = Limit;
             Small.rlim_cur = Before.size() + 40;
             setrlimit(RLIMIT_FSIZE, &Small);
-            TSetupRecord Long = Record("TQH3.001.007", "failed");
+            TSetupRecord Long = Record("TQH3.001.007", TSetupResult::Failed);
             Long.Reason = std::string(Size, 'x');
             if (Report.Append(Long)) {
                 return 11;
             }
             setrlimit(RLIMIT_FSIZE, &Limit);
-            return Report.Append(Record("TQH3.001.010", "ok")) ? 0 : 12;
+            return Report.Append(Record("TQH3.001.010", TSetupResult::Ok)) ? 0 : 12;
         });
         EXPECT_EQ(Status, 0);
         const std::vector<std::string> Written = Lines(Path);
@@ -177,7 +238,7 @@ TEST(SetupReportTest, reportsAppendedToAtOnceKeepEveryRecordWhole) {
             if (!Report.Open(Path, Error)) {
                 _exit(10);
             }
-            TSetupRecord Long = Record("TQH3.001.007", "failed");
+            TSetupRecord Long = Record("TQH3.001.007", TSetupResult::Failed);
             Long.Reason = std::string(10000 + 1000 * W, static_cast<char>('a' + W));
             for (int I = 0; I < Records; ++I) {
                 if (!Report.Append(Long)) {
@@ -217,7 +278,8 @@ TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
     const int Other = open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(Other, 0);
     ASSERT_EQ(flock(Other, LOCK_EX), 0);
-    const std::string Line = JsonLine(SetupRecordJson(Record("TQH3.001.007", "ok"))) + "\n";
+    const std::string Line =
+        JsonLine(SetupRecordJson(Record("TQH3.001.007", TSetupResult::Ok))) + "\n";
     ASSERT_EQ(write(Other, Line.data(), 10), 10);
 
     TSetupReport Report;
@@ -233,7 +295,7 @@ TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
     close(Other);
     Opening.join();
     ASSERT_TRUE(Opened) << Error;
-    ASSERT_TRUE(Report.Append(Record("TQH3.001.010", "ok")));
+    ASSERT_TRUE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
 
     const std::vector<std::string> Written = Lines(Path);
     ASSERT_EQ(Written.size(), 3u);

@@ -25,6 +25,7 @@ public:
         Pipe,   // read by the test
         Null,   // /dev/null
         Broken, // a pipe whose reading end is already closed
+        Closed, // no descriptor at all (">&-")
     };
 
     // `ErrTo`: a descriptor (a pseudo-terminal's slave, say) that becomes
@@ -45,6 +46,10 @@ public:
         for (int I = 0; I < 2; ++I) {
             if (I == 1 && ErrTo >= 0) {
                 posix_spawn_file_actions_adddup2(&Actions, ErrTo, STDERR_FILENO);
+                continue;
+            }
+            if (Kinds[I] == TOutput::Closed) {
+                posix_spawn_file_actions_addclose(&Actions, Streams[I]);
                 continue;
             }
             if (Kinds[I] == TOutput::Null) {
@@ -118,11 +123,13 @@ public:
 
     bool Running() const { return FPid > 0; }
 
-    // Standard output up to the first line end, waiting at most `Timeout`.
+    // Standard output up to the first line end, waiting at most `Timeout`
+    // and no longer than the output lasts (the child has closed it, or
+    // ended).
     std::string FirstLine(std::chrono::milliseconds Timeout = std::chrono::milliseconds(5000)) {
         const auto Deadline = std::chrono::steady_clock::now() + Timeout;
         std::size_t End;
-        while ((End = FOut.find('\n')) == std::string::npos &&
+        while ((End = FOut.find('\n')) == std::string::npos && !FEnded[0] &&
                std::chrono::steady_clock::now() < Deadline) {
             Drain(50);
         }
@@ -169,11 +176,12 @@ public:
 private:
     // Takes in what waits on the output pipes, waiting up to `Ms` for some.
     void Drain(int Ms) {
-        pollfd Waits[2] = {{FStdout, POLLIN, 0}, {FStderr, POLLIN, 0}};
+        // A pipe at its end is left out (poll would report it at once).
+        const int Fds[2] = {FEnded[0] ? -1 : FStdout, FEnded[1] ? -1 : FStderr};
+        pollfd Waits[2] = {{Fds[0], POLLIN, 0}, {Fds[1], POLLIN, 0}};
         if (poll(Waits, 2, Ms) <= 0) {
             return;
         }
-        const int Fds[2] = {FStdout, FStderr};
         std::string* Texts[2] = {&FOut, &FErr};
         for (int I = 0; I < 2; ++I) {
             if (Fds[I] < 0) {
@@ -186,6 +194,10 @@ private:
                     Texts[I]->append(Buffer, static_cast<std::size_t>(Got));
                 }
             }
+            // Every writer has closed the pipe: nothing more will come.
+            if (Got == 0) {
+                FEnded[I] = true;
+            }
         }
     }
 
@@ -197,6 +209,7 @@ private:
     int FStdout = -1;
     int FStderr = -1;
     bool FExited = false;
+    bool FEnded[2] = {false, false}; // standard output, error at their end
     int FStatus = -1;
     int FSignal = 0;
     std::string FOut;

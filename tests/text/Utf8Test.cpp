@@ -84,17 +84,20 @@ TEST(Utf8, takesAndCutsWholeCharacters) {
 
 // A buffer ending inside a character keeps that character back.
 TEST(Utf8, completeLengthLeavesOnlyABegunCharacter) {
+    // (Appended to a string rather than a literal: GCC 12's -Wrestrict
+    // misreads a literal put in front of a short string in a Release build.)
+    const std::string A = "a";
     const struct {
         std::string Text;
         std::size_t Whole;
     } Cases[] = {
         {"", 0},
         {"abc", 3},
-        {"a" + Zh, 3},
+        {A + Zh, 3},
         {"a\xD0", 1},
-        {"a" + Euro.substr(0, 2), 1},
-        {"a" + Smile.substr(0, 3), 1},
-        {"a" + Smile, 5},
+        {A + Euro.substr(0, 2), 1},
+        {A + Smile.substr(0, 3), 1},
+        {A + Smile, 5},
         {"a\x80\x80", 3},    // continuation bytes without a lead: whole
         {"a\xC0", 2},        // a byte that begins nothing
         {"a\xE2x", 3},       // cut by another character: ill-formed, whole

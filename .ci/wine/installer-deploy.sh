@@ -1,0 +1,274 @@
+# Sourced by .ci/wine-stage.sh after installer-silent.sh: what deployment
+# through a tool (group policy, Intune, SCCM, a script) relies on:
+#   - a move to another folder that fails keeps the installed copy: a file of
+#     ours in the new folder held open by another program (exit 3), and the
+#     old copy's uninstaller failing (exit 7), after which the new folder is
+#     gone as well;
+#   - the strict command line (exit 8), /LOG=FILE, /RULES=FILE (exit 9);
+#   - the Start-menu entries, the uninstaller's own version resource, the
+#     programs' copyright and comments, the Add/Remove Programs entry's
+#     comments and addresses;
+#   - the registered QuietUninstallString, which its caller waits for and
+#     which returns the uninstaller's own exit code.
+
+deploy_started=$SECONDS
+series_shortcut="$(dirname "$shortcut")/Настройка серии датчиков.lnk"
+logs=$drive_c/logs
+mkdir -p "$logs"
+# The text of a /LOG= file (UTF-16 with a byte-order mark).
+log_text() { iconv -f UTF-16 -t UTF-8 "$1" 2>/dev/null | tr -d '\r'; }
+# Runs the installer with exactly ARGS (no /S of its own); prints its exit
+# code. A wizard that opened instead would be ended after two minutes.
+setup_args() {
+    timeout 120 env "${wine_locale[@]}" wine cmd /c "$setup_line $*" >/dev/null 2>&1
+    echo $?
+}
+# Runs COMMAND LINE as a deployment tool does (CreateProcess, whole) and
+# prints its full exit code.
+run_line() { printf '%s' "$1" | win "$bin/run_command_line.exe" 2>/dev/null | tail -n1; }
+# The value KEY of EXE's version resource, windres's escapes (\xHHHH and
+# octal) decoded.
+resource_value() {
+    local text
+    text=$(x86_64-w64-mingw32-windres -i "$1" -O rc 2>/dev/null | sed -n '/VERSIONINFO/,/^END/p' |
+           perl -CS -pe 's/\\x([0-9a-fA-F]{4})/chr(hex($1))/ge; s/\\([0-7]{3})/chr(oct($1))/ge')
+    sed -n "s/^ *VALUE \"$2\", L\\{0,1\\}\"\\(.*\\)\"\$/\\1/p" <<<"$text"
+}
+# The copy as it stands: its files, its settings.ini, its entries.
+state_of() { printf '%s|%s|%s' "$(listing "$installed")" "$(registration)" "$(reg_value DisplayVersion)"; }
+
+inst_reset "$installed" "$first" "$second"
+
+# --- a failed move keeps the installed copy ------------------------------------
+# A folder C:\Сюда whose LICENSE.txt another program keeps open, shared for
+# reading and writing but not for deletion.
+target=$drive_c/Сюда
+hold() {
+    rm -rf "$target"
+    mkdir -p "$target"
+    rm -f "$work/hold.in"
+    mkfifo "$work/hold.in"
+    env "${wine_locale[@]}" wine "$bin/hold_file.exe" "$(cpath "$target")\\LICENSE.txt" \
+        <"$work/hold.in" >"$work/hold.out" 2>&1 &
+    hold_pid=$!
+    pids+=($hold_pid)
+    exec 6>"$work/hold.in"
+    for _ in $(seq 100); do
+        grep -q held "$work/hold.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    cat "$work/hold.out"
+    return 1
+}
+release() {
+    exec 6>&-
+    wait "$hold_pid" 2>/dev/null
+}
+held_move() {
+    local status before
+    status=$(setup_silent)
+    [[ "$status" == 0 ]] || { echo "wine-stage: the first install exits $status"; return 1; }
+    cp "$root/resources/SetRules.txt" "$installed/settings.ini"
+    before=$(state_of)
+    hold || { echo "wine-stage: hold_file did not start"; return 1; }
+    status=$(setup_silent "/LOG=C:\\logs\\held.log" "/D=$(cpath "$target")")
+    release
+    [[ "$status" == 3 ]] || { echo "wine-stage: the move onto a held file exits $status"; return 1; }
+    [[ "$(state_of)" == "$before" ]] && installed_in "$installed" &&
+        cmp -s "$installed/settings.ini" "$root/resources/SetRules.txt" &&
+        [[ -f "$series_shortcut" ]] ||
+        { echo "wine-stage: after the failed move: $(state_of), was $before"; return 1; }
+    [[ "$(listing "$target")" == LICENSE.txt ]] ||
+        { echo "wine-stage: the new folder holds $(listing "$target")"; return 1; }
+    log_text "$logs/held.log" >"$work/held.log"
+    grep -qF "Не удаётся заменить файл «$(cpath "$target")\\LICENSE.txt»" "$work/held.log" &&
+        grep -q 'Установка не выполнена (код 3)' "$work/held.log" ||
+        { cat "$work/held.log"; echo "wine-stage: the log does not say why"; return 1; }
+}
+if held_move; then
+    pass "a move into a folder whose LICENSE.txt another program holds: exit 3, the installed" \
+         "copy (files, settings.ini, entries, Start-menu entries) as it was, the new folder as" \
+         "it was; the log says which file and the exit code"
+else
+    release 2>/dev/null
+    fail "a move onto a held file"
+fi
+
+# The old copy's uninstaller fails (here it is a program that refuses /S):
+# the move is undone and the new folder, which the move made, goes again.
+old_fails() {
+    local status before new=$drive_c/Новая\ папка
+    rm -rf "$new" "$target"
+    before=$(state_of)
+    cp "$installed/uninstall.exe" "$work/uninstall.saved"
+    cp "$installed/detector-setup-cli.exe" "$installed/uninstall.exe"
+    status=$(setup_silent "/D=$(cpath "$new")")
+    cp "$work/uninstall.saved" "$installed/uninstall.exe"
+    [[ "$status" == 7 ]] || { echo "wine-stage: the failing old uninstaller: exit $status"; return 1; }
+    [[ ! -e "$new" ]] || { echo "wine-stage: left behind: $new: $(listing "$new")"; return 1; }
+    [[ "$(state_of)" == "$before" ]] && installed_in "$installed" ||
+        { echo "wine-stage: after exit 7: $(state_of), was $before"; return 1; }
+}
+if old_fails; then
+    pass "a move whose old copy cannot be uninstalled: exit 7, the new folder gone, the" \
+         "installed copy and its entries as they were"
+else
+    fail "exit 7"
+fi
+
+# --- the strict command line ----------------------------------------------------------
+strict() {
+    local before status args
+    before=$(state_of)
+    for args in "/s" "/S /DOWNGRADEX" "/S /FORCE" "/S /D=relative\\folder" \
+            "/S /D=\"C:\\Program Files\\Detector Setup\"" "/S /D=C:\\Elsewhere /DOWNGRADE" \
+            "/S /LOG=" "/S /LOG=C:\\no-such-folder\\setup.log" "/S /RULES="; do
+        status=$(setup_args "$args")
+        [[ "$status" == 8 ]] || { echo "wine-stage: [$args]: exit $status"; return 1; }
+    done
+    [[ "$(state_of)" == "$before" && ! -e "$drive_c/Elsewhere" ]] ||
+        { echo "wine-stage: changed: $(state_of)"; return 1; }
+    status=$(setup_args "/S /BOGUS /LOG=C:\\logs\\usage.log")
+    [[ "$status" == 8 ]] &&
+        log_text "$logs/usage.log" | grep -q 'Ошибка в командной строке: Ключ «/BOGUS» не распознан' ||
+        { log_text "$logs/usage.log"; echo "wine-stage: /BOGUS with a log: exit $status"; return 1; }
+}
+if strict; then
+    pass "strict command line: /s, /DOWNGRADEX, an unknown switch, a relative, quoted or" \
+         "not-last /D=, an empty or unwritable /LOG=, an empty /RULES=: exit 8, nothing changed," \
+         "the log names the switch"
+else
+    fail "the strict command line"
+fi
+
+# --- /LOG=, the Start-menu entries, the entry's fields, version resources ------------
+logged() {
+    local status text
+    status=$(setup_silent "/LOG=C:\\logs\\upgrade.log")
+    [[ "$status" == 0 ]] || { echo "wine-stage: exit $status"; return 1; }
+    text=$(log_text "$logs/upgrade.log")
+    local line
+    for line in "Установка программы «$title», версия $version" "Папка: $install_dir" \
+            "Установлена версия $version в папке «$install_dir»." "Копирование: detector-setup.exe" \
+            "Замена: uninstall.exe" "Установка завершена (код 0)."; do
+        grep -qxF "$line" <<<"$text" || { echo "$text"; echo "wine-stage: no log line [$line]"; return 1; }
+    done
+}
+if logged; then
+    pass "/LOG=: an upgrade's log, step by step, ends «Установка завершена (код 0).»"
+else
+    fail "/LOG="
+fi
+
+entries() {
+    [[ "$(shortcut_target "$shortcut")" == "$install_dir\\detector-setup.exe" &&
+       "$(shortcut_target "$series_shortcut")" == "$install_dir\\detector-setup.exe" ]] ||
+        { echo "wine-stage: the Start-menu entries start other programs"; return 1; }
+    # The arguments are a UTF-16 string of their own in the shortcut, after
+    # its length (a character strings may print too).
+    strings -el "$series_shortcut" | grep -qE -- '^.?--series$' &&
+        ! strings -el "$shortcut" | grep -q -- '--series' ||
+        { echo "wine-stage: the arguments of the Start-menu entries"; return 1; }
+    [[ "$(reg_value Comments)" == "Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт" &&
+       "$(reg_value URLInfoAbout)" == "$project_url" && "$(reg_value HelpLink)" == "$project_url" &&
+       "$(reg_value UninstallString)" == "\"$install_dir\\uninstall.exe\" _?=$install_dir" ]] ||
+        { echo "wine-stage: the Add/Remove Programs entry: $(reg_value Comments)|$(reg_value URLInfoAbout)"
+          return 1; }
+    # The uninstaller's own version resource; the copyright and comments of all.
+    local uninstaller=$installed/uninstall.exe
+    [[ "$(resource_value "$uninstaller" FileDescription)" == "Удаление программы «$title»" &&
+       "$(resource_value "$uninstaller" OriginalFilename)" == uninstall.exe &&
+       "$(resource_value "$uninstaller" FileVersion)" == "$version" ]] ||
+        { echo "wine-stage: the uninstaller's version resource:" \
+               "$(resource_value "$uninstaller" FileDescription)"; return 1; }
+    local exe
+    for exe in "$installed/detector-setup.exe" "$installed/detector-setup-cli.exe" "$uninstaller" \
+            "$setup"; do
+        [[ "$(resource_value "$exe" LegalCopyright)" == "© 2026 the detector-setup developers, MIT License" &&
+           "$(resource_value "$exe" Comments)" == *"COM-порт. $project_url" ]] ||
+            { echo "wine-stage: $(basename "$exe"): [$(resource_value "$exe" LegalCopyright)]" \
+                   "[$(resource_value "$exe" Comments)]"; return 1; }
+    done
+}
+if entries; then
+    pass "Start-menu entries «$title» and «Настройка серии датчиков» (detector-setup.exe" \
+         "--series); the entry's Comments, URLInfoAbout, HelpLink; the uninstaller's own version" \
+         "resource; LegalCopyright and Comments (with the address) in all four programs"
+else
+    fail "entries and version resources"
+fi
+cp "$installed/uninstall.exe" "$work/uninstall-installed.exe"
+
+# --- the QuietUninstallString blocks and returns the true exit code ----------------------
+quiet_uninstall() {
+    local command status
+    command=$(reg_value QuietUninstallString)
+    cp "$root/resources/SetRules.txt" "$installed/settings.ini"
+    bin_saved=$bin
+    bin=$installed
+    start_window || { bin=$bin_saved; echo "wine-stage: no window"; return 1; }
+    bin=$bin_saved
+    status=$(run_line "$command")
+    close_window 3000 >/dev/null
+    [[ "$status" == 4 ]] || { echo "wine-stage: over the running window: exit $status"; return 1; }
+    installed_in "$installed" || return 1
+    wait "$win_pid" 2>/dev/null
+    status=$(run_line "$command")
+    # No waiting here: the uninstaller is done when its caller goes on; only
+    # its own file and the folder follow a moment later, once it has ended.
+    [[ "$status" == 0 && "$(listing "$installed")" == "settings.ini uninstall.exe" ||
+       "$status" == 0 && "$(listing "$installed")" == settings.ini ]] &&
+        [[ "$(registration)" == "||" && ! -e "$series_shortcut" ]] ||
+        { echo "wine-stage: exit $status, then: $(listing "$installed"), $(registration)"; return 1; }
+    wait_gone "$installed/uninstall.exe" && [[ "$(listing "$installed")" == settings.ini ]] ||
+        { echo "wine-stage: afterwards the folder holds $(listing "$installed")"; return 1; }
+}
+if quiet_uninstall; then
+    pass "QuietUninstallString, run whole as a deployment tool runs it: over the running window" \
+         "it returns 4 and removes nothing; then 0, with the entries and every file but" \
+         "uninstall.exe and settings.ini gone, and uninstall.exe with the folder a moment later"
+else
+    kill "$win_pid" 2>/dev/null
+    fail "the QuietUninstallString"
+fi
+inst_reset "$installed"
+
+# --- /RULES= ------------------------------------------------------------------------------
+printf '[LOOP]\r\nABC1.000=x\r\n[TAMPER]\r\n' >"$logs/bad.ini"
+printf '; an administrator'"'"'s rules\r\n[LOOP]\r\nXYZ9.000=1..2\r\n[TAMPER]\r\nXYZ9.000=3\r\n' \
+    >"$logs/rules.ini"
+rules_file() {
+    local status text
+    status=$(setup_silent "/RULES=C:\\logs\\bad.ini" "/LOG=C:\\logs\\rules.log")
+    text=$(log_text "$logs/rules.log")
+    [[ "$status" == 9 && ! -e "$installed" && "$(registration)" == "||" ]] &&
+        grep -qF "«C:\\logs\\bad.ini» не принят: 'x' is not a valid integer value" <<<"$text" ||
+        { echo "$text"; echo "wine-stage: a bad rules file: exit $status"; return 1; }
+    status=$(setup_silent "/RULES=C:\\logs\\missing.ini" "/LOG=C:\\logs\\rules.log")
+    text=$(log_text "$logs/rules.log")
+    [[ "$status" == 9 && ! -e "$installed" ]] && grep -qF 'файл не найден' <<<"$text" ||
+        { echo "$text"; echo "wine-stage: a missing rules file: exit $status"; return 1; }
+    status=$(setup_silent "/RULES=C:\\logs\\rules.ini")
+    [[ "$status" == 0 ]] && cmp -s "$installed/settings.ini" "$logs/rules.ini" ||
+        { echo "wine-stage: good rules: exit $status"; return 1; }
+    win "$installed/detector-setup-cli.exe" rules >"$work/rules-admin.out" 2>&1
+    [[ "$(paste -sd' ' "$work/rules-admin.out")" == "[LOOP] XYZ9.000.001 XYZ9.000.002 [TAMPER] XYZ9.000.003" ]] ||
+        { cat "$work/rules-admin.out"; return 1; }
+    # An upgrade with other rules replaces them; a bad file leaves them.
+    cp "$root/resources/SetRules.txt" "$logs/other.ini"
+    status=$(setup_silent "/RULES=C:\\logs\\bad.ini")
+    [[ "$status" == 9 ]] && cmp -s "$installed/settings.ini" "$logs/rules.ini" ||
+        { echo "wine-stage: a bad file over installed rules: exit $status"; return 1; }
+    status=$(setup_silent "/RULES=C:\\logs\\other.ini")
+    [[ "$status" == 0 ]] && cmp -s "$installed/settings.ini" "$logs/other.ini" ||
+        { echo "wine-stage: other rules: exit $status"; return 1; }
+}
+if rules_file; then
+    pass "/RULES=: a file the rules reader refuses ('x' is not a valid integer value) or cannot" \
+         "find: exit 9 with its message, nothing installed or changed; a good one is installed as" \
+         "settings.ini (the installed command line reads it), and another replaces it"
+else
+    fail "/RULES="
+fi
+inst_reset "$installed"
+echo "wine-stage: the deployment checks took $((SECONDS - deploy_started)) s"

@@ -1,0 +1,44 @@
+# Builds the Windows Installer package from its filled-in source
+# (resources/windows/detector-setup.wxs.in) with wixl, then, with msibuild
+# (both from msitools), sets the database's code page to 1251 and puts in the
+# Russian texts, which wixl does not write right: the tables hold them as
+# DS_* names until then.
+#
+#   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<detector-setup.wxs>
+#         -DOUT=<package.msi> -P WindowsMsi.cmake
+#
+# Run in the folder of WXS: the paths in it are relative to it.
+set(product "Настройка датчика")
+set(texts
+    "Property|Value|Property|ProductName|${product}"
+    "Property|Value|Property|ARPCOMMENTS|Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт"
+    "Shortcut|Name|Shortcut|WindowShortcut|${product}"
+    "Shortcut|Name|Shortcut|SeriesShortcut|Настройка серии датчиков"
+    "LaunchCondition|Description|Condition|NOT NEWERFOUND|На компьютере установлена более новая версия программы «${product}». Чтобы установить эту, сначала удалите её."
+    "LaunchCondition|Description|Condition|NOT SETUPEXEDIR|Программа «${product}» уже установлена программой установки detector-setup-…-setup.exe в папку «[SETUPEXEDIR]». Удалите её в «Установке и удалении программ», затем установите этот пакет.")
+
+file(REMOVE ${OUT})
+execute_process(COMMAND ${WIXL} -a x64 -o ${OUT} ${WXS} RESULT_VARIABLE failed)
+if(failed OR NOT EXISTS ${OUT})
+    message(FATAL_ERROR "wixl failed on ${WXS}")
+endif()
+get_filename_component(dir ${OUT} DIRECTORY)
+set(codepage ${dir}/_ForceCodepage.idt)
+file(WRITE ${codepage} "\r\n\r\n1251\t_ForceCodepage\r\n")
+set(arguments -i ${codepage})
+foreach(text IN LISTS texts)
+    string(REPLACE "|" ";" fields "${text}")
+    list(GET fields 0 table)
+    list(GET fields 1 column)
+    list(GET fields 2 key)
+    list(GET fields 3 row)
+    list(GET fields 4 value)
+    list(APPEND arguments -q
+         "UPDATE `${table}` SET `${column}` = '${value}' WHERE `${key}` = '${row}'")
+endforeach()
+execute_process(COMMAND ${MSIBUILD} ${OUT} ${arguments} RESULT_VARIABLE failed)
+file(REMOVE ${codepage})
+if(failed)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "msibuild failed on ${OUT}")
+endif()
