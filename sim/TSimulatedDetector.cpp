@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <poll.h>
 #include <termios.h>
@@ -35,6 +38,34 @@ void CloseFd(int& Fd) {
     }
 }
 
+// Makes a folder of its own holding a link to `Target`; the link's path, or
+// empty when it could not be made.
+std::string MakePortLink(const std::string& Target, std::string& Folder) {
+    std::error_code Error;
+    const std::filesystem::path Temp = std::filesystem::temp_directory_path(Error);
+    std::string Template = (Error ? std::filesystem::path("/tmp") : Temp) / "ds-sim-XXXXXX";
+    if (mkdtemp(Template.data()) == nullptr) {
+        return {};
+    }
+    Folder = Template;
+    const std::string Link = Folder + "/ttySIM" + Folder.substr(Folder.size() - 6);
+    if (symlink(Target.c_str(), Link.c_str()) != 0) {
+        rmdir(Folder.c_str());
+        Folder.clear();
+        return {};
+    }
+    return Link;
+}
+
+void RemovePortLink(const std::string& Link, std::string& Folder) {
+    if (Folder.empty()) {
+        return;
+    }
+    unlink(Link.c_str());
+    rmdir(Folder.c_str());
+    Folder.clear();
+}
+
 } // namespace
 
 TSimulatedDetector::TSimulatedDetector(TSimOptions Options)
@@ -49,7 +80,13 @@ bool TSimulatedDetector::Start() {
     if (FThread.joinable()) {
         return true;
     }
-    if (!OpenRawPty(FMaster, FSlaveKeep, FPortPath)) {
+    if (!OpenRawPty(FMaster, FSlaveKeep, FPtyPath)) {
+        return false;
+    }
+    FPortPath = MakePortLink(FPtyPath, FLinkFolder);
+    if (FPortPath.empty()) {
+        CloseFd(FMaster);
+        CloseFd(FSlaveKeep);
         return false;
     }
     FInput.clear();
@@ -68,6 +105,9 @@ void TSimulatedDetector::Stop() {
     if (FThread.joinable()) {
         FThread.join();
     }
+    // The link goes before the pty, so that its path never leads to a pty
+    // number the system gives out again.
+    RemovePortLink(FPortPath, FLinkFolder);
     CloseFd(FMaster);
     CloseFd(FSlaveKeep);
     FChanged.notify_all();

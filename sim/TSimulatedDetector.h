@@ -39,8 +39,15 @@ public:
     // reads then fail.
     void Unplug();
 
-    // The path a port opens (e.g. /dev/pts/5).
+    // The path a port opens: a link of this detector's own to its pty
+    // (e.g. /tmp/ds-sim-Ab12Cd/ttySIMAb12Cd -> /dev/pts/5), removed when
+    // the detector stops or is unplugged. A program that goes on opening
+    // the path after an unplug then finds nothing there, never the pty that
+    // another test has been given the same number for meanwhile.
     std::string PortPath() const { return FPortPath; }
+    // The pty itself (e.g. /dev/pts/5), for what must see the device's own
+    // name.
+    std::string PtyPath() const { return FPtyPath; }
 
     // Every command received so far, without its CR, in order.
     std::vector<std::string> Commands() const;
@@ -71,6 +78,8 @@ private:
     int FMaster = -1;
     int FSlaveKeep = -1; // keeps the pty alive between opens of the port
     std::string FPortPath;
+    std::string FPtyPath;
+    std::string FLinkFolder; // holds FPortPath, empty when none
     std::thread FThread;
     std::atomic<bool> FStop{false};
     std::atomic<int> FLoopMode;

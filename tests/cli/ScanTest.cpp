@@ -194,13 +194,13 @@ TEST(ScanTest, onePortUnderSeveralNamesIsProbedOnceUnderTheFirstName) {
     ASSERT_TRUE(Sim.Start());
     TTempDir Dir("scan-names");
     const std::string Link = (Dir.Path() / "by-id-link").string();
-    std::filesystem::create_symlink(Sim.PortPath(), Link);
-    const std::string Pts = Sim.PortPath().substr(std::string("/dev/").size());
+    std::filesystem::create_symlink(Sim.PtyPath(), Link);
+    const std::string Pts = Sim.PtyPath().substr(std::string("/dev/").size());
     std::vector<std::string> Listed;
     GetCOMPortList(Listed);
 
     const std::vector<std::string> Names =
-        ScanPortNames({Link, Sim.PortPath(), "/dev/../dev/" + Pts, Link, "/dev/./" + Pts});
+        ScanPortNames({Link, Sim.PtyPath(), "/dev/../dev/" + Pts, Link, "/dev/./" + Pts});
     std::vector<std::string> Expected = Listed;
     Expected.push_back(Link);
     EXPECT_EQ(Names, Expected);
