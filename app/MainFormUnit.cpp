@@ -1,13 +1,12 @@
 #include "app/MainFormUnit.h"
 
 #include "app/MainFormLayout.h"
-#include "app/TAppImages.h"
 #include "app/TApplication.h"
-#include "app/TDrawnIconEngine.h"
 #include "app/TErrorBox.h"
 #include "app/TPortSelector.h"
 #include "app/TQtTexts.h"
 #include "app/TabStops.h"
+#include "app/WindowLook.h"
 #include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
@@ -20,8 +19,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QFont>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
@@ -54,21 +51,6 @@ constexpr int LogTop = LaidOut("Log").Top;
 
 const char* const PortOption = "--port=";
 
-// The refresh glyph, drawn at the screen's own pixel size.
-QIcon RefreshGlyph() {
-    return QIcon(new TDrawnIconEngine(DrawRefresh, 16, true));
-}
-
-// The window icon, drawn for each size the system asks for (window frame,
-// task bar, task switcher). Sizes up to 64 pixels are offered: the desktop's
-// launchers take the installed 128-pixel picture, and drawing that size at
-// start-up would cost more than the whole window's text.
-QIcon WindowIcon() {
-    return QIcon(new TDrawnIconEngine(
-        DrawIcon, 128, false,
-        {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
-}
-
 } // namespace
 
 TMainForm::TMainForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
@@ -90,18 +72,7 @@ void TMainForm::CreateControls() {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Настройка датчика"));
     setWindowIcon(WindowIcon());
-    // Tahoma 11 px; where it is missing a narrow sans font keeps the captions
-    // within their places. One family, not a list: the fonts after the first
-    // would make every font of the window ask the font configuration for its
-    // whole list of fallbacks before the first frame, where one family's
-    // fallbacks are looked up only for a character it lacks.
-    const QString Tahoma = QStringLiteral("Tahoma");
-    QFont Font(QFontDatabase::families().contains(Tahoma)
-                   ? Tahoma
-                   : QStringLiteral("DejaVu Sans Condensed"));
-    Font.setPixelSize(11);
-    Font.setStyleHint(QFont::SansSerif);
-    setFont(Font);
+    setFont(WindowFont(11));
     setFixedSize(DesignClientWidth, DesignClientHeight);
 
     // The controls as laid out, then what the table does not say.

@@ -1,12 +1,11 @@
 #include "app/TSeriesForm.h"
 
-#include "app/TAppImages.h"
 #include "app/TApplication.h"
-#include "app/TDrawnIconEngine.h"
 #include "app/TErrorBox.h"
 #include "app/TQtTexts.h"
 #include "app/TResultSound.h"
 #include "app/TSeriesPdf.h"
+#include "app/WindowLook.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TDetectorSession.h"
@@ -26,7 +25,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -55,12 +53,6 @@ std::function<void(QObject*, QAccessible::Event)> TSeriesForm::AccessibleEventHo
 namespace {
 
 const char* const PortOption = "--port=";
-
-QIcon WindowIcon() {
-    return QIcon(new TDrawnIconEngine(
-        DrawIcon, 128, false,
-        {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
-}
 
 // A mode as the table shows it: normally closed, normally open, not to be
 // set on this firmware, not known.
@@ -165,13 +157,7 @@ void TSeriesForm::CreateControls() {
     setWindowIcon(WindowIcon());
     // The main window's font (Tahoma, or a narrow sans font where it is
     // missing), a little larger: this window is read from further away.
-    const QString Tahoma = QStringLiteral("Tahoma");
-    QFont Font(QFontDatabase::families().contains(Tahoma)
-                   ? Tahoma
-                   : QStringLiteral("DejaVu Sans Condensed"));
-    Font.setPixelSize(13);
-    Font.setStyleHint(QFont::SansSerif);
-    setFont(Font);
+    setFont(WindowFont(13));
 
     PortGroup = new QGroupBox(QStringLiteral("Подключение"));
     auto* PortLayout = new QHBoxLayout(PortGroup);
@@ -180,7 +166,7 @@ void TSeriesForm::CreateControls() {
     PortsComboBox->setMinimumWidth(120);
     PortLabel->setBuddy(PortsComboBox);
     RefreshPortsButton = new QToolButton;
-    RefreshPortsButton->setIcon(QIcon(new TDrawnIconEngine(DrawRefresh, 16, true)));
+    RefreshPortsButton->setIcon(RefreshGlyph());
     RefreshPortsButton->setIconSize(QSize(16, 16));
     RefreshPortsButton->setAutoRaise(true);
     const QString Refresh = QStringLiteral("Обновить список портов");
