@@ -1,4 +1,4 @@
-// detector-sim: a simulated detector on a pseudo-terminal, for trying the
+// detector-setup-sim: a simulated detector on a pseudo-terminal, for trying the
 // program without hardware. Prints the port's path as its first line, then
 // answers until SIGTERM or SIGINT, or until its standard input ends when
 // that is a pipe, a socket or a terminal (so a parent can stop it by closing
@@ -24,7 +24,7 @@
 
 namespace {
 
-const char Usage[] = "Usage: detector-sim [options]\n"
+const char Usage[] = "Usage: detector-setup-sim [options]\n"
                      "A simulated detector on a pseudo-terminal. The first line printed is the\n"
                      "port to open; it answers until stopped with SIGTERM or SIGINT, or until\n"
                      "its standard input (a pipe or a terminal) ends.\n"
@@ -57,7 +57,7 @@ void OnSignal(int) {
 }
 
 int Fail(const std::string& Message) {
-    std::cerr << "detector-sim: " << Message << "\n" << Usage;
+    std::cerr << "detector-setup-sim: " << Message << "\n" << Usage;
     return 2;
 }
 
@@ -74,7 +74,7 @@ bool WatchStdin() {
 void LogCommands(const TSimulatedDetector& Detector, std::size_t& Logged) {
     const std::vector<std::string> Commands = Detector.Commands();
     for (; Logged < Commands.size(); ++Logged) {
-        std::cerr << "detector-sim: << " << Commands[Logged] << std::endl;
+        std::cerr << "detector-setup-sim: << " << Commands[Logged] << std::endl;
     }
 }
 
@@ -110,7 +110,7 @@ int main(int Argc, char** Argv) {
     }
 
     if (pipe(SignalPipe) != 0) {
-        std::perror("detector-sim: pipe");
+        std::perror("detector-setup-sim: pipe");
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -136,13 +136,13 @@ int main(int Argc, char** Argv) {
     sigaction(SIGHUP, &Action, nullptr);
     pthread_sigmask(SIG_UNBLOCK, &Stopping, nullptr);
     if (!Started) {
-        std::perror("detector-sim: cannot create a pseudo-terminal");
+        std::perror("detector-setup-sim: cannot create a pseudo-terminal");
         return 1;
     }
 
     TSimControl Control(Detector);
     if (Controlled && !Control.Start()) {
-        std::perror("detector-sim: cannot create the control pseudo-terminal");
+        std::perror("detector-setup-sim: cannot create the control pseudo-terminal");
         return 1;
     }
 
