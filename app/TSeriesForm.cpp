@@ -6,6 +6,7 @@
 #include "app/TResultSound.h"
 #include "app/TSeriesPdf.h"
 #include "app/WindowLook.h"
+#include "protocol/AdminWord.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TDetectorSession.h"
@@ -41,10 +42,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
-#ifndef DS_ADMIN_WORD
-#define DS_ADMIN_WORD "qurvo"
-#endif
 
 std::function<QString(const QString&, const QString&)> TSeriesForm::SaveFileHook;
 std::function<bool(QString&, QString&)> TSeriesForm::HeadingHook;
@@ -140,7 +137,7 @@ TSeriesForm::~TSeriesForm() = default;
 void TSeriesForm::ReadArguments(const QStringList& Arguments) {
     for (qsizetype I = 1; I < Arguments.size(); ++I) {
         const QString& Argument = Arguments[I];
-        if (IsAdminArgument(Argument.toStdString(), DS_ADMIN_WORD))
+        if (IsAdminArgument(Argument.toStdString(), AdminWord()))
             FAdminMode = true;
         if (Argument.startsWith(QLatin1String(PortOption))) {
             const QString Name =

@@ -118,7 +118,6 @@ void TTerminalFrontEnd::LockSettingControls(bool Lock) {
 }
 
 void TTerminalFrontEnd::ShowError(const std::string& Text, const std::string& Detail) {
-    ++FErrors;
     ClearStatus();
     FErr << TerminalText(Text) << '\n';
     if (!Detail.empty()) {

@@ -47,8 +47,6 @@ public:
     void ShowWait(int Attempt, int Attempts, std::uint32_t Waited) override;
     void EndWait() override { ClearStatus(); }
 
-    int Errors() const { return FErrors; }
-
     // Set from a signal handler (Ctrl+C): every wait ends at once.
     static std::atomic<bool> Interrupted;
 
@@ -58,7 +56,6 @@ private:
     std::string FPort;
     bool FVerbose;
     std::ostream& FErr;
-    int FErrors = 0;
     bool FLoopEnabled = false;
     bool FTamperEnabled = false;
     std::optional<int> FLoopShown;
