@@ -96,6 +96,10 @@ msi_install() {
        "$(grep -P '^SeriesShortcut\t' <<<"$table")" == \
        $'SeriesShortcut\t[INSTALLDIR]detector-setup.exe\t--series\tINSTALLDIR' ]] ||
         { echo "wine-stage: the package's Shortcut table: $table"; return 1; }
+    # What a command line sets reaches the installation's server side.
+    [[ "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^SecureCustomProperties\t//p')" == \
+       "OLDERFOUND;NEWERFOUND;INSTALLDIR;RULES" ]] ||
+        { echo "wine-stage: SecureCustomProperties: $(msiinfo export "$msi" Property | grep -i secure)"; return 1; }
     local lnk
     for lnk in "$window_lnk" "$series_lnk"; do
         strings -el "$lnk" | grep -qE '^.?detector-setup\.exe$' &&
