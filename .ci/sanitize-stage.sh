@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sanitizer stage: a second, separate build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (DS_SANITIZE=ON), then the whole test suite,
+# Sanitizer stage: a second, separate Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (DS_SANITIZE=ON; unoptimised, so that every
+# access is the program's own), then the whole test suite,
 # the window tests on Qt's offscreen platform included. Any report fails the
 # stage: leaks too, except those inside Qt, fontconfig and GLib themselves,
 # which .ci/lsan.supp names.
@@ -20,7 +21,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/.ci/lsan.supp:print_supp
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDS_WERROR=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDS_WERROR=ON \
     -DDS_SANITIZE=ON
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

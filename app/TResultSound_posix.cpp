@@ -5,27 +5,30 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
 
-// The WAV file for `Kind` in the user's temporary folder, written once.
+// The WAV file for `Kind`, written once per process: a temporary file of a
+// name of its own (created exclusively, so no other user's file or link is
+// ever written through), removed when the application ends.
 QString WavFile(TResultSound::TKind Kind, const QByteArray& Wav) {
-    const QString Path =
-        QDir(QDir::tempPath())
-            .filePath(QStringLiteral("detector-setup-%1-%2.wav")
-                          .arg(Kind == TResultSound::TKind::Done ? QStringLiteral("done")
-                                                                 : QStringLiteral("failed"))
-                          .arg(QCoreApplication::applicationPid()));
-    QFile File(Path);
-    if (File.exists() && File.size() == Wav.size())
-        return Path;
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(Wav) != Wav.size())
+    static QPointer<QTemporaryFile> Files[2];
+    QPointer<QTemporaryFile>& File = Files[Kind == TResultSound::TKind::Done ? 0 : 1];
+    if (File)
+        return File->fileName();
+    auto* Made = new QTemporaryFile(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("detector-setup-XXXXXX.wav")), qApp);
+    if (!Made->open() || Made->write(Wav) != Wav.size() || !Made->flush()) {
+        delete Made;
         return {};
-    return Path;
+    }
+    File = Made;
+    return File->fileName();
 }
 
 } // namespace

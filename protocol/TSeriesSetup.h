@@ -1,9 +1,11 @@
 // Series setup: the cable stays on the adapter and detectors are plugged in
 // one after another. The series waits for a detector to answer (one "+v" at a
-// time), sets it up (SetupDetector), reports it, waits until it stops
-// answering, and waits for the next one, until the front end says to stop
-// (Ctrl+C). A port that goes away (an adapter pulled) is opened again when
-// it comes back; one that opens but is no serial port ends the series.
+// time), sets it up (SetupIdentified, the setup a plain set makes, through
+// the series' own exchange, TSeriesSetup::TExchange), reports it, waits
+// until it stops answering, and waits for the next one, until the front end
+// says to stop (Ctrl+C). A port that goes away (an adapter pulled) is opened
+// again when it comes back; one that opens but is no serial port ends the
+// series.
 //
 // Which detector is which, with nothing but the firmware to tell them apart:
 // - While waiting for a detector the series asks "+v" every AskWait; a late
@@ -92,6 +94,7 @@ public:
     int Refused() const { return FRefused; }
 
 private:
+    class TExchange; // its write and read-back of a setup (TSeriesExchange.h)
     enum class TAnswer {
         Known,   // a firmware the rules know
         Unknown, // a firmware they do not know
@@ -122,7 +125,8 @@ private:
     std::optional<std::uint32_t> Probe(const THeard& Answer);
     // Probes, sets up and reports the detector that answered `Answer`.
     TServed Serve(const THeard& Answer, const TRecordHandler& OnRecord);
-    // Writes and reads back what was asked, on a detector that was probed.
+    // Writes and reads back what was asked, on a detector that was probed
+    // (SetupIdentified through a TExchange).
     TSetupRecord SetUp(const THeard& Answer, TServed& Served);
     // After a setup: checks that the detector that gave `Answer` is still
     // there until it has gone (None), another one answers (Known), or the
