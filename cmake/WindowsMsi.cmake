@@ -36,6 +36,11 @@ foreach(text IN LISTS texts)
     list(APPEND arguments -q
          "UPDATE `${table}` SET `${column}` = '${value}' WHERE `${key}` = '${row}'")
 endforeach()
+# The properties a command line may set that the installation's server side
+# must see (wixl secures only the upgrade's own): a deployment that installs
+# per machine for a user without administrator rights passes them on.
+list(APPEND arguments -q
+     "UPDATE `Property` SET `Value` = 'OLDERFOUND\;NEWERFOUND\;INSTALLDIR\;RULES' WHERE `Property` = 'SecureCustomProperties'")
 execute_process(COMMAND ${MSIBUILD} ${OUT} ${arguments} RESULT_VARIABLE failed)
 file(REMOVE ${codepage})
 if(failed)

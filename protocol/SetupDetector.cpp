@@ -1,6 +1,7 @@
 #include "protocol/SetupDetector.h"
 
 #include "protocol/ReplyText.h"
+#include "protocol/TSessionExchange.h"
 #include "protocol/TimeFuncs.h"
 
 namespace {
@@ -10,6 +11,19 @@ TSetupRecord NewRecord(const std::string& Port) {
     Record.Time = FormatIsoTime(std::chrono::system_clock::now());
     Record.Port = Port;
     return Record;
+}
+
+// Writes what `Request` asks, the loop first; once a write failed, nothing
+// more is written. True when every write was acknowledged.
+bool WriteRequest(const TSetupRequest& Request, TSetupExchange& Exchange) {
+    bool Written = true;
+    if (Request.Loop) {
+        Written = Exchange.Write("+ms=", *Request.Loop);
+    }
+    if (Request.Tamper && Written) {
+        Written = Exchange.Write("+mt=", *Request.Tamper);
+    }
+    return Written;
 }
 
 } // namespace
@@ -60,25 +74,6 @@ TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
     return Record;
 }
 
-namespace {
-
-// The record of an identified detector after the asked settings were
-// written (`Written`: every write was acknowledged) or refused: the modes
-// are read back first.
-TSetupRecord CheckSetup(TDetectorSession& Session, const std::string& Port,
-                        const TSetupRequest& Request, bool Written) {
-    // What the detector holds now, asked afresh (nothing is sent once told
-    // to stop). A refused detector that was connected had its modes read by
-    // the connect, and nothing was written to it since.
-    if (SetupRefusal(Session, Request).empty() || !Session.Connected()) {
-        Session.ReadSettings();
-    }
-    return SetupOutcome(Session, Port, Request, Written, Session.LoopModeStated(),
-                        Session.TamperModeStated());
-}
-
-} // namespace
-
 TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     TSetupRecord Record = NewRecord(Port);
     Record.Firmware = ShortReply(CleanFirmware(Reply));
@@ -106,20 +101,21 @@ TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::str
     return Record;
 }
 
+TSetupRecord SetupIdentified(TDetectorSession& Session, const std::string& Port,
+                             const TSetupRequest& Request, TSetupExchange& Exchange) {
+    // A firmware the rules do not serve allows nothing, and is refused.
+    Session.CheckFirmware();
+    const bool Refused = !SetupRefusal(Session, Request).empty();
+    const bool Written = Refused || WriteRequest(Request, Exchange);
+    const TStatedModes Stated = Exchange.ReadBack(Refused);
+    return SetupOutcome(Session, Port, Request, Written, Stated.Loop, Stated.Tamper);
+}
+
 TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
                            const TSetupRequest& Request) {
     if (!Identified) {
         return UnservedRecord(Port, Session.VersionReply());
     }
-    const bool Served = Session.CheckFirmware();
-    bool Written = true;
-    if (Served && SetupRefusal(Session, Request).empty()) {
-        if (Request.Loop) {
-            Written = Session.WriteMode("+ms=", ContactModeTag(*Request.Loop));
-        }
-        if (Request.Tamper && Written) {
-            Written = Session.WriteMode("+mt=", ContactModeTag(*Request.Tamper));
-        }
-    }
-    return CheckSetup(Session, Port, Request, Written);
+    TSessionExchange Exchange(Session);
+    return SetupIdentified(Session, Port, Request, Exchange);
 }

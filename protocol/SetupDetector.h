@@ -1,14 +1,18 @@
-// Setting up a detector: the one setup the command line's set, its series
-// and the window's series all make. On an open port whose version has just
-// been asked (TDetectorSession::ReadVersion; the series), or on a connected
-// session (Connect; plain set): every asked setting is checked against what
-// the firmware allows before anything is written; a refused detector gets
-// nothing written. After the writes the modes are read back, and the record
-// says whether the detector holds what was asked.
+// Setting up a detector: the one setup sequence the command line's set, its
+// series and the window's series all make (SetupIdentified). On an identified
+// detector, the firmware is checked and every asked setting against what it
+// allows before anything is written; a refused detector gets nothing written.
+// The loop is written, then the tamper (not once a write failed); the modes
+// the firmware allows are read back, and the record says whether the
+// detector holds what was asked. How a write and the read-back go on the
+// line is the exchange's (TSetupExchange): a plain set uses the session's
+// (SetupDetector, on an open port whose version has just been asked or on a
+// connected session), the series its own.
 #pragma once
 
 #include "protocol/TContactMode.h"
 #include "protocol/TDetectorSession.h"
+#include "protocol/TSetupExchange.h"
 #include "protocol/TSetupRecord.h"
 
 #include <optional>
@@ -19,6 +23,12 @@ struct TSetupRequest {
     std::optional<TContactMode> Tamper;
 };
 
+// The setup sequence on a detector identified on `Session` (its firmware
+// taken from its "+v" reply), through `Exchange`.
+TSetupRecord SetupIdentified(TDetectorSession& Session, const std::string& Port,
+                             const TSetupRequest& Request, TSetupExchange& Exchange);
+
+// The sequence through the session's own exchange (TSessionExchange).
 // `Identified` is what ReadVersion returned (true after a Connect); when
 // false, the detector answered with a model not served in this mode and is
 // refused.

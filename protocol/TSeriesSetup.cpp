@@ -2,6 +2,7 @@
 
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
+#include "protocol/TSeriesExchange.h"
 #include "rules/FilterUnit.h"
 
 #include <algorithm>
@@ -138,84 +139,8 @@ std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
 }
 
 TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
-    FSession.CheckFirmware();
-    const std::uint32_t Wait = ExchangeWait(Served.Wait);
-    bool Written = true;
-    bool Lost = false;
-    // A write is acknowledged with "OK"; an "ERROR" is the detector's
-    // refusal and ends the wait at once.
-    auto Write = [&](const char* Prefix, TContactMode Mode) {
-        if (!Written) {
-            return;
-        }
-        std::string Reply;
-        const bool Sent = FSession.SendCommand(ModeCommand(Prefix, ContactModeTag(Mode)));
-        if (Sent && Await(Reply, TReplyKind::Answer, Wait) && ReplyHasOK(Reply)) {
-            return;
-        }
-        Written = false;
-        Lost = !Sent || !FSession.LastWaitHeard();
-    };
-    if (SetupRefusal(FSession, FRequest).empty()) {
-        if (FRequest.Loop) {
-            Write("+ms=", *FRequest.Loop);
-        }
-        if (FRequest.Tamper) {
-            Write("+mt=", *FRequest.Tamper);
-        }
-    }
-    if (Lost) {
-        // Nothing heard: the detector may have gone during the write, and
-        // what answers a read-back now may be the next one.
-        Served.Misses = 1;
-    }
-
-    // The read-back. One that hears nothing is a miss: a check that the
-    // detector is there decides whether to read again or to give it up.
-    std::optional<TContactMode> LoopStated;
-    std::optional<TContactMode> TamperStated;
-    auto Read = [&](const char* Command, std::optional<TContactMode>& Stated) {
-        for (int Try = 0; Try < 2 && !Lost; ++Try) {
-            std::string Reply;
-            const bool Sent = FSession.SendCommand(Command);
-            if (Sent && Await(Reply, TReplyKind::Mode, Wait)) {
-                Stated = StatedMode(Reply);
-                return;
-            }
-            if (FSession.Stopped() || (Sent && FSession.LastWaitHeard())) {
-                return;
-            }
-            if (Try == 1) {
-                break;
-            }
-            FSession.Pause(PresencePoll);
-            const THeard Check = Ask(Served.Wait, true);
-            if (Check.Kind == TAnswer::Known && Check.Firmware != Answer.Firmware) {
-                // Another detector answered: this one went during its
-                // read-back, the cable heard empty meanwhile.
-                Served.Next = Check;
-                Lost = true;
-                return;
-            }
-            if (Check.Reply.find(Answer.Firmware) == std::string::npos) {
-                // Silence, or noise that is not its answer: two misses.
-                Served.Misses = PresenceMisses;
-                Lost = true;
-                return;
-            }
-        }
-        if (!Lost) {
-            Served.Misses = 1;
-            Lost = true;
-        }
-    };
-    if (FSession.LoopAllowed()) {
-        Read("+ms", LoopStated);
-    }
-    if (FSession.TamperAllowed()) {
-        Read("+mt", TamperStated);
-    }
-    return SetupOutcome(FSession, FPortName, FRequest, Written, LoopStated, TamperStated);
+    TExchange Exchange(*this, Answer, Served);
+    return SetupIdentified(FSession, FPortName, FRequest, Exchange);
 }
 
 TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHandler& OnRecord) {

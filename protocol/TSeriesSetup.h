@@ -1,9 +1,11 @@
 // Series setup: the cable stays on the adapter and detectors are plugged in
 // one after another. The series waits for a detector to answer (one "+v" at a
-// time), sets it up (SetupDetector), reports it, waits until it stops
-// answering, and waits for the next one, until the front end says to stop
-// (Ctrl+C). A port that goes away (an adapter pulled) is opened again when
-// it comes back; one that opens but is no serial port ends the series.
+// time), sets it up (SetupIdentified, the setup a plain set makes, through
+// the series' own exchange, TSeriesSetup::TExchange), reports it, waits
+// until it stops answering, and waits for the next one, until the front end
+// says to stop (Ctrl+C). A port that goes away (an adapter pulled) is opened
+// again when it comes back; one that opens but is no serial port ends the
+// series.
 //
 // Which detector is which, with nothing but the firmware to tell them apart:
 // - While waiting for a detector the series asks "+v" every AskWait; a late
@@ -29,8 +31,8 @@
 //   answers in a row named it (a misread digit is not a swap). Noise is
 //   neither an answer nor silence.
 // After its setup an unplug is noticed within PresencePoll + PresenceMisses
-// x DetectorWait: 2.0-2.5 s for a detector answering in under 0.4 s, about
-// 2 x (reply time + 0.7 s) for a slower one, at most 10.5 s. A swap for one
+// x DetectorWait: 2.0-2.5 s for a detector answering in under 0.4 s, within
+// 0.5 s + 2 x (reply time + 0.6 s) for a slower one, at most 10.5 s. A swap for one
 // of the same firmware quicker than that cannot be told from the detector
 // that stayed.
 #pragma once
@@ -92,6 +94,7 @@ public:
     int Refused() const { return FRefused; }
 
 private:
+    class TExchange; // its write and read-back of a setup (TSeriesExchange.h)
     enum class TAnswer {
         Known,   // a firmware the rules know
         Unknown, // a firmware they do not know
@@ -122,7 +125,8 @@ private:
     std::optional<std::uint32_t> Probe(const THeard& Answer);
     // Probes, sets up and reports the detector that answered `Answer`.
     TServed Serve(const THeard& Answer, const TRecordHandler& OnRecord);
-    // Writes and reads back what was asked, on a detector that was probed.
+    // Writes and reads back what was asked, on a detector that was probed
+    // (SetupIdentified through a TExchange).
     TSetupRecord SetUp(const THeard& Answer, TServed& Served);
     // After a setup: checks that the detector that gave `Answer` is still
     // there until it has gone (None), another one answers (Known), or the

@@ -3,8 +3,11 @@
 #   - a move to another folder that fails keeps the installed copy: a file of
 #     ours in the new folder held open by another program (exit 3), and the
 #     old copy's uninstaller failing (exit 7), after which the new folder is
-#     gone as well;
-#   - the strict command line (exit 8), /LOG=FILE, /RULES=FILE (exit 9);
+#     gone as well; a Start-menu entry that cannot be written, found before
+#     the old copy goes (exit 3); and should the registration fail all the
+#     same once it has gone, the new files kept (exit 11);
+#   - the strict command line of the installer and of the uninstaller
+#     (exit 8), /LOG=FILE of both, /RULES=FILE (exit 9);
 #   - the Start-menu entries, the uninstaller's own version resource, the
 #     programs' copyright and comments, the Add/Remove Programs entry's
 #     comments and addresses;
@@ -116,6 +119,36 @@ else
     fail "exit 7"
 fi
 
+# A folder in the place of the series' Start-menu entry: the move would have
+# to remove the old copy before it found that out; the probe of the entries
+# finds it first.
+entry_in_the_way() {
+    local status before text new=$drive_c/Новая\ папка
+    rm -rf "$new"
+    cp "$series_shortcut" "$work/series.lnk" || return 1
+    rm -f "$series_shortcut"
+    mkdir "$series_shortcut"
+    before=$(state_of)
+    status=$(setup_silent "/LOG=C:\\logs\\probe.log" "/D=$(cpath "$new")")
+    rmdir "$series_shortcut"
+    cp "$work/series.lnk" "$series_shortcut"
+    [[ "$status" == 3 ]] || { echo "wine-stage: a folder in the entry's place: exit $status"; return 1; }
+    [[ ! -e "$new" ]] || { echo "wine-stage: left behind: $new: $(listing "$new")"; return 1; }
+    [[ "$(state_of)" == "$before" ]] && installed_in "$installed" &&
+        cmp -s "$installed/settings.ini" "$root/resources/SetRules.txt" ||
+        { echo "wine-stage: after the refused move: $(state_of), was $before"; return 1; }
+    text=$(log_text "$logs/probe.log")
+    grep -qF "Не удаётся записать ярлык «$(cpath "$series_shortcut")»: на его месте папка." <<<"$text" &&
+        ! grep -q 'Удаление прежней копии' <<<"$text" ||
+        { echo "$text"; echo "wine-stage: the log does not say why, or the old copy was touched"; return 1; }
+}
+if entry_in_the_way; then
+    pass "a move with a folder in the place of a Start-menu entry: exit 3 before the old copy" \
+         "is touched, the installed copy, its settings.ini and entries as they were, no new folder"
+else
+    fail "a Start-menu entry that cannot be written"
+fi
+
 # --- the strict command line ----------------------------------------------------------
 strict() {
     local before status args
@@ -199,6 +232,31 @@ else
 fi
 cp "$installed/uninstall.exe" "$work/uninstall-installed.exe"
 
+# The uninstaller's own command line: /S, /LOG=FILE and _?= only.
+uninstaller_strict() {
+    local before status args line="\"$install_dir\\uninstall.exe\""
+    before=$(state_of)
+    for args in "/s" "/S /BOGUS" "/S /DOWNGRADE" "/S /RULES=C:\\logs\\rules.ini" "/S /LOG=" \
+            "/S /LOG=C:\\no-such-folder\\uninstall.log"; do
+        status=$(run_line "$line $args _?=$install_dir")
+        [[ "$status" == 8 ]] || { echo "wine-stage: uninstall.exe [$args]: exit $status"; return 1; }
+    done
+    status=$(run_line "$line /S /BOGUS /LOG=C:\\logs\\uninstall-usage.log _?=$install_dir")
+    [[ "$status" == 8 ]] && log_text "$logs/uninstall-usage.log" |
+        grep -q 'Ошибка в командной строке: Ключ «/BOGUS» не распознан' ||
+        { log_text "$logs/uninstall-usage.log"; echo "wine-stage: /BOGUS with a log: exit $status"
+          return 1; }
+    [[ "$(state_of)" == "$before" && -f "$series_shortcut" ]] && installed_in "$installed" ||
+        { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
+}
+if uninstaller_strict; then
+    pass "the uninstaller's strict command line: /s, an unknown switch, the installer's" \
+         "/DOWNGRADE and /RULES=, an empty or unwritable /LOG=: exit 8, nothing changed, the log" \
+         "names the switch"
+else
+    fail "the uninstaller's strict command line"
+fi
+
 # --- the QuietUninstallString blocks and returns the true exit code ----------------------
 quiet_uninstall() {
     local command status
@@ -270,5 +328,71 @@ if rules_file; then
 else
     fail "/RULES="
 fi
-inst_reset "$installed"
+
+# --- the registration failing after the old copy has gone ---------------------------
+# The probe cannot rule out what changes after it: here the old copy's
+# uninstaller (a stand-in) reports success but leaves a folder in the place
+# of the series' Start-menu entry. The old copy is gone by then, so the new
+# files stay rather than be rolled back to nothing.
+late_new=$drive_c/Новая\ папка
+registration_late() {
+    local status text
+    rm -rf "$late_new"
+    [[ -f "$installed/settings.ini" && -f "$series_shortcut" ]] ||
+        { echo "wine-stage: no installed copy with settings.ini to move"; return 1; }
+    cp "$bin/stand_in_uninstaller.exe" "$installed/uninstall.exe"
+    export DS_TEST_IN_THE_WAY
+    DS_TEST_IN_THE_WAY=$(cpath "$series_shortcut")
+    status=$(setup_silent "/LOG=C:\\logs\\late.log" "/D=$(cpath "$late_new")")
+    unset DS_TEST_IN_THE_WAY
+    [[ -d "$series_shortcut" ]] ||
+        { echo "wine-stage: the stand-in left nothing in the entry's place"; return 1; }
+    rmdir "$series_shortcut"
+    [[ "$status" == 11 ]] || { echo "wine-stage: the late failure: exit $status"; return 1; }
+    installed_in "$late_new" &&
+        [[ "$(listing "$late_new")" == "${shipped/ translations/ settings.ini translations}" ]] ||
+        { echo "wine-stage: the new folder holds $(listing "$late_new")"; return 1; }
+    # What of the registration could be written names the new folder.
+    [[ "$(reg_value InstallLocation)" == "$(cpath "$late_new")" ]] ||
+        { echo "wine-stage: registered: $(registration)"; return 1; }
+    cmp -s "$late_new/settings.ini" "$installed/settings.ini" ||
+        { echo "wine-stage: settings.ini did not come along"; return 1; }
+    text=$(log_text "$logs/late.log")
+    grep -qF "Прежняя копия из папки «$install_dir» уже удалена, поэтому новые файлы оставлены в папке «$(cpath "$late_new")»" <<<"$text" &&
+        grep -qF "Установка не закончена (код 11): файлы оставлены в папке «$(cpath "$late_new")»" <<<"$text" ||
+        { echo "$text"; echo "wine-stage: the log does not say the files were kept"; return 1; }
+}
+if registration_late; then
+    pass "the registration failing after the old copy's uninstaller (a stand-in) succeeded:" \
+         "exit 11, the new files and settings.ini kept in the new folder, the entry naming it," \
+         "the message and the log say so"
+else
+    fail "a registration failing after the old copy has gone"
+fi
+rm -rf "$installed"
+
+# The uninstaller's /LOG=, on the copy that move left: its steps.
+uninstall_logged() {
+    local status text dir
+    dir=$(cpath "$late_new")
+    status=$(run_line "\"$dir\\uninstall.exe\" /S /LOG=C:\\logs\\uninstall.log _?=$dir")
+    text=$(log_text "$logs/uninstall.log")
+    local line
+    for line in "Удаление программы «$title», версия $version" "Папка: $dir" \
+            "Удаление из папки «$dir»" "Удаление ярлыков и записи в списке установленных программ" \
+            "Удаление завершено (код 0)."; do
+        grep -qxF "$line" <<<"$text" || { echo "$text"; echo "wine-stage: no log line [$line]"; return 1; }
+    done
+    [[ "$status" == 0 ]] || { echo "wine-stage: exit $status"; return 1; }
+    wait_gone "$late_new/uninstall.exe" && [[ "$(listing "$late_new")" == settings.ini ]] &&
+        [[ "$(registration)" == "||" ]] ||
+        { echo "wine-stage: after the uninstall: $(listing "$late_new"), $(registration)"; return 1; }
+}
+if uninstall_logged; then
+    pass "the uninstaller's /LOG=: its steps, ending «Удаление завершено (код 0).»; only" \
+         "settings.ini left"
+else
+    fail "the uninstaller's /LOG="
+fi
+inst_reset "$installed" "$late_new"
 echo "wine-stage: the deployment checks took $((SECONDS - deploy_started)) s"

@@ -96,6 +96,10 @@ msi_install() {
        "$(grep -P '^SeriesShortcut\t' <<<"$table")" == \
        $'SeriesShortcut\t[INSTALLDIR]detector-setup.exe\t--series\tINSTALLDIR' ]] ||
         { echo "wine-stage: the package's Shortcut table: $table"; return 1; }
+    # What a command line sets reaches the installation's server side.
+    [[ "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^SecureCustomProperties\t//p')" == \
+       "OLDERFOUND;NEWERFOUND;INSTALLDIR;RULES" ]] ||
+        { echo "wine-stage: SecureCustomProperties: $(msiinfo export "$msi" Property | grep -i secure)"; return 1; }
     local lnk
     for lnk in "$window_lnk" "$series_lnk"; do
         strings -el "$lnk" | grep -qE '^.?detector-setup\.exe$' &&
@@ -158,9 +162,19 @@ msi_uninstall() {
     [[ "$(listing "$installed")" == settings.ini ]] && ! msi_shortcut "$title" &&
         ! msi_shortcut "Настройка серии датчиков" && ! msi_registered "$newer_code" ||
         { echo "wine-stage: after msiexec /x: $(listing "$installed")"; return 1; }
+    # Again, now that it is not installed: 1605 on Windows; under Wine only
+    # when the product is named by its code (by its package, Wine gives 0).
+    status=$(msiexec_status "/x $newer_code /qn")
+    [[ "$status" == 1605 ]] || { echo "wine-stage: msiexec /x of the code again: exit $status"; return 1; }
+    status=$(msiexec_status "/x $newer_line /qn")
+    again=$status
+    [[ "$status" == 1605 || "$status" == 0 ]] && [[ "$(listing "$installed")" == settings.ini ]] &&
+        ! msi_registered "$newer_code" ||
+        { echo "wine-stage: msiexec /x of the package again: exit $status"; return 1; }
 }
 if msi_uninstall; then
-    pass "msiexec /x /qn: exit 0, only settings.ini left, no entry, no Start-menu entries"
+    pass "msiexec /x /qn: exit 0, only settings.ini left, no entry, no Start-menu entries;" \
+         "/x again: by product code 1605, by package $again (Windows: 1605), nothing changed"
 else
     fail "msiexec /x"
 fi
@@ -172,9 +186,9 @@ msi_properties() {
     status=$(msiexec_status "/i $msi_line /qn \"INSTALLDIR=$(cpath "$folder")\"" \
         "RULES=C:\\logs\\bad.ini")
     refused=$status
-    failed_action "$status" && ! msi_registered "$msi_code" &&
-        [[ -z "$(ls -A "$folder" 2>/dev/null)" ]] ||
-        { echo "wine-stage: RULES with a bad file: exit $status, $(listing "$folder")"; return 1; }
+    failed_action "$status" && ! msi_registered "$msi_code" && [[ ! -e "$folder" ]] ||
+        { echo "wine-stage: RULES with a bad file: exit $status, left: $(ls -d "$folder" 2>/dev/null)" \
+               "$(listing "$folder")"; return 1; }
     status=$(msiexec_status "/i $msi_line /qn \"INSTALLDIR=$(cpath "$folder")\"" \
         "RULES=C:\\logs\\rules.ini")
     [[ "$status" == 0 && "$(listing "$folder")" == "$msi_files_rules" ]] &&
@@ -192,9 +206,9 @@ msi_properties() {
         { echo "wine-stage: the MSI over the NSIS copy: exit $status"; return 1; }
 }
 if msi_properties; then
-    pass "MSI properties: INSTALLDIR=«C:\\Датчики MSI»; RULES= a file the reader refuses: $refused," \
-         "nothing installed; a good one installed as settings.ini; the MSI refused over the NSIS" \
-         "installer's copy (1603)"
+    pass "MSI properties: INSTALLDIR=«C:\\Датчики MSI»; RULES= a file the reader refuses into a" \
+         "new folder: $refused, nothing installed, no folder left; a good one installed as" \
+         "settings.ini; the MSI refused over the NSIS installer's copy (1603)"
 else
     fail "the MSI's properties"
 fi

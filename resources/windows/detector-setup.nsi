@@ -37,9 +37,14 @@
 ; replaceable, every new file is written beside its place under a temporary
 ; name, then the old files are moved aside and the new ones put in their
 ; place; only then is a copy in another folder removed (last, so that a
-; failure up to there leaves it as it was), and the new one registered. When
-; anything fails the installation is rolled back: the machine keeps the copy
-; it had, and a folder this run created goes again.
+; failure up to there leaves it as it was), and the new one registered. That
+; the Start-menu entries and the registry keys can be written is proved
+; first too, with a probe of each written and removed, so that a copy is
+; removed only when its successor can be registered. When anything fails the
+; installation is rolled back: the machine keeps the copy it had, and a folder
+; this run created goes again. Should the registration fail all the same once
+; the other folder's copy is gone, the new files stay (EXIT_UNREGISTERED):
+; rolling them back would leave no copy at all.
 ;
 ; A settings.ini beside the programs (an administrator's firmware rules) is
 ; never shipped and never deleted: it survives an upgrade and an uninstall,
@@ -56,6 +61,8 @@
 !define EXIT_USAGE 8     ; the command line is wrong; nothing changed
 !define EXIT_RULES 9     ; the /RULES= file is no rules file; nothing changed
 !define EXIT_MSI 10      ; a copy installed from the MSI package; nothing changed
+!define EXIT_UNREGISTERED 11 ; the old copy removed, the new one's entries could not be
+                         ; written: its files stay, unregistered
 
 ; A 64-bit installer for the 64-bit programs (it also runs where no 32-bit
 ; layer is installed, as under a 64-bit-only Wine).
@@ -146,6 +153,9 @@ Var RulesPath     ; /RULES=, as a full path
 Var UsageError    ; what is wrong with the command line
 Var Staged        ; 1: settings.ini.new staged from /RULES=
 Var Finish        ; the uninstaller's /FINISH=: the process to wait for
+Var OldGone       ; 1: the copy in another folder has been removed
+Var Kept          ; 1: a failure after that: the new files stay
+Var AbortText     ; the aborted page's subtitle
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -161,7 +171,7 @@ Var Finish        ; the uninstaller's /FINISH=: the process to wait for
 !define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Установка завершена"
 !define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "Программа «${PRODUCT}» установлена."
 !define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "Установка прервана"
-!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "Установка не выполнена, изменения отменены."
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "$AbortText"
 !insertmacro MUI_PAGE_INSTFILES
 
 !define MUI_FINISHPAGE_TITLE "Установка ${THE_PROGRAM} завершена"
@@ -487,6 +497,47 @@ $\r$\n$\r$\nУстановка прервана, на компьютере ни�
   !insertmacro CheckReplaceable "$INSTDIR\${NAME}"
 !macroend
 
+; Proves that the Start-menu entry FILE can be written, before anything
+; changes: an entry in its place must be one that can be opened for writing
+; and deletion (the old copy's uninstaller deletes it, the installer writes
+; it); an empty place gets a probe file of that name, deleted as it is closed.
+!macro ProbeShortcut FILE
+  ${If} ${FileExists} "${FILE}\*.*"
+    !insertmacro Fail ${EXIT_FILES} "Не удаётся записать ярлык «${FILE}»: на его месте папка.\
+$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось."
+  ${EndIf}
+  ${If} ${FileExists} "${FILE}"
+    ; GENERIC_WRITE | DELETE, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x40010000, i 7, p 0, i 3, i 0x80, p 0) \
+                  p.r9 ?e'
+  ${Else}
+    ; GENERIC_WRITE, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE
+    System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x40000000, i 0, p 0, i 1, \
+                  i 0x04000080, p 0) p.r9 ?e'
+  ${EndIf}
+  Pop $8
+  ${If} $9 P= -1
+    !insertmacro Fail ${EXIT_FILES} "Не удаётся записать ярлык «${FILE}» (код ошибки $8).\
+$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось."
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p r9)'
+!macroend
+
+; Proves that the registry key KEY (under HKLM) can be written: a probe value
+; written and deleted, and the key too when it is empty then (as when the
+; probe made it).
+!macro ProbeKey KEY
+  ClearErrors
+  WriteRegStr HKLM "${KEY}" "detector-setup-probe" "1"
+  ${If} ${Errors}
+    !insertmacro Fail ${EXIT_FILES} "Не удаётся записать раздел реестра «HKLM\${KEY}».\
+$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось."
+  ${EndIf}
+  DeleteRegValue HKLM "${KEY}" "detector-setup-probe"
+  ; (only a key without values and subkeys)
+  DeleteRegKey /ifempty HKLM "${KEY}"
+!macroend
+
 !macro Stage INDEX NAME
   !if "${NAME}" != "uninstall.exe"
     !insertmacro Log "Копирование: ${NAME}"
@@ -593,6 +644,7 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
 ; --- the installer --------------------------------------------------------------
 Function .onInit
   SetShellVarContext all
+  StrCpy $AbortText "Установка не выполнена, изменения отменены."
   !insertmacro ReadCommandLine ""
   ; Qt 6 needs Windows 10: on older Windows the programs would not start.
   ${IfNot} ${AtLeastWin10}
@@ -685,6 +737,8 @@ Section "Install"
   StrCpy $CreatedTranslations 0
   StrCpy $CopiedRules 0
   StrCpy $Staged 0
+  StrCpy $OldGone 0
+  StrCpy $Kept 0
   StrCpy $ExitCode ${EXIT_FILES}
   !insertmacro TrimSlash $INSTDIR
   !insertmacro Step "Установка в папку «$INSTDIR»"
@@ -696,7 +750,8 @@ Section "Install"
 
   ; 1. Checks, before anything changes. A running copy would keep its files:
   ;    ask for it to be closed first. Every file to be replaced must be
-  ;    one that can be moved aside.
+  ;    one that can be moved aside, and the registration of step 5 must be
+  ;    one that can be written.
   !insertmacro WaitNotRunning "$INSTDIR" "установку"
   ${If} $R0 == 1
     !insertmacro WaitNotRunning "$OldDir" "установку"
@@ -710,6 +765,10 @@ Section "Install"
     !insertmacro CheckPlace 0 "settings.ini"
     !insertmacro CheckReplaceable "$INSTDIR\settings.ini"
   ${EndIf}
+  !insertmacro ProbeShortcut "${SHORTCUT}"
+  !insertmacro ProbeShortcut "${SERIES_SHORTCUT}"
+  !insertmacro ProbeKey "${UNINSTALL_KEY}"
+  !insertmacro ProbeKey "${SETTINGS_KEY}"
   ClearErrors
   CreateDirectory "$INSTDIR"
   ${If} ${Errors}
@@ -803,6 +862,7 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
     ; Whatever is left of its registration (this copy's is written below).
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     StrCpy $OldVersion ""
+    StrCpy $OldGone 1
   ${EndIf}
 
   ; 5. Registration.
@@ -832,6 +892,17 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   SectionGetSize 0 $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   ${If} ${Errors}
+    ${If} $OldGone == 1
+      ; Proved writable in step 1, and yet: the old copy is gone, so the new
+      ; files stay (and what of their registration was written).
+      StrCpy $Kept 1
+      StrCpy $AbortText "Программа установлена, но не зарегистрирована: запустите установку \
+ещё раз."
+      !insertmacro Fail ${EXIT_UNREGISTERED} "Не удаётся записать ярлык в меню «Пуск» или \
+запись в списке установленных программ.$\r$\n$\r$\nПрежняя копия из папки «$OldDir» уже \
+удалена, поэтому новые файлы оставлены в папке «$INSTDIR»: программа работает, но её может не \
+быть в меню «Пуск» и в списке установленных программ. Запустите установку ещё раз."
+    ${EndIf}
     ; Back as it was: the upgraded copy's own entry, or none.
     ${If} $OldVersion != ""
       WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "$OldVersion"
@@ -857,6 +928,15 @@ FunctionEnd
 ; After a failed installation (ours or NSIS's own file error): the files as
 ; they were, nothing of this run left, and the exit code says why.
 Function .onInstFailed
+  ${If} $Kept == 1
+    ; The old copy is gone: the new files stay, the replaced ones go.
+    !insertmacro ForEachFile DropOld
+    Delete "$INSTDIR\settings.ini.old"
+    !insertmacro Log "Установка не закончена (код $ExitCode): файлы оставлены в папке \
+«$INSTDIR», ярлыки и запись в списке установленных программ записаны не полностью."
+    SetErrorLevel $ExitCode
+    Return
+  ${EndIf}
   !insertmacro ForEachFile RollBack
   ${If} $Staged == 2
     Delete "$INSTDIR\settings.ini"

@@ -122,6 +122,12 @@ private:
 // end: every port gets its answer, and the detector among a hundred silent
 // ports is found.
 TEST(ScanTest, aDescriptorLimitLetsFewerProbeAtOnceAndMissesNoPort) {
+#ifdef DS_TYPE_CHECKS_NEED_DESCRIPTORS
+    // UndefinedBehaviorSanitizer checks an object's type by reading its
+    // memory through a pipe of its own; with every descriptor taken that
+    // fails, and it reports a sound object as having no valid type.
+    GTEST_SKIP() << "the type checks of this build need descriptors this test takes";
+#endif
     UpdateFilter();
     std::vector<std::unique_ptr<TPtyPair>> Silent;
     std::vector<std::string> Ports;

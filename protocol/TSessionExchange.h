@@ -1,0 +1,18 @@
+// The exchange of a set on a session that is connected, or whose version has
+// just been asked: the session's own write and read of the modes
+// (WriteMode, ReadSettings), as the window's buttons and connect make them.
+#pragma once
+
+#include "protocol/TDetectorSession.h"
+#include "protocol/TSetupExchange.h"
+
+class TSessionExchange : public TSetupExchange {
+public:
+    explicit TSessionExchange(TDetectorSession& Session) : FSession(Session) {}
+
+    bool Write(const char* Prefix, TContactMode Mode) override;
+    TStatedModes ReadBack(bool Refused) override;
+
+private:
+    TDetectorSession& FSession;
+};

@@ -1,0 +1,28 @@
+// What a setup (SetupIdentified) says to the detector and hears back: the
+// one part that differs between a set on a connected session
+// (TSessionExchange) and a detector of a series (TSeriesSetup's own, which
+// waits as long as that detector takes and notices one that has gone).
+#pragma once
+
+#include "protocol/TContactMode.h"
+
+#include <optional>
+
+// The modes a read-back named outright (StatedMode); empty where the mode
+// was not read, or its reply named none.
+struct TStatedModes {
+    std::optional<TContactMode> Loop;
+    std::optional<TContactMode> Tamper;
+};
+
+class TSetupExchange {
+public:
+    virtual ~TSetupExchange() = default;
+
+    // Writes `Mode` with `Prefix` ("+ms=", "+mt="); true when the detector
+    // acknowledged it.
+    virtual bool Write(const char* Prefix, TContactMode Mode) = 0;
+    // Reads back the modes the firmware allows. `Refused`: the request was
+    // refused, so nothing was written.
+    virtual TStatedModes ReadBack(bool Refused) = 0;
+};
