@@ -12,6 +12,7 @@
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
 #include "protocol/TimeFuncs.h"
+#include "report/ReportTableText.h"
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
@@ -51,33 +52,17 @@ namespace {
 
 const char* const PortOption = "--port=";
 
-// A mode as the table shows it: normally closed, normally open, not to be
-// set on this firmware, not known.
-QString ModeCell(TRecordedMode Mode) {
-    switch (Mode) {
-    case TRecordedMode::NormallyClosed:
-        return QStringLiteral("НЗ");
-    case TRecordedMode::NormallyOpen:
-        return QStringLiteral("НР");
-    case TRecordedMode::NotAllowed:
-        return QStringLiteral("—");
-    case TRecordedMode::Unknown:
-        break;
-    }
-    return QStringLiteral("?");
+QStringList QtStrings(const std::vector<std::string>& Texts) {
+    QStringList Strings;
+    for (const std::string& Text : Texts)
+        Strings << QString::fromStdString(Text);
+    return Strings;
 }
 
-QString ResultCell(TSetupResult Result) {
-    switch (Result) {
-    case TSetupResult::Ok:
-        return QStringLiteral("настроен");
-    case TSetupResult::Refused:
-        return QStringLiteral("отказано");
-    case TSetupResult::Failed:
-        break;
-    }
-    return QStringLiteral("ошибка");
-}
+// The table's columns of the time (dated past midnight) and of the result
+// (coloured).
+constexpr int TimeColumn = 1;
+constexpr int ResultColumn = 5;
 
 // The status line's colours: background, then text.
 std::pair<QColor, QColor> StatusColours(TSeriesForm::TStatusKind Kind) {
@@ -227,8 +212,9 @@ void TSeriesForm::CreateControls() {
     Big.setBold(true);
     StatusLine->setFont(Big);
 
-    Table = new QTableWidget(0, int(ColumnTitles().size()));
-    Table->setHorizontalHeaderLabels(ColumnTitles());
+    const QStringList Titles = QtStrings(ReportColumnTitles());
+    Table = new QTableWidget(0, int(Titles.size()));
+    Table->setHorizontalHeaderLabels(Titles);
     Table->setAccessibleName(QStringLiteral("Настроенные датчики"));
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -272,7 +258,7 @@ void TSeriesForm::CreateControls() {
 
     resize(900, 660);
     ShowStatus(QStringLiteral("Выберите порт и режим, нажмите «Начать»"), TStatusKind::Idle);
-    TotalsLabel->setText(TotalsText());
+    TotalsLabel->setText(QString::fromStdString(ReportTotalsText(FTable.Totals())));
     TotalsLabel->setAccessibleName(TotalsLabel->text());
 
     connect(RefreshPortsButton, &QToolButton::clicked, this, [this] { RefreshPorts(); });
@@ -514,56 +500,31 @@ bool TSeriesForm::focusNextPrevChild(bool Next) {
     return Moved;
 }
 
-QStringList TSeriesForm::ColumnTitles() {
-    return {QStringLiteral("№"),      QStringLiteral("Время"),  QStringLiteral("Прошивка"),
-            QStringLiteral("Шлейф"),  QStringLiteral("Тампер"), QStringLiteral("Результат"),
-            QStringLiteral("Причина")};
-}
-
-QStringList TSeriesForm::RowCells(int Number, const TSetupRecord& Record) {
-    // The record's time is ISO 8601: the time of day is characters 11 to 18.
-    const std::string Time = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
-    return {QString::number(Number),
-            QString::fromStdString(Time),
-            Record.Firmware.empty() ? QStringLiteral("?") : QString::fromStdString(Record.Firmware),
-            ModeCell(Record.Loop),
-            ModeCell(Record.Tamper),
-            ResultCell(Record.Result),
-            QString::fromStdString(Record.Reason)};
-}
-
-QString TSeriesForm::TotalsText() const {
-    int Set = 0;
-    int Failed = 0;
-    int Refused = 0;
-    for (const TSetupRecord& Record : FRecords) {
-        if (Record.Result == TSetupResult::Ok)
-            ++Set;
-        else if (Record.Result == TSetupResult::Refused)
-            ++Refused;
-        else
-            ++Failed;
-    }
-    return QStringLiteral("Итого: настроено %1, с ошибкой %2, отказано %3")
-        .arg(Set)
-        .arg(Failed)
-        .arg(Refused);
-}
-
 void TSeriesForm::AddRecord(const TSetupRecord& Record) {
     FRecords.push_back(Record);
-    const QStringList Cells = RowCells(int(FRecords.size()), Record);
+    // In the report's form, as the command line's `report` reads it back.
+    const bool HadDates = ReportSpansDays(FTable);
+    FTable.AddRecord(SetupRecordJson(Record));
+    const bool WithDate = ReportSpansDays(FTable);
+    const QStringList Cells = QtStrings(ReportRowCells(FTable.Rows().back(), WithDate));
+    // A series past midnight: each time gets its date, so that the two
+    // days' detectors are told apart.
+    if (WithDate != HadDates)
+        for (int Row = 0; Row < Table->rowCount(); ++Row)
+            Table->item(Row, TimeColumn)
+                ->setText(QString::fromStdString(
+                    ReportRowCells(FTable.Rows()[std::size_t(Row)], WithDate)[TimeColumn]));
     const int Row = Table->rowCount();
     Table->insertRow(Row);
     const bool Ok = Record.Result == TSetupResult::Ok;
     for (int Column = 0; Column < Cells.size(); ++Column) {
         auto* Item = new QTableWidgetItem(Cells[Column]);
-        if (Column == 5)
+        if (Column == ResultColumn)
             Item->setForeground(Ok ? QColor(0x1e, 0x7b, 0x34) : QColor(0xb0, 0x1c, 0x1c));
         Table->setItem(Row, Column, Item);
     }
     Table->scrollToBottom();
-    TotalsLabel->setText(TotalsText());
+    TotalsLabel->setText(QString::fromStdString(ReportTotalsText(FTable.Totals())));
     TotalsLabel->setAccessibleName(TotalsLabel->text());
 
     const QString Firmware = Cells[2];
@@ -587,25 +548,15 @@ bool TSeriesForm::SavePdf(const QString& Path, const QString& Site, const QStrin
     Pdf.Title = QStringLiteral("Отчёт о настройке датчиков");
     Pdf.Site = Site;
     Pdf.Customer = Customer;
-    // The days of the detectors in the table (ISO dates, characters 0 to 9).
-    QStringList Days;
-    for (const TSetupRecord& Record : FRecords) {
-        const QDate Day =
-            QDate::fromString(QString::fromStdString(Record.Time.substr(0, 10)), Qt::ISODate);
-        const QString Shown =
-            Day.isValid() ? Day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-        if (!Shown.isEmpty() && !Days.contains(Shown))
-            Days << Shown;
-    }
-    if (Days.isEmpty())
-        Days << QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    Pdf.Date = Days.size() == 1 ? Days.front() : Days.front() + QStringLiteral(" – ") + Days.back();
-    Pdf.Columns = ColumnTitles();
-    for (std::size_t I = 0; I < FRecords.size(); ++I)
-        Pdf.Rows.push_back(RowCells(int(I + 1), FRecords[I]));
-    Pdf.Totals = TotalsText();
-    Pdf.Legend = QStringLiteral("НЗ — нормально замкнутый, НР — нормально разомкнутый, "
-                                "— — прошивка не позволяет его настраивать, ? — не известно.");
+    const std::string Days = ReportDaysText(FTable);
+    Pdf.Date = Days.empty() ? QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
+                            : QString::fromStdString(Days);
+    Pdf.Columns = QtStrings(ReportColumnTitles());
+    const bool WithDate = ReportSpansDays(FTable);
+    for (const TReportRow& Row : FTable.Rows())
+        Pdf.Rows.push_back(QtStrings(ReportRowCells(Row, WithDate)));
+    Pdf.Totals = QString::fromStdString(ReportTotalsText(FTable.Totals()));
+    Pdf.Legend = QString::fromStdString(ReportLegendText());
     return Pdf.Write(Path, Reason);
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/TClock.h"
 #include "protocol/TFrontEnd.h"
 #include "protocol/TSetupRecord.h"
+#include "report/TReportTable.h"
 
 #include <QAccessible>
 #include <QDate>
@@ -67,12 +68,11 @@ public:
     QString ReportPath() const;
     // The report's default: a file for `Day` in the user's documents folder.
     static QString DefaultReportPath(const QDate& Day);
-    // The detectors done in this window, in order.
+    // The detectors done in this window, in order, and as the table and
+    // the PDF show them (the command line's `report` shows a report file
+    // the same way, ReportTableText).
     const std::vector<TSetupRecord>& Records() const { return FRecords; }
-    // A record's cells as the table and the PDF show them.
-    static QStringList RowCells(int Number, const TSetupRecord& Record);
-    static QStringList ColumnTitles();
-    QString TotalsText() const;
+    const TReportTable& ReportTable() const { return FTable; }
     // The table to `Path` as a PDF with the heading given; false with the
     // reason on failure.
     bool SavePdf(const QString& Path, const QString& Site, const QString& Customer,
@@ -153,5 +153,6 @@ private:
     std::vector<std::string> FExtraPorts;
     TStatusKind FStatusKind = TStatusKind::Idle;
     std::vector<TSetupRecord> FRecords;
+    TReportTable FTable;
     TClock* FClock;
 };

@@ -1,22 +1,16 @@
 #include "cli/ReportCommand.h"
 
 #include "cli/TerminalText.h"
+#include "report/ReportTableText.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
-constexpr std::size_t Columns = 7;
-using TCells = std::array<std::string, Columns>;
-
-// The characters of a UTF-8 text (each of the table's is one column wide).
-std::size_t Width(const std::string& Text) {
-    return static_cast<std::size_t>(std::count_if(Text.begin(), Text.end(), [](char Byte) {
-        return (static_cast<unsigned char>(Byte) & 0xc0) != 0x80;
-    }));
-}
+using TCells = std::vector<std::string>;
 
 // A field made fit for a terminal, on one line.
 std::string OneLine(const std::string& Text) {
@@ -44,17 +38,26 @@ std::string CsvField(const std::string& Text) {
 } // namespace
 
 void WriteReportText(const TReportTable& Table, std::ostream& Out) {
-    std::vector<TCells> Lines;
-    Lines.push_back({"№", "Время", "Прошивка", "Шлейф", "Тампер", "Результат", "Причина"});
-    for (const TReportRow& Row : Table.Rows()) {
-        Lines.push_back({std::to_string(Row.Number), OneLine(TReportTable::ShownTime(Row.Time)),
-                         Row.Firmware.empty() ? "?" : OneLine(Row.Firmware), OneLine(Row.Loop),
-                         OneLine(Row.Tamper), OneLine(Row.Result), OneLine(Row.Reason)});
+    const std::string Days = ReportDaysText(Table);
+    if (!Days.empty()) {
+        Out << "Дата: " << Days << '\n';
     }
-    std::array<std::size_t, Columns> Widths{};
+    std::vector<TCells> Lines;
+    Lines.push_back(ReportColumnTitles());
+    const bool WithDate = ReportSpansDays(Table);
+    for (const TReportRow& Row : Table.Rows()) {
+        TCells Cells = ReportRowCells(Row, WithDate);
+        for (std::string& Cell : Cells) {
+            Cell = OneLine(Cell);
+        }
+        Lines.push_back(std::move(Cells));
+    }
+    const std::size_t Columns = Lines.front().size();
+    // Each column as wide as a terminal shows its widest cell.
+    std::vector<std::size_t> Widths(Columns, 0);
     for (const TCells& Cells : Lines) {
         for (std::size_t I = 0; I < Columns; ++I) {
-            Widths[I] = std::max(Widths[I], Width(Cells[I]));
+            Widths[I] = std::max(Widths[I], DisplayColumns(Cells[I]));
         }
     }
     for (const TCells& Cells : Lines) {
@@ -65,16 +68,18 @@ void WriteReportText(const TReportTable& Table, std::ostream& Out) {
             }
             // The number on the right, the rest on the left; the last
             // column unpadded.
-            const std::string Pad(Widths[I] - Width(Cells[I]), ' ');
+            const std::string Pad(Widths[I] - DisplayColumns(Cells[I]), ' ');
             Line += I == 0 ? Pad + Cells[I] : I + 1 < Columns ? Cells[I] + Pad : Cells[I];
         }
         Line.erase(Line.find_last_not_of(' ') + 1);
         Out << Line << '\n';
     }
-    Out << TReportTable::TotalsText(Table.Totals()) << '\n';
+    Out << ReportTotalsText(Table.Totals()) << '\n' << ReportLegendText() << '\n';
 }
 
 void WriteReportCsv(const TReportTable& Table, std::ostream& Out) {
+    // The report's own values ("ok", "nc", the whole ISO time), which a
+    // spreadsheet or a script reads without knowing the table's Russian.
     // Line ends as the platform writes text (CR LF on Windows).
     Out << "number,time,firmware,loop,tamper,result,reason\n";
     for (const TReportRow& Row : Table.Rows()) {

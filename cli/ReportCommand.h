@@ -7,11 +7,13 @@
 #include <ostream>
 #include <string>
 
-// The table as text: a header, a row a record in aligned columns, the
-// totals.
+// The table as the series window and its PDF show it (ReportTableText):
+// the days, the headings, a row a record in columns aligned as a terminal
+// shows them, the totals and what the marks mean.
 void WriteReportText(const TReportTable& Table, std::ostream& Out);
-// The records as CSV: a header row, then one row a record; a field that
-// holds a comma, a quote or a line end is quoted, its quotes doubled.
+// The records as CSV: a header row, then one row a record in the report's
+// own values; a field that holds a comma, a quote or a line end is quoted,
+// its quotes doubled.
 void WriteReportCsv(const TReportTable& Table, std::ostream& Out);
 
 // Reads `Path` and writes it to `Out`; each line that is no record is named

@@ -31,8 +31,8 @@
 //   answers in a row named it (a misread digit is not a swap). Noise is
 //   neither an answer nor silence.
 // After its setup an unplug is noticed within PresencePoll + PresenceMisses
-// x DetectorWait: 2.0-2.5 s for a detector answering in under 0.4 s, about
-// 2 x (reply time + 0.7 s) for a slower one, at most 10.5 s. A swap for one
+// x DetectorWait: 2.0-2.5 s for a detector answering in under 0.4 s, within
+// 0.5 s + 2 x (reply time + 0.6 s) for a slower one, at most 10.5 s. A swap for one
 // of the same firmware quicker than that cannot be told from the detector
 // that stayed.
 #pragma once

@@ -79,22 +79,6 @@ bool TReportTable::AddRecord(const nlohmann::json& Record, int LineNumber) {
     return true;
 }
 
-std::string TReportTable::ShownTime(const std::string& Time) {
-    // YYYY-MM-DDTHH:MM:SS, then the fraction or the offset.
-    const bool Iso = Time.size() >= 19 && Time[4] == '-' && Time[7] == '-' && Time[10] == 'T' &&
-                     Time[13] == ':' && Time[16] == ':';
-    if (!Iso) {
-        return Time;
-    }
-    return Time.substr(0, 10) + " " + Time.substr(11, 8);
-}
-
-std::string TReportTable::TotalsText(const TReportTotals& Totals) {
-    return "Итого " + std::to_string(Totals.Records) + ": настроено " + std::to_string(Totals.Set) +
-           ", с ошибкой " + std::to_string(Totals.Failed) + ", отказано " +
-           std::to_string(Totals.Refused);
-}
-
 bool ReadReportFile(const std::string& Path, TReportTable& Table, std::string& Error) {
     namespace fs = std::filesystem;
     const fs::path File(std::u8string(Path.begin(), Path.end()));

@@ -1,6 +1,7 @@
 // A report read back: its records as the rows of a table (number, time,
 // firmware, loop, tamper, result, reason) and their totals, for the command
-// line's `report` and the series window. Any report file will do, however
+// line's `report` and the series window, which adds each record as it
+// reports it (ReportTableText shows them). Any report file will do, however
 // many programs and days wrote it; a line that is no record is left out and
 // its number kept, and the rest is read as if it were not there.
 #pragma once
@@ -55,12 +56,6 @@ public:
     const std::vector<TReportRow>& Rows() const { return FRows; }
     const TReportTotals& Totals() const { return FTotals; }
     const std::vector<TReportBadLine>& BadLines() const { return FBadLines; }
-
-    // The time of day and date of a record's ISO 8601 time, as a table
-    // shows them ("2026-05-04 09:15:02"); any other text as it is.
-    static std::string ShownTime(const std::string& Time);
-    // "Итого 3: настроено 1, с ошибкой 1, отказано 1".
-    static std::string TotalsText(const TReportTotals& Totals);
 
 private:
     std::vector<TReportRow> FRows;

@@ -2,85 +2,16 @@
 // links to pseudo-terminals appearing in and going from a folder that
 // stands in for /dev, which the selector watches and lists instead of the
 // system's. POSIX only.
-#include "serial/COMPortList.h"
 #include "tests/app/TFormFixture.h"
+#include "tests/app/TPortFolder.h"
 #include "tests/support/PtyPair.h"
-#include "tests/support/TTempDir.h"
-
-#include <QElapsedTimer>
-
-#include <filesystem>
-#include <functional>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class MainFormPortsFollow : public TFormFixture {
+class MainFormPortsFollow : public TFormFixture, protected TPortFolder {
 protected:
-    void SetUp() override {
-        TFormFixture::SetUp();
-        TPortSelector::SystemPortsHook = {[this] { return Links(); }, Dev.Path().string()};
-    }
-    void TearDown() override {
-        TFormFixture::TearDown();
-        TPortSelector::SystemPortsHook = {};
-    }
-
-    // The "system's ports": the links in the folder, in the list's order.
-    std::vector<std::string> Links() const {
-        std::vector<std::string> Paths;
-        for (const fs::directory_entry& Entry : fs::directory_iterator(Dev.Path()))
-            Paths.push_back(Entry.path().string());
-        SortCOMPortNames(Paths);
-        return Paths;
-    }
-
-    std::string Path(const std::string& Name) const { return (Dev.Path() / Name).string(); }
-    void Plug(const std::string& Name, const TPtyPair& Pty) const {
-        fs::create_symlink(Pty.SlavePath(), Dev.Path() / Name);
-    }
-    void Pull(const std::string& Name) const { fs::remove(Dev.Path() / Name); }
-
-    // Runs the window's events until `Done` holds; false when it has not
-    // after 20 s (far longer than the second the list takes on a machine
-    // under load).
-    static bool WaitFor(const std::function<bool()>& Done) {
-        QElapsedTimer Timer;
-        Timer.start();
-        while (!Done()) {
-            if (Timer.elapsed() > 20000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-    // Runs the window's events for `Ms` milliseconds.
-    static void RunFor(int Ms) {
-        QElapsedTimer Timer;
-        Timer.start();
-        while (Timer.elapsed() < Ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-
-    static QStringList Listed(const TMainForm& F) {
-        QStringList Paths;
-        for (int I = 0; I < F.PortsComboBox->count(); ++I)
-            Paths << F.PortsComboBox->itemData(I).toString();
-        return Paths;
-    }
-    static QString Selected(const TMainForm& F) {
-        return F.PortsComboBox->currentData().toString();
-    }
-    QStringList Expected(std::initializer_list<const char*> Names) const {
-        QStringList Paths;
-        for (const char* Name : Names)
-            Paths << QString::fromStdString(Path(Name));
-        return Paths;
-    }
-    QString Q(const char* Name) const { return QString::fromStdString(Path(Name)); }
-
-    TTempDir Dev{"dev"};
+    static QStringList Listed(const TMainForm& F) { return TPortFolder::Listed(*F.PortsComboBox); }
+    static QString Selected(const TMainForm& F) { return TPortFolder::Selected(*F.PortsComboBox); }
 };
 
 TEST_F(MainFormPortsFollow, followsAdaptersPluggedAndPulledKeepingTheChosenPort) {
@@ -154,7 +85,7 @@ TEST_F(MainFormPortsFollow, standsStillWhileConnectedAndFollowsAfterwards) {
     ASSERT_TRUE(Other.Valid());
     TPtyPair Named;
     ASSERT_TRUE(Named.Valid());
-    fs::create_symlink(Sim->PortPath(), Dev.Path() / "ttyQA5");
+    Plug("ttyQA5", Sim->PortPath());
     TMainForm& F = Open({QString::fromStdString("--port=" + Named.SlavePath())});
     ASSERT_EQ(Listed(F), QStringList({QString::fromStdString(Named.SlavePath()), Q("ttyQA5")}));
     F.PortsComboBox->setCurrentIndex(1);

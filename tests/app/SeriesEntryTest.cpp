@@ -3,6 +3,7 @@
 // --series and the main window's arguments.
 #include "app/TSeriesForm.h"
 #include "app/TSeriesPdf.h"
+#include "report/ReportTableText.h"
 #include "tests/app/TFormFixture.h"
 
 #include <QAction>
@@ -68,7 +69,8 @@ TEST(SeriesPdf, writesEveryLineInRussian) {
     Pdf.Site = QStringLiteral("Склад № 3");
     Pdf.Customer = QStringLiteral("АО «Охрана»");
     Pdf.Date = QStringLiteral("04.05.2026");
-    Pdf.Columns = TSeriesForm::ColumnTitles();
+    for (const std::string& Title : ReportColumnTitles())
+        Pdf.Columns << QString::fromStdString(Title);
     Pdf.Rows = {{"1", "09:15:02", "TQH3.001.007", "НР", "—", "настроен", ""},
                 {"2", "09:15:40", "TQH3.001.006", "НЗ", "—", "ошибка", "ошибка записи в прибор"}};
     Pdf.Totals = QStringLiteral("Итого: настроено 1, с ошибкой 1, отказано 0");

@@ -12,6 +12,8 @@
 #include "protocol/AdminWord.h"
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
+#include "report/ReportTableText.h"
+#include "report/TReportTable.h"
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
@@ -260,6 +262,20 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
                                                                      : TResultSound::TKind::Failed);
     }
     EXPECT_EQ(F.TotalsLabel->text(), QStringLiteral("Итого: настроено 3, с ошибкой 3, отказано 1"));
+    // The table, cell for cell, is the one the command line's `report`
+    // shows for the report file.
+    TReportTable FromFile;
+    std::string ReadError;
+    ASSERT_TRUE(ReadReportFile(Report, FromFile, ReadError)) << ReadError;
+    ASSERT_EQ(FromFile.Rows().size(), std::size(Expected));
+    for (std::size_t I = 0; I < std::size(Expected); ++I) {
+        const Strings Cells = ReportRowCells(FromFile.Rows()[I], ReportSpansDays(FromFile));
+        ASSERT_EQ(Cells.size(), std::size_t(F.Table->columnCount()));
+        for (std::size_t Column = 0; Column < Cells.size(); ++Column)
+            EXPECT_EQ(F.Table->item(int(I), int(Column))->text().toStdString(), Cells[Column])
+                << "row " << I << ", column " << Column;
+    }
+    EXPECT_EQ(F.TotalsLabel->text().toStdString(), ReportTotalsText(FromFile.Totals()));
     // Each detector was written once; the refused one not at all.
     for (const TBoxRecord& Record : Box.Records()) {
         const auto Writes = std::count_if(Record.Received.begin(), Record.Received.end(),
@@ -579,12 +595,15 @@ TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
     EXPECT_TRUE(Lines.contains(QStringLiteral("Заказчик: ООО «Ромашка»")));
     EXPECT_TRUE(Lines.contains(QStringLiteral("Дата: ") +
                                QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
-    EXPECT_TRUE(Lines.contains(F.TotalsText()));
+    EXPECT_TRUE(Lines.contains(F.TotalsLabel->text()));
     EXPECT_TRUE(Text.contains(QStringLiteral("Страница 2")));
-    for (std::size_t I = 0; I < F.Records().size(); ++I) {
-        const QStringList Cells = TSeriesForm::RowCells(int(I + 1), F.Records()[I]);
-        const QString Row = Cells.join(' ').simplified();
-        EXPECT_TRUE(Lines.contains(Row)) << "no line " << Row.toStdString();
+    // Each of the window's rows, as the window shows it.
+    for (int Row = 0; Row < F.Table->rowCount(); ++Row) {
+        QStringList Cells;
+        for (int Column = 0; Column < F.Table->columnCount(); ++Column)
+            Cells << F.Table->item(Row, Column)->text();
+        const QString Line = Cells.join(' ').simplified();
+        EXPECT_TRUE(Lines.contains(Line)) << "no line " << Line.toStdString();
     }
 
     // A file that cannot be written is said so, in a box.

@@ -62,6 +62,8 @@ const char* const Failed =
 const char* const Refused =
     R"({"time":"2026-05-04T09:18:00+03:00","port":"/dev/ttyUSB0","firmware":"TPB3.005.011","result":"refused","loop":"-","tamper":"-","reason":"версия прибора не поддерживается"})";
 
+// CSV keeps the report's own values ("ok", "no", the whole time), which a
+// spreadsheet or a script reads, not the table's Russian.
 TEST(ReportCommand, csvHasAHeaderAndOneRowPerRecord) {
     TTempDir Dir("report-cli");
     const std::string Path =
@@ -85,29 +87,47 @@ TEST(ReportCommand, csvHasAHeaderAndOneRowPerRecord) {
               std::string::npos);
 }
 
-TEST(ReportCommand, textShowsTheTableAndItsTotals) {
+// The window's table: its headings and Russian cells, the times dated
+// when the records span days, columns aligned as a terminal shows wide
+// characters, a line end in a reason kept on the row, then the totals and
+// what the marks mean.
+TEST(ReportCommand, textShowsTheWindowsTableAndItsTotals) {
+    const std::string Legend = "НЗ — нормально замкнутый, НР — нормально разомкнутый, — — "
+                               "прошивка не позволяет его настраивать, ? — не известно.\n";
+    const struct {
+        std::string Report;
+        std::string Shown;
+    } Cases[] = {
+        {std::string(Ok) + "\n" + Failed + "\n" + Refused + "\n",
+         "Дата: 04.05.2026\n"
+         "№  Время     Прошивка      Шлейф  Тампер  Результат  Причина\n"
+         "1  09:15:02  TQH3.001.007  НР     —       настроен\n"
+         "2  09:16:40  TQH3.001.007  ?      —       ошибка     прибор не ответил, \"+ms\" без "
+         "ответа дважды\n"
+         "3  09:18:00  TPB3.005.011  —      —       отказано   версия прибора не поддерживается\n"
+         "Итого: настроено 1, с ошибкой 1, отказано 1\n" +
+             Legend},
+        {R"({"time":"2026-05-04T23:59:58+03:00","firmware":"探测器","result":"ok","loop":"nc","tamper":"no"})"
+         "\n"
+         R"({"time":"2026-05-05T00:00:10+03:00","firmware":"TQH3","result":"failed","loop":"?","tamper":"-","reason":"нет"})"
+         "\n",
+         "Дата: 04.05.2026 – 05.05.2026\n"
+         "№  Время                Прошивка  Шлейф  Тампер  Результат  Причина\n"
+         "1  04.05.2026 23:59:58  探测器    НЗ     НР      настроен\n"
+         "2  05.05.2026 00:00:10  TQH3      ?      —       ошибка     нет\n"
+         "Итого: настроено 1, с ошибкой 1, отказано 0\n" +
+             Legend},
+        {"", "№  Время  Прошивка  Шлейф  Тампер  Результат  Причина\n"
+             "Итого: настроено 0, с ошибкой 0, отказано 0\n" +
+                 Legend},
+    };
     TTempDir Dir("report-cli");
-    const std::string Path =
-        Dir.Write("box.jsonl", std::string(Ok) + "\n" + Failed + "\n" + Refused + "\n");
-    TCli Cli({"report", Path});
-    ASSERT_EQ(Cli.WaitExit(), 0) << Cli.Errors();
-    const std::string& Out = Cli.Output();
-    EXPECT_EQ(
-        Out.rfind("№  Время                Прошивка      Шлейф  Тампер  Результат  Причина\n", 0),
-        0u)
-        << Out;
-    EXPECT_NE(Out.find("\n1  2026-05-04 09:15:02  TQH3.001.007  no     -       ok\n"),
-              std::string::npos)
-        << Out;
-    // A line end inside a reason does not break the table's row.
-    EXPECT_NE(Out.find("failed     прибор не ответил, \"+ms\" без ответа дважды\n"),
-              std::string::npos)
-        << Out;
-    EXPECT_NE(Out.find("\n3  2026-05-04 09:18:00  TPB3.005.011  -      -       refused    "
-                       "версия прибора не поддерживается\n"),
-              std::string::npos)
-        << Out;
-    EXPECT_TRUE(Out.ends_with("\nИтого 3: настроено 1, с ошибкой 1, отказано 1\n")) << Out;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Report);
+        TCli Cli({"report", Dir.Write("box.jsonl", C.Report)});
+        ASSERT_EQ(Cli.WaitExit(), 0) << Cli.Errors();
+        EXPECT_EQ(Cli.Output(), C.Shown);
+    }
 }
 
 // A line that is not JSON is named on stderr by its number and left out;
@@ -126,7 +146,8 @@ TEST(ReportCommand, badLinesAreNamedByNumberAndTheRestIsShown) {
         if (Csv) {
             EXPECT_EQ(ParseCsv(Cli.Output()).size(), 4u) << Cli.Output();
         } else {
-            EXPECT_TRUE(Cli.Output().ends_with("\nИтого 3: настроено 2, с ошибкой 1, отказано 0\n"))
+            EXPECT_NE(Cli.Output().find("\nИтого: настроено 2, с ошибкой 1, отказано 0\n"),
+                      std::string::npos)
                 << Cli.Output();
         }
     }

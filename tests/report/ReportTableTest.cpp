@@ -62,8 +62,6 @@ TEST(ReportTableTest, readsBackWhatTheReportWroteWithItsTotals) {
     EXPECT_EQ(Table.Totals().Set, 2);
     EXPECT_EQ(Table.Totals().Failed, 1);
     EXPECT_EQ(Table.Totals().Refused, 1);
-    EXPECT_EQ(TReportTable::TotalsText(Table.Totals()),
-              "Итого 4: настроено 2, с ошибкой 1, отказано 1");
 
     // The window adds each record as the report gets it, in the same form.
     TReportTable Live;
@@ -118,24 +116,6 @@ TEST(ReportTableTest, aResultThisProgramDoesNotWriteCountsAsFailed) {
     EXPECT_EQ(Table.Totals().Failed, 1);
     EXPECT_EQ(Table.Totals().Refused, 1);
     EXPECT_EQ(Table.Totals().Set, 0);
-}
-
-TEST(ReportTableTest, shownTimeIsTheDateAndTimeOfDay) {
-    const struct {
-        const char* Time;
-        const char* Shown;
-    } Cases[] = {
-        {"2026-05-04T09:15:02+03:00", "2026-05-04 09:15:02"},
-        {"2026-05-04T09:15:02Z", "2026-05-04 09:15:02"},
-        {"2026-05-04T09:15:02.250+03:00", "2026-05-04 09:15:02"},
-        {"2026-05-04T09:15:02", "2026-05-04 09:15:02"},
-        {"2026-05-04 09:15", "2026-05-04 09:15"}, // not ISO: as it is
-        {"вчера", "вчера"},
-        {"", ""},
-    };
-    for (const auto& C : Cases) {
-        EXPECT_EQ(TReportTable::ShownTime(C.Time), C.Shown) << C.Time;
-    }
 }
 
 TEST(ReportTableTest, aFileThatCannotBeReadSaysWhy) {
