@@ -1,5 +1,7 @@
 #include "sim/RawPty.h"
 
+#include "sim/CommandLines.h"
+
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -46,4 +48,21 @@ bool OpenRawPty(int& Master, int& Slave, std::string& Path) {
     Master = NewMaster;
     Slave = NewSlave;
     return true;
+}
+
+std::string ReadRawPty(int Master) {
+    std::string Bytes;
+    char Buffer[4096];
+    for (;;) {
+        const ssize_t Got = read(Master, Buffer, sizeof(Buffer));
+        if (Got <= 0) {
+            return Bytes;
+        }
+        Bytes.append(Buffer, static_cast<std::size_t>(Got));
+    }
+}
+
+void TakeCommandLines(int Master, std::string& Pending, bool LineFeedEnds,
+                      const std::function<void(std::string Command)>& OnCommand) {
+    SplitCommandLines(ReadRawPty(Master), Pending, LineFeedEnds, OnCommand);
 }

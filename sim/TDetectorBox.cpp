@@ -2,27 +2,8 @@
 
 #include "sim/CommandLines.h"
 #include "sim/DetectorAnswer.h"
-#include "sim/RawPty.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
-
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-TDetectorBox::~TDetectorBox() {
-    if (FMaster >= 0) {
-        close(FMaster);
-    }
-    if (FSlave >= 0) {
-        close(FSlave);
-    }
-}
-
-bool TDetectorBox::Open() {
-    return FMaster >= 0 || OpenRawPty(FMaster, FSlave, FPortPath);
-}
 
 void TDetectorBox::Plug(const TBoxDetector& Detector, std::uint32_t Now) {
     TBoxRecord Record;
@@ -44,7 +25,7 @@ void TDetectorBox::Plug(const TBoxDetector& Detector, std::uint32_t Now) {
 
 void TDetectorBox::Noise(const std::string& Bytes, std::uint32_t Now) {
     FNoises.push_back({Now, Bytes});
-    Deliver(Bytes);
+    FLine.Deliver(Bytes);
 }
 
 void TDetectorBox::Pull(std::uint32_t Now) {
@@ -58,10 +39,10 @@ void TDetectorBox::Pull(std::uint32_t Now) {
 }
 
 void TDetectorBox::Step(std::uint32_t Now) {
-    TakeCommandLines(FMaster, FInput, false,
-                     [this, Now](const std::string& Command) { Take(Command, Now); });
+    SplitCommandLines(FLine.Take(), FInput, false,
+                      [this, Now](const std::string& Command) { Take(Command, Now); });
     while (FPlugged && !FDue.empty() && FDue.front().Time <= Now) {
-        Deliver(FDue.front().Bytes);
+        FLine.Deliver(FDue.front().Bytes);
         ++FRecords.back().Replies;
         FRecords.back().Versions += FDue.front().Version ? 1 : 0;
         FRecords.back().Garbled += FDue.front().Version && FDue.front().Garbled ? 1 : 0;
@@ -144,28 +125,4 @@ std::string TDetectorBox::Reply(const std::string& Command) {
     Record.LoopMode = Modes.Loop;
     Record.TamperMode = Modes.Tamper;
     return Answer;
-}
-
-// Writes to the line and waits until the port's side holds the bytes: the
-// pseudo-terminal hands them over a moment later, and the next read must
-// find them.
-void TDetectorBox::Deliver(const std::string& Bytes) {
-    int Before = 0;
-    ioctl(FSlave, TIOCINQ, &Before);
-    std::size_t Done = 0;
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (Done < Bytes.size() && std::chrono::steady_clock::now() < Deadline) {
-        const ssize_t Wrote = write(FMaster, Bytes.data() + Done, Bytes.size() - Done);
-        if (Wrote > 0) {
-            Done += static_cast<std::size_t>(Wrote);
-        } else {
-            std::this_thread::yield();
-        }
-    }
-    int Waiting = 0;
-    while ((ioctl(FSlave, TIOCINQ, &Waiting) != 0 ||
-            Waiting < Before + static_cast<int>(Bytes.size())) &&
-           std::chrono::steady_clock::now() < Deadline) {
-        std::this_thread::yield();
-    }
 }

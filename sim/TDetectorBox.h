@@ -1,15 +1,18 @@
 // A box of simulated detectors plugged onto one cable in turn, on the
-// caller's clock. Each detector answers the real protocol on a
-// pseudo-terminal, as TSimulatedDetector does, with a fault of its own; the
-// box keeps the record of what each one received, answered and ended with,
-// and of the commands that found the cable empty between two of them.
+// caller's clock. Each detector answers the real protocol, as
+// TSimulatedDetector does, with a fault of its own, over the box's line
+// (TBoxLine: a pseudo-terminal, or a line in memory); the box keeps the
+// record of what each one received, answered and ended with, and of the
+// commands that found the cable empty between two of them.
 //
 // Nothing runs on its own: the caller calls Step with its clock's time (a
 // test does so after every sleep of the code under test), and the box takes
 // in what has arrived and sends the replies due by then, so a long box runs
-// in moments on a fake clock and the same seed gives the same run. POSIX
-// only.
+// in moments on a fake clock and the same seed gives the same run. Standard
+// C++ only.
 #pragma once
+
+#include "sim/TBoxLine.h"
 
 #include <cstdint>
 #include <deque>
@@ -75,14 +78,10 @@ public:
     static constexpr std::uint32_t AnswerMs = 10;
     static constexpr std::uint32_t LateMs = 300;
 
-    TDetectorBox() = default;
-    ~TDetectorBox();
+    // A box on `Line`, with nothing plugged.
+    explicit TDetectorBox(TBoxLine& Line) : FLine(Line) {}
     TDetectorBox(const TDetectorBox&) = delete;
     TDetectorBox& operator=(const TDetectorBox&) = delete;
-
-    // Creates the pseudo-terminal, with nothing plugged.
-    bool Open();
-    std::string PortPath() const { return FPortPath; }
 
     // Plugs `Detector` in at `Now` (the one before must have been pulled).
     void Plug(const TBoxDetector& Detector, std::uint32_t Now);
@@ -114,11 +113,8 @@ private:
 
     void Take(const std::string& Command, std::uint32_t Now);
     std::string Reply(const std::string& Command);
-    void Deliver(const std::string& Bytes);
 
-    int FMaster = -1;
-    int FSlave = -1; // keeps the line alive between opens, and tells what it holds
-    std::string FPortPath;
+    TBoxLine& FLine;
     bool FPlugged = false;
     std::string FInput; // bytes of a command not yet complete
     std::deque<TDue> FDue;

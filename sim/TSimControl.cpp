@@ -1,6 +1,5 @@
 #include "sim/TSimControl.h"
 
-#include "sim/CommandLines.h"
 #include "sim/RawPty.h"
 
 #include <cerrno>

@@ -4,7 +4,6 @@
 // so Stop() and Unplug() return within a few milliseconds.
 #include "sim/TSimulatedDetector.h"
 
-#include "sim/CommandLines.h"
 #include "sim/DetectorAnswer.h"
 #include "sim/RawPty.h"
 

@@ -19,6 +19,7 @@
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
 #include "sim/TDetectorBox.h"
+#include "sim/TPtyBoxLine.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
@@ -186,10 +187,12 @@ protected:
         return *Form;
     }
 
-    // Runs the window's series over the box until the installer is done.
-    void RunBox(TDetectorBox& Box, std::vector<TVisit> Visits, const QStringList& More = {}) {
-        ASSERT_TRUE(Box.Open());
-        TSeriesForm& F = Open(Box.PortPath(), More);
+    // Runs the window's series over the box on `BoxLine` until the installer
+    // is done.
+    void RunBox(TPtyBoxLine& BoxLine, TDetectorBox& Box, std::vector<TVisit> Visits,
+                const QStringList& More = {}) {
+        ASSERT_TRUE(BoxLine.Open());
+        TSeriesForm& F = Open(BoxLine.PortPath(), More);
         auto Install = Installer(Box, std::move(Visits));
         Clock.OnSleep = [&](std::uint32_t Now) {
             Box.Step(Now);
@@ -214,8 +217,9 @@ protected:
 // announcement; and the report is the one the command line's series writes
 // for the same box (its front end, its report), but for the times.
 TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
-    TDetectorBox Box;
-    RunBox(Box, MixedBox(), {QString::fromStdString(AdminWord())});
+    TPtyBoxLine BoxLine;
+    TDetectorBox Box(BoxLine);
+    RunBox(BoxLine, Box, MixedBox(), {QString::fromStdString(AdminWord())});
     TSeriesForm& F = *Form;
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 
@@ -244,7 +248,7 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         EXPECT_EQ(Json["firmware"], Expected[I].Firmware);
         EXPECT_EQ(Json["result"], Expected[I].Result);
         EXPECT_EQ(Json["loop"], Expected[I].Loop);
-        EXPECT_EQ(Json["port"], Box.PortPath());
+        EXPECT_EQ(Json["port"], BoxLine.PortPath());
         EXPECT_EQ(Json.contains("reason"), std::string(Expected[I].Result) != "ok");
         const int Row = int(I);
         EXPECT_EQ(F.Table->item(Row, 0)->text(), QString::number(Row + 1));
@@ -287,12 +291,13 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
     // The same box through the command line's series: its front end, its
     // report; the lines are the window's, but for the time and the port (the
     // other box's line).
-    TDetectorBox CliBox;
-    ASSERT_TRUE(CliBox.Open());
+    TPtyBoxLine CliLine;
+    TDetectorBox CliBox(CliLine);
+    ASSERT_TRUE(CliLine.Open());
     const std::string CliReport = (Dir.Path() / "cli.jsonl").string();
     {
         std::ostringstream Err;
-        TTerminalFrontEnd FrontEnd(CliBox.PortPath(), false, Err);
+        TTerminalFrontEnd FrontEnd(CliLine.PortPath(), false, Err);
         TFakeClock CliClock{0, 0};
         TCOMPort SerialPort;
         TDetectorSession Session(FrontEnd, CliClock, SerialPort, Filter, true);
@@ -322,9 +327,10 @@ TEST_F(SeriesFormTest, aCloseOrASignalDuringAWriteLeavesATruthfulLastRecord) {
     for (const int How : {0, SIGTERM, SIGINT}) {
         SCOPED_TRACE(How == 0 ? "close" : strsignal(How));
         std::filesystem::remove(Report);
-        TDetectorBox Box;
-        ASSERT_TRUE(Box.Open());
-        TSeriesForm& F = Open(Box.PortPath());
+        TPtyBoxLine BoxLine;
+        TDetectorBox Box(BoxLine);
+        ASSERT_TRUE(BoxLine.Open());
+        TSeriesForm& F = Open(BoxLine.PortPath());
         std::optional<TCloseSignals> Signals;
         if (How != 0)
             Signals.emplace(F);
@@ -473,9 +479,10 @@ TEST_F(SeriesFormTest, aStartThatCannotBeKeptTouchesNoPort) {
 TEST_F(SeriesFormTest, aReportThatStopsTakingRecordsStopsTheSeries) {
     const std::string Before = "{\"time\":\"2026-05-04T09:15:02+03:00\"}\n";
     std::ofstream(Report, std::ios::binary) << Before;
-    TDetectorBox Box;
-    ASSERT_TRUE(Box.Open());
-    TSeriesForm& F = Open(Box.PortPath());
+    TPtyBoxLine BoxLine;
+    TDetectorBox Box(BoxLine);
+    ASSERT_TRUE(BoxLine.Open());
+    TSeriesForm& F = Open(BoxLine.PortPath());
     Box.Plug(Detector("TQH3.001.007"), 0);
     Clock.OnSleep = [&](std::uint32_t Now) {
         Box.Step(Now);
@@ -552,12 +559,13 @@ TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
     const QString PdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (PdfToText.isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    TDetectorBox Box;
+    TPtyBoxLine BoxLine;
+    TDetectorBox Box(BoxLine);
     std::vector<TVisit> Visits = MixedBox();
     // A long box runs onto a second page.
     for (int I = 0; I < 40; ++I)
         Visits.push_back({Detector(I % 2 ? "TQH3.001.010" : "TQH3.001.007")});
-    RunBox(Box, Visits, {QString::fromStdString(AdminWord())});
+    RunBox(BoxLine, Box, Visits, {QString::fromStdString(AdminWord())});
     TSeriesForm& F = *Form;
     ASSERT_EQ(F.Records().size(), Visits.size());
     ASSERT_TRUE(F.SavePdfButton->isEnabled());

@@ -1,12 +1,12 @@
-// The series against a box of detectors on a real pseudo-terminal, on the
-// fake clock: a long box of faults and swaps, checked against the box's own
+// The series against a box of detectors on an in-memory line, on the fake
+// clock: a long box of faults and swaps, checked against the box's own
 // record.
 #include "protocol/TDetectorSession.h"
 #include "protocol/TSeriesSetup.h"
-#include "serial/TCOMPort.h"
 #include "sim/TDetectorBox.h"
 #include "tests/protocol/SeriesRecords.h"
 #include "tests/support/TFakeClock.h"
+#include "tests/support/TMemoryBoxLine.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TTestRules.h"
 
@@ -18,20 +18,24 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 
 namespace {
 
-// The series against a TDetectorBox: the box runs on the session's own
-// clock, stepped after every sleep, and an installer (the test) plugs and
-// pulls its detectors at each step. Nothing waits for real time, so a box of
-// thousands runs in seconds.
+// The series against a TDetectorBox on the session's own port: the box runs
+// on the session's clock, stepped after every sleep, and an installer (the
+// test) plugs and pulls its detectors at each step. Nothing waits for real
+// time and no other thread runs, so a box of thousands runs in seconds, and
+// the same way every time.
 class SeriesBoxTest : public ::testing::Test {
 protected:
     using TInstaller = std::function<bool(std::uint32_t Now)>;
 
-    // A fresh box and nothing recorded, for the next run.
+    // A fresh line and box and nothing recorded, for the next run.
     void Reset() {
-        Box = std::make_unique<TDetectorBox>();
+        Box.reset();
+        Line = std::make_unique<TMemoryBoxLine>();
+        Box = std::make_unique<TDetectorBox>(*Line);
         FrontEnd = TRecordingFrontEnd{};
         Records.clear();
         RecordTimes.clear();
@@ -44,8 +48,7 @@ protected:
     // at most `Limit` ms.
     void Run(TSetupRequest Request, bool Admin, const TInstaller& Installer,
              std::uint32_t Limit = 600000) {
-        ASSERT_TRUE(Box->Open());
-        FrontEnd.Port = Box->PortPath();
+        FrontEnd.Port = PortName;
         const std::uint32_t Start = Clock.GetTickCount();
         Clock.OnSleep = [&](std::uint32_t Now) {
             Box->Step(Now);
@@ -57,8 +60,7 @@ protected:
                 FrontEnd.Closed = true;
             }
         };
-        TCOMPort Port;
-        TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), Admin);
+        TDetectorSession Session(FrontEnd, Clock, *Line, BuiltInTestRules(), Admin);
         TSeriesSetup Series(Session, FrontEnd, Request);
         Series.OnStage([&](TSeriesSetup::TStage Stage, const std::string&) {
             if (Stage == TSeriesSetup::TStage::Waiting) {
@@ -139,7 +141,9 @@ protected:
     }
 
     TFakeClock Clock{0, 0};
-    std::unique_ptr<TDetectorBox> Box = std::make_unique<TDetectorBox>();
+    const std::string PortName = "COM7";
+    std::unique_ptr<TMemoryBoxLine> Line = std::make_unique<TMemoryBoxLine>();
+    std::unique_ptr<TDetectorBox> Box = std::make_unique<TDetectorBox>(*Line);
     TRecordingFrontEnd FrontEnd;
     std::vector<TSetupRecord> Records;
     std::vector<std::uint32_t> RecordTimes;
@@ -218,7 +222,7 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
         SCOPED_TRACE(C.Name);
         Reset();
         Run({Open, std::nullopt}, false, Script(C.Visits), 120000);
-        ExpectRecords(Records, C.Lines, Box->PortPath());
+        ExpectRecords(Records, C.Lines, PortName);
         EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
         ASSERT_EQ(Box->Records().size(), C.Visits.size());
         for (std::size_t I = 0; I < C.Visits.size(); ++I) {
@@ -250,7 +254,7 @@ TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingEl
             Script({{Slow, "", 60000, 11500}, {Detector("TQH3.001.007"), "", 5000}}), 200000);
         ExpectRecords(Records,
                       {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
-                      Box->PortPath());
+                      PortName);
         ASSERT_EQ(Box->Records().size(), 2u);
         EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
         EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
@@ -287,7 +291,7 @@ TEST_F(SeriesBoxTest, aSetupThatLostItsDetectorAsksNothingMoreAndShowsNoOtherMod
         Reset();
         Run({Open, Open}, true,
             Script({C.First, {Modes(Detector("TQH3.001.010"), 0, 0), "", 8000}}), 120000);
-        ExpectRecords(Records, C.Lines, Box->PortPath());
+        ExpectRecords(Records, C.Lines, PortName);
         ASSERT_EQ(Box->Records().size(), 2u);
         EXPECT_EQ(CountOf(Box->Records()[0], "+mt"), 0u);
         EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
@@ -308,7 +312,7 @@ TEST_F(SeriesBoxTest, aDetectorBehindAFailedWriteIsSet) {
         ExpectRecords(Records,
                       {{"TQH3.001.007", "failed", Fault == TBoxFault::WriteError ? "nc" : "?", "-"},
                        {"TQH3.001.007", "ok", "no", "-"}},
-                      Box->PortPath());
+                      PortName);
         EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
     }
 }
@@ -346,7 +350,7 @@ TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
         SCOPED_TRACE(C.Name);
         Reset();
         Run({Open, std::nullopt}, false, Script({{C.Detector, "", 15000}}), 60000);
-        ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, Box->PortPath());
+        ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, PortName);
         EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
     }
 }
@@ -377,7 +381,7 @@ TEST_F(SeriesBoxTest, noiseOnAnEmptyCableIsNoDetector) {
                 }
                 return T < PlugAt + 12000;
             });
-            ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, Box->PortPath());
+            ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, PortName);
             // And noise alone, the cable empty 8 s.
             Reset();
             Start = Clock.GetTickCount();
@@ -408,7 +412,7 @@ TEST_F(SeriesBoxTest, aReadBackThatNamesNoModeIsNoConfirmation) {
         Lines.push_back({"TQH3.001.007", "failed", "?", "-"});
     }
     Run({Closed, std::nullopt}, false, Script(Visits), 300000);
-    ExpectRecords(Records, Lines, Box->PortPath());
+    ExpectRecords(Records, Lines, PortName);
     for (const TSetupRecord& R : Records) {
         EXPECT_EQ(R.Reason, "прибор не подтвердил настройку");
     }
@@ -425,7 +429,7 @@ TEST_F(SeriesBoxTest, ctrlCDuringAWriteLeavesItUnconfirmedAndSendsNothingMore) {
         Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
             return Script(Now) && CountOf(Box->Records().back(), "+ms=00") == 0;
         });
-        ExpectRecords(Records, {{"TQH3.001.007", "failed", "?", "-"}}, Box->PortPath());
+        ExpectRecords(Records, {{"TQH3.001.007", "failed", "?", "-"}}, PortName);
         ASSERT_EQ(Records.size(), 1u);
         EXPECT_EQ(Records[0].Reason, "прервано: прибор не подтвердил настройку");
         // Whatever the session sent after the signal would be here by now.
