@@ -27,9 +27,17 @@ setup_title="Установка программы «$title»"
 uninstall_title="Удаление программы «$title»"
 
 # The installer's Windows-version check reads what Wine reports for it.
+# It is read back until it holds: a run once started with the version before.
 wine_version_for() {
-    wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$(basename "$setup")" /v Version \
-        /t REG_SZ /d "$1" /f >/dev/null 2>&1
+    local key="HKCU\\Software\\Wine\\AppDefaults\\$(basename "$setup")"
+    for _ in 1 2 3 4 5; do
+        wine reg add "$key" /v Version /t REG_SZ /d "$1" /f >/dev/null 2>&1
+        wine reg query "$key" /v Version 2>/dev/null | tr -d '\r' | grep -qE "REG_SZ[[:space:]]+$1\$" &&
+            return 0
+        sleep 0.5
+    done
+    echo "wine-stage: Wine would not say $1 to the installer" >&2
+    return 1
 }
 cpath() { local p=${1#"$drive_c"}; printf 'C:%s' "${p//\//\\}"; }
 # The installer is run through cmd, as an administrator types it: Wine would

@@ -32,10 +32,20 @@ run_setup() {
     run_pid=$!
     pids+=($run_pid)
 }
-# Waits for the background installer to end; sets status to its exit code.
+# Waits up to 60 s for the background installer to end; sets status to its
+# exit code (124 when it had to be ended).
 setup_status() {
-    wait "$run_pid"
-    status=$?
+    for _ in $(seq 600); do
+        if ! kill -0 "$run_pid" 2>/dev/null; then
+            wait "$run_pid"
+            status=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "wine-stage: the installer did not end" >&2
+    end_leftovers
+    status=124
 }
 # Waits up to SECONDS (30) until FILE is newer than the stamp.
 await_newer() {
@@ -140,7 +150,7 @@ driven_refusals() {
     wine reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 99.0.0 /f >/dev/null 2>&1
     driven_question setup-downgrade.png Return 5 || return 1   # «Нет» is the default
     wine reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d "$version" /f >/dev/null 2>&1
-    wine_version_for win7
+    wine_version_for win7 || return 1
     driven_question setup-old-windows.png Return 6 || return 1
     wine_version_for win10
     driven_question setup-usage.png Return 8 /BOGUS || return 1

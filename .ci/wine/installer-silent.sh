@@ -24,7 +24,7 @@ fi
 old_windows() {
     local status which
     for which in win7 win81; do
-        wine_version_for "$which"
+        wine_version_for "$which" || return 1
         status=$(setup_silent)
         [[ "$status" == 6 ]] || { echo "wine-stage: on $which the installer exits $status"; return 1; }
     done
