@@ -91,9 +91,7 @@ bool TSimulatedDetector::Start() {
     FInput.clear();
     FQueue.clear();
     FReplying = false;
-    FVersionsAnswered = 0;
-    FSwapNext = 0;
-    FEmpty = false;
+    FSwaps.Reset();
     FStop = false;
     FThread = std::thread([this] { Run(); });
     return true;
@@ -212,26 +210,6 @@ bool TSimulatedDetector::Pause(unsigned Ms) {
     return false;
 }
 
-bool TSimulatedDetector::SwapOnVersion(const std::string& Command) {
-    if (Command != "+v" || FOptions.SwapFirmwares.empty()) {
-        return true;
-    }
-    if (FVersionsAnswered < FOptions.SwapAfterVersions) {
-        ++FVersionsAnswered;
-        return true;
-    }
-    // Pulled off: this "+v" finds nobody; the next one finds the next detector.
-    FVersionsAnswered = 0;
-    if (FSwapNext < FOptions.SwapFirmwares.size()) {
-        FOptions.Firmware = FOptions.SwapFirmwares[FSwapNext++];
-        FLoopMode = FOptions.LoopMode;
-        FTamperMode = FOptions.TamperMode;
-    } else {
-        FEmpty = true;
-    }
-    return false;
-}
-
 void TSimulatedDetector::Answer(const std::string& Command) {
     TSimFault Fault;
     unsigned DelayMs;
@@ -240,7 +218,12 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         Fault = FOptions.Fault;
         DelayMs = FOptions.DelayMs;
     }
-    if (Fault == TSimFault::Silent || FEmpty || !SwapOnVersion(Command)) {
+    bool Swapped = false;
+    if (Fault == TSimFault::Silent || !FSwaps.Answers(Command, FOptions, Swapped)) {
+        if (Swapped) {
+            FLoopMode = FOptions.LoopMode;
+            FTamperMode = FOptions.TamperMode;
+        }
         return;
     }
 

@@ -9,6 +9,7 @@
 // detector-sim program. POSIX only.
 #pragma once
 
+#include "sim/TDetectorSwaps.h"
 #include "sim/TSimOptions.h"
 
 #include <atomic>
@@ -65,9 +66,6 @@ public:
 private:
     void Run();
     void Answer(const std::string& Command);
-    // Counts a "+v" against the swap list; false when it goes unanswered
-    // because the detector has just been pulled off.
-    bool SwapOnVersion(const std::string& Command);
     void Send(const std::string& Bytes);
     // Reads what has arrived and records the commands it completes.
     void TakeInput();
@@ -92,7 +90,5 @@ private:
     std::string FInput;             // bytes of the command being received
     std::deque<std::string> FQueue; // commands received, not yet answered
     bool FReplying = false;         // a reply is pending or going out
-    unsigned FVersionsAnswered = 0; // by the detector now plugged
-    std::size_t FSwapNext = 0;      // the next detector of the swap list
-    bool FEmpty = false;            // the last one has been pulled off
+    TDetectorSwaps FSwaps;
 };

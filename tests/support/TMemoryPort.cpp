@@ -140,9 +140,7 @@ void TMemoryPort::Plug(TSimOptions Options) {
     FBusy = false;
     FCommands.clear();
     FOverlaps = 0;
-    FVersionsAnswered = 0;
-    FSwapNext = 0;
-    FEmpty = false;
+    FSwaps.Reset();
 }
 
 void TMemoryPort::Send(const std::string& Bytes) {
@@ -169,25 +167,6 @@ void TMemoryPort::Queue(std::uint32_t Time, std::string Bytes) {
     FDue.insert(At, TDue{Time, std::move(Bytes)});
 }
 
-bool TMemoryPort::SwapOnVersion(const std::string& Command) {
-    if (Command != "+v" || FOptions.SwapFirmwares.empty()) {
-        return true;
-    }
-    if (FVersionsAnswered < FOptions.SwapAfterVersions) {
-        ++FVersionsAnswered;
-        return true;
-    }
-    // Pulled off: this "+v" finds nobody; the next one finds the next detector.
-    FVersionsAnswered = 0;
-    if (FSwapNext < FOptions.SwapFirmwares.size()) {
-        FOptions.Firmware = FOptions.SwapFirmwares[FSwapNext++];
-        FModes = {FOptions.LoopMode, FOptions.TamperMode};
-    } else {
-        FEmpty = true;
-    }
-    return false;
-}
-
 // Answers as the simulator does: one command after another, each reply
 // DelayMs after its command or after the reply before it.
 void TMemoryPort::Take(const std::string& Command, std::uint32_t Now) {
@@ -201,7 +180,11 @@ void TMemoryPort::Take(const std::string& Command, std::uint32_t Now) {
         return;
     }
     const TSimFault Fault = FOptions.Fault;
-    if (Fault == TSimFault::Silent || FEmpty || !SwapOnVersion(Command)) {
+    bool Swapped = false;
+    if (Fault == TSimFault::Silent || !FSwaps.Answers(Command, FOptions, Swapped)) {
+        if (Swapped) {
+            FModes = {FOptions.LoopMode, FOptions.TamperMode};
+        }
         return;
     }
     if (IsModeWrite(Command) && Fault == TSimFault::NoWrites) {

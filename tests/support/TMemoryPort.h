@@ -10,6 +10,7 @@
 #include "protocol/TClock.h"
 #include "serial/TPort.h"
 #include "sim/DetectorAnswer.h"
+#include "sim/TDetectorSwaps.h"
 #include "sim/TSimOptions.h"
 
 #include <cstdint>
@@ -90,7 +91,6 @@ private:
     void Take(const std::string& Command, std::uint32_t Now);
     // Sends `Bytes` at `Time`, after whatever is due before it.
     void Queue(std::uint32_t Time, std::string Bytes);
-    bool SwapOnVersion(const std::string& Command);
     void Event(const std::string& Text) const;
 
     TClock& FClock;
@@ -109,7 +109,5 @@ private:
     bool FBusy = false;
     std::vector<std::string> FCommands;
     int FOverlaps = 0;
-    unsigned FVersionsAnswered = 0;
-    std::size_t FSwapNext = 0;
-    bool FEmpty = false;
+    TDetectorSwaps FSwaps;
 };
