@@ -1,6 +1,7 @@
 // PrepareProcess in a child of its own, as each program's main() runs it:
 // the window, the command line and the simulator share it.
 #include "process/ProcessStart.h"
+#include "tests/support/InChild.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs `Work` in a child; its exit status, or -1 when a signal ended it.
-template <typename TWork> int InChild(TWork Work) {
-    const pid_t Child = fork();
-    if (Child == 0) {
-        _exit(Work());
-    }
-    int Status = 0;
-    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) {
-        return -1;
-    }
-    return WEXITSTATUS(Status);
-}
 
 bool IsNullDevice(int Fd) {
     struct stat Null {};

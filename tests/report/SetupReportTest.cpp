@@ -1,6 +1,7 @@
 // The JSON Lines report of a setup.
 #include "report/JsonLine.h"
 #include "report/TSetupReport.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TTempDir.h"
 
 #include <gtest/gtest.h>
@@ -168,20 +169,6 @@ TEST(SetupReportTest, aFolderAMissingFolderOrNoFileIsRefusedWithAReason) {
         EXPECT_FALSE(Report.IsOpen());
         EXPECT_FALSE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     }
-}
-
-// Runs `Work` in a child process and returns its exit status (-1 when it
-// did not exit by itself).
-template <typename TWork> int InChild(TWork Work) {
-    const pid_t Child = fork();
-    if (Child == 0) {
-        _exit(Work());
-    }
-    int Status = 0;
-    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) {
-        return -1;
-    }
-    return WEXITSTATUS(Status);
 }
 
 // A record the disk takes only in part, as a full disk does: here the file
