@@ -198,7 +198,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Log.push_back(AnsiToUtf8(Received));
     DS_FUZZ_CHECK(H.FrontEnd.Texts == Log);
     if (Got) {
-        DS_FUZZ_CHECK(Reply == AnsiToUtf8(Received));
+        // The reply is what came, less an echo of the command; the log
+        // shows it whole.
+        DS_FUZZ_CHECK(Reply == AnsiToUtf8(StripEcho(Received, "+v")));
     } else {
         DS_FUZZ_CHECK(Reply.empty());
         DS_FUZZ_CHECK(Spent == ReplyTimeout);
