@@ -163,13 +163,13 @@ void TMainForm::NameControls() {
 }
 
 void TMainForm::DescribeConnection() {
-    if (!FSession || !FSession->Connected()) {
+    if (!FLine || !FLine->Connected()) {
         ConnectButton->setAccessibleDescription(QStringLiteral("Прибор не подключён"));
         return;
     }
     ConnectButton->setAccessibleDescription(
         QStringLiteral("Подключён прибор %1, порт %2")
-            .arg(QString::fromStdString(FSession->Firmware()), PortsComboBox->currentText()));
+            .arg(QString::fromStdString(FLine->Firmware()), PortsComboBox->currentText()));
 }
 
 void TMainForm::FormCreate(const QStringList& Arguments) {
@@ -188,7 +188,9 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
         }
     }
     FAutoScroll = true;
-    FSession = std::make_unique<TDetectorSession>(*this, FClock, FSerialPort, Filter, FAdminMode);
+    FController.reset();
+    FLine = std::make_unique<TDetectorLine>(*this, FClock, FSerialPort, Filter, FAdminMode);
+    FController = std::make_unique<TConnectController>(*this, *FLine);
 }
 
 void TMainForm::FormShow() {
@@ -233,15 +235,15 @@ void TMainForm::RefreshPortsSpeedButClick() {
 }
 
 void TMainForm::ConnectButtonClick() {
-    Guarded([this] { FSession->ConnectButtonClick(); });
+    Guarded([this] { FController->ConnectButtonClick(); });
 }
 
 void TMainForm::SCRadioClick(QObject* Sender) {
-    Guarded([this, Sender] { FSession->SCRadioClick(Tag(Sender)); });
+    Guarded([this, Sender] { FController->SCRadioClick(Tag(Sender)); });
 }
 
 void TMainForm::TamperSCClick(QObject* Sender) {
-    Guarded([this, Sender] { FSession->TamperSCClick(Tag(Sender)); });
+    Guarded([this, Sender] { FController->TamperSCClick(Tag(Sender)); });
 }
 
 int TMainForm::Tag(const QObject* Control) {
@@ -295,7 +297,7 @@ QString TMainForm::DefaultLogFileName(const QDateTime& Moment) {
 void TMainForm::SaveLogAs() {
     // Inside a wait the dialog's own loop would hold the exchange past its
     // time-out: the dialog opens once the operation is over.
-    if (FSession && FSession->Busy()) {
+    if (FController && FController->Busy()) {
         if (!FSavePending) {
             FSavePending = true;
             QTimer::singleShot(100, this, [this] {

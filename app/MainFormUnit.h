@@ -9,8 +9,10 @@
 #include "app/TPortSelector.h"
 #include "app/TSettingGroup.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TConnectController.h"
+#include "protocol/TConnectView.h"
+#include "protocol/TDetectorLine.h"
+#include "protocol/TLineHost.h"
 #include "serial/TCOMPort.h"
 
 #include <QPointer>
@@ -35,7 +37,7 @@ class QResizeEvent;
 class QShowEvent;
 class QToolButton;
 
-class TMainForm : public QWidget, public TFrontEnd {
+class TMainForm : public QWidget, public TLineHost, public TConnectView {
     Q_OBJECT
 
 public:
@@ -46,7 +48,9 @@ public:
     ~TMainForm() override;
 
     bool AdminMode() const { return FAdminMode; }
-    TDetectorSession& Session() { return *FSession; }
+    // The connect button's and radio buttons' controller, and its line.
+    TConnectController& Controller() { return *FController; }
+    TDetectorLine& Line() { return *FLine; }
 
     // Event handlers.
     void FormCreate(const QStringList& Arguments);
@@ -89,8 +93,12 @@ public:
     // Longest entry the log shows whole, in characters.
     static constexpr int LogShownLength = TLogList::ShownLength;
 
-    // TFrontEnd
+    // TLineHost
     void AddLog(const std::string& Text) override;
+    void ProcessMessages() override;
+    bool Terminated() override { return FTerminated; }
+
+    // TConnectView
     void LockPortControls(bool Lock) override;
     void ShowConnected() override;
     void LockLoopControls(bool Lock) override;
@@ -100,8 +108,6 @@ public:
     void ShowTamperMode(int Value) override;
     std::string SelectedPort() override;
     void ShowError(const std::string& Text, const std::string& Detail) override;
-    void ProcessMessages() override;
-    bool Terminated() override { return FTerminated; }
 
     // Opens the series window: the same program with --series and this
     // window's arguments (the administrator word, --port), in a process of
@@ -176,9 +182,10 @@ private:
     QStringList FArguments;
     TSystemClock FSystemClock;
     TClock& FClock;
-    // The line the session talks through.
+    // The port the line talks through.
     TCOMPort FSerialPort;
-    std::unique_ptr<TDetectorSession> FSession;
+    std::unique_ptr<TDetectorLine> FLine;
+    std::unique_ptr<TConnectController> FController;
     TSettingGroup FLoopGroup;
     TSettingGroup FTamperGroup;
 };

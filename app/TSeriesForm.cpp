@@ -9,7 +9,7 @@
 #include "protocol/AdminWord.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "protocol/TimeFuncs.h"
 #include "report/ReportTableText.h"
@@ -387,8 +387,8 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     TSystemClock SystemClock;
     TClock& Clock = FClock ? *FClock : SystemClock;
     TCOMPort SerialPort;
-    TDetectorSession Session(*this, Clock, SerialPort, Filter, FAdminMode);
-    TSeriesSetup Series(Session, *this, Asked);
+    TDetectorLine Session(*this, Clock, SerialPort, Filter, FAdminMode);
+    TSeriesSetup Series(Session, *this, FPort, Asked);
     QString StopReason;
     QString StopDetail;
     Series.OnStage([this](TSeriesSetup::TStage Stage, const std::string& Firmware) {
@@ -613,13 +613,6 @@ void TSeriesForm::AddLog(const std::string& Text) {
         Log->AddEntry(QString::fromStdString(GetTimeStamp() + ": " + Message));
     if (Log->count() > 0)
         Log->scrollToBottom();
-}
-
-void TSeriesForm::ShowError(const std::string& Text, const std::string& Detail) {
-    if (FClosed)
-        return;
-    TErrorBox::Show(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
-                    QString::fromStdString(Detail));
 }
 
 void TSeriesForm::ProcessMessages() {

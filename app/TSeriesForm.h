@@ -14,7 +14,7 @@
 #include "app/TPortSelector.h"
 #include "protocol/SetupDetector.h"
 #include "protocol/TClock.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TLineHost.h"
 #include "protocol/TSetupRecord.h"
 #include "report/TReportTable.h"
 
@@ -39,7 +39,7 @@ class QShowEvent;
 class QTableWidget;
 class QToolButton;
 
-class TSeriesForm : public QWidget, public TFrontEnd {
+class TSeriesForm : public QWidget, public TLineHost {
     Q_OBJECT
 
 public:
@@ -87,17 +87,8 @@ public:
     // platform's own bridge is told as well).
     static std::function<void(QObject* Object, QAccessible::Event Kind)> AccessibleEventHook;
 
-    // TFrontEnd
+    // TLineHost
     void AddLog(const std::string& Text) override;
-    void LockPortControls(bool) override {}
-    void ShowConnected() override {}
-    void LockLoopControls(bool) override {}
-    void LockTamperControls(bool) override {}
-    void LockSettingControls(bool) override {}
-    void ShowLoopMode(int) override {}
-    void ShowTamperMode(int) override {}
-    std::string SelectedPort() override { return FPort; }
-    void ShowError(const std::string& Text, const std::string& Detail) override;
     void ProcessMessages() override;
     bool Terminated() override { return FClosed || FStopAsked; }
 

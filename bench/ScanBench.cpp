@@ -4,7 +4,7 @@
 // answering. Then the command itself over 125 and 500 silent ports, with
 // and without a limit on its address space.
 #include "cli/ScanCommand.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/PtyPair.h"

@@ -3,7 +3,8 @@
 // floor the poll schedule sets (two exchanges, each answered at the second
 // poll: 2 x 100 ms), and how much processor time a 5-second wait costs, on a
 // quiet line and on one that never stops sending "OK".
-#include "protocol/TDetectorSession.h"
+#include "protocol/ConnectOutcomeText.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
@@ -34,19 +35,17 @@ void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
     double Total = 0;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        Session.Connect();
+        const TConnectOutcome Outcome = Session.Connect(FrontEnd.Port);
         const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
         State.SetIterationTime(Took.count());
         Total += Took.count();
-        if (!Session.Connected()) {
+        if (!Outcome.Connected()) {
             State.SkipWithError(
-                ("not connected: " +
-                 (FrontEnd.Errors.empty() ? std::string() : FrontEnd.Errors[0].Text))
-                    .c_str());
+                ("not connected: " + ConnectOutcomeText(Outcome, FrontEnd.Port).Text).c_str());
             return;
         }
         Session.Disconnect();
@@ -76,8 +75,8 @@ void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
-    if (!Session.OpenPort()) {
+    TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
+    if (!Session.OpenPort(FrontEnd.Port)) {
         State.SkipWithError("cannot open the port");
         return;
     }
@@ -113,14 +112,14 @@ void BM_CpuDuringOkFloodWait(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
     double Cpu = 0;
     double Wall = 0;
     std::size_t Largest = 0;
     for (auto _ : State) {
         const double CpuStart = ThreadCpuSeconds();
         const auto Start = std::chrono::steady_clock::now();
-        Session.Connect();
+        Session.Connect(FrontEnd.Port);
         Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
         Cpu += ThreadCpuSeconds() - CpuStart;
         for (const std::string& Text : FrontEnd.Texts) {

@@ -7,7 +7,7 @@
 #include "cli/TerminalText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
@@ -83,8 +83,8 @@ bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
     const std::unique_ptr<TClock> Clock =
         MakeClock ? MakeClock() : std::make_unique<TSystemClock>();
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, *Clock, Port, Filter, AdminMode);
-    if (!Session.OpenPort()) {
+    TDetectorLine Session(FrontEnd, *Clock, Port, Filter, AdminMode);
+    if (!Session.OpenPort(Result.Port)) {
         const TCOMOpenError& Error = Session.LastOpenError();
         if (GiveBack && COMOpenLackedHandles(Error) && !FrontEnd.Terminated()) {
             return false;

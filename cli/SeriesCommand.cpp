@@ -4,7 +4,7 @@
 #include "cli/TTerminalFrontEnd.h"
 #include "cli/TerminalText.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "report/SetupRecordText.h"
 #include "rules/FilterUnit.h"
@@ -33,8 +33,8 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
     TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
-    TSeriesSetup Series(Session, FrontEnd, Request);
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
+    TSeriesSetup Series(Session, FrontEnd, Port, Request);
 
     Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
     Err.flush();

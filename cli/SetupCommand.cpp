@@ -4,10 +4,11 @@
 #include "cli/JsonOutput.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "cli/TerminalText.h"
+#include "protocol/ConnectOutcomeText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SetupDetector.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "report/SetupRecordText.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
@@ -54,7 +55,7 @@ void TellOutcome(const TSetupRecord& Record) {
 
 // Firmware and modes, as text lines or (--json) one document: the modes as
 // read (`Record`: as a setup read them back).
-void PrintDetector(const TSetupCommandOptions& O, const TDetectorSession& Session,
+void PrintDetector(const TSetupCommandOptions& O, const TDetectorLine& Session,
                    const TSetupRecord* Record = nullptr) {
     auto Read = [](bool Allowed, std::optional<int> Tag) {
         return RecordedMode(Allowed, Tag ? std::optional(ContactModeOfTag(*Tag)) : std::nullopt);
@@ -86,6 +87,16 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
 
 } // namespace
 
+TConnectOutcome ConnectOnTerminal(TDetectorLine& Line, const std::string& Port,
+                                  TTerminalFrontEnd& Terminal) {
+    const TConnectOutcome Outcome = Line.Connect(Port);
+    if (!Outcome.Connected() && !TTerminalFrontEnd::Interrupted) {
+        const TOutcomeText Text = ConnectOutcomeText(Outcome, Port);
+        Terminal.ShowError(Text.Text, Text.Detail);
+    }
+    return Outcome;
+}
+
 int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
@@ -97,10 +108,10 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     }
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, O.Admin);
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, Filter, O.Admin);
 
-    Session.Connect();
-    if (!Session.Connected()) {
+    const TConnectOutcome Connected = ConnectOnTerminal(Session, O.Port, FrontEnd);
+    if (!Connected.Connected()) {
         if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
             AppendReport(Report, FailedConnectRecord(Session, O.Port));
         }

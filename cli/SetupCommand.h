@@ -3,7 +3,10 @@
 // the firmware and the modes, disconnect.
 #pragma once
 
+#include "cli/TTerminalFrontEnd.h"
 #include "protocol/SetupDetector.h"
+#include "protocol/TConnectOutcome.h"
+#include "protocol/TDetectorLine.h"
 #include "report/TSetupReport.h"
 
 #include <functional>
@@ -24,3 +27,8 @@ struct TSetupCommandOptions {
 // Runs the command; `Report` (open or not) gets the record of the setup. 0 on
 // success, 1 on a device failure (or when the report could not be written).
 int RunSetupCommand(const TSetupCommandOptions& Options, TSetupReport& Report);
+
+// Connects `Line` to `Port`; a connect that failed is told on the terminal
+// (unless a signal ended it).
+TConnectOutcome ConnectOnTerminal(TDetectorLine& Line, const std::string& Port,
+                                  TTerminalFrontEnd& Terminal);

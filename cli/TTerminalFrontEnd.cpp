@@ -109,14 +109,6 @@ void TTerminalFrontEnd::AddLog(const std::string& Text) {
     FErr.flush();
 }
 
-void TTerminalFrontEnd::LockSettingControls(bool Lock) {
-    FLoopEnabled = FTamperEnabled = !Lock;
-    if (Lock) {
-        FLoopShown.reset();
-        FTamperShown.reset();
-    }
-}
-
 void TTerminalFrontEnd::ShowError(const std::string& Text, const std::string& Detail) {
     ClearStatus();
     FErr << TerminalText(Text) << '\n';

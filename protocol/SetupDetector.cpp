@@ -28,7 +28,7 @@ bool WriteRequest(const TSetupRequest& Request, TSetupExchange& Exchange) {
 
 } // namespace
 
-std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& Request) {
+std::string SetupRefusal(const TDetectorLine& Session, const TSetupRequest& Request) {
     if (!Session.LoopAllowed() && !Session.TamperAllowed()) {
         return "прибор не поддерживается";
     }
@@ -42,7 +42,7 @@ std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& R
     return {};
 }
 
-TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
+TSetupRecord SetupOutcome(TDetectorLine& Session, const std::string& Port,
                           const TSetupRequest& Request, bool Written,
                           std::optional<TContactMode> LoopStated,
                           std::optional<TContactMode> TamperStated) {
@@ -85,7 +85,7 @@ TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     return Record;
 }
 
-TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::string& Port) {
+TSetupRecord FailedConnectRecord(const TDetectorLine& Session, const std::string& Port) {
     const bool Opened = Session.LastOpenError().Kind == TCOMOpenFailure::None;
     if (Opened && !Session.VersionReply().empty()) {
         TSetupRecord Record = UnservedRecord(Port, Session.VersionReply());
@@ -101,7 +101,7 @@ TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::str
     return Record;
 }
 
-TSetupRecord SetupIdentified(TDetectorSession& Session, const std::string& Port,
+TSetupRecord SetupIdentified(TDetectorLine& Session, const std::string& Port,
                              const TSetupRequest& Request, TSetupExchange& Exchange) {
     // A firmware the rules do not serve allows nothing, and is refused.
     Session.CheckFirmware();
@@ -111,7 +111,7 @@ TSetupRecord SetupIdentified(TDetectorSession& Session, const std::string& Port,
     return SetupOutcome(Session, Port, Request, Written, Stated.Loop, Stated.Tamper);
 }
 
-TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
+TSetupRecord SetupDetector(TDetectorLine& Session, const std::string& Port, bool Identified,
                            const TSetupRequest& Request) {
     if (!Identified) {
         return UnservedRecord(Port, Session.VersionReply());

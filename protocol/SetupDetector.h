@@ -11,7 +11,7 @@
 #pragma once
 
 #include "protocol/TContactMode.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSetupExchange.h"
 #include "protocol/TSetupRecord.h"
 
@@ -25,24 +25,24 @@ struct TSetupRequest {
 
 // The setup sequence on a detector identified on `Session` (its firmware
 // taken from its "+v" reply), through `Exchange`.
-TSetupRecord SetupIdentified(TDetectorSession& Session, const std::string& Port,
+TSetupRecord SetupIdentified(TDetectorLine& Session, const std::string& Port,
                              const TSetupRequest& Request, TSetupExchange& Exchange);
 
 // The sequence through the session's own exchange (TSessionExchange).
 // `Identified` is what ReadVersion returned (true after a Connect); when
 // false, the detector answered with a model not served in this mode and is
 // refused.
-TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
+TSetupRecord SetupDetector(TDetectorLine& Session, const std::string& Port, bool Identified,
                            const TSetupRequest& Request);
 
 // Why `Request` cannot be carried out on the identified detector (the rules
 // allow nothing, or not an asked setting); empty when it can.
-std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& Request);
+std::string SetupRefusal(const TDetectorLine& Session, const TSetupRequest& Request);
 
 // The record of a setup from what became of it: whether every write was
 // acknowledged, and the modes the read-back named outright (empty where it
 // was not read, or named nothing).
-TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
+TSetupRecord SetupOutcome(TDetectorLine& Session, const std::string& Port,
                           const TSetupRequest& Request, bool Written,
                           std::optional<TContactMode> LoopStated,
                           std::optional<TContactMode> TamperStated);
@@ -53,4 +53,4 @@ TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply);
 
 // The record of a connect that failed: refused when the detector answered
 // but is not served, failed otherwise.
-TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::string& Port);
+TSetupRecord FailedConnectRecord(const TDetectorLine& Session, const std::string& Port);

@@ -38,7 +38,7 @@ private:
     void Lose(int Misses);
 
     TSeriesSetup& FSeries;
-    TDetectorSession& FSession;
+    TDetectorLine& FSession;
     const THeard& FAnswer;
     TServed& FServed;
     const std::uint32_t FWait;

@@ -27,8 +27,9 @@ bool IsVersionReply(const std::string& Reply, const std::string& Firmware) {
 
 } // namespace
 
-TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request)
-    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request) {}
+TSeriesSetup::TSeriesSetup(TDetectorLine& Session, TLineHost& FrontEnd, std::string PortName,
+                           TSetupRequest Request)
+    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request), FPortName(std::move(PortName)) {}
 
 std::uint32_t TSeriesSetup::DetectorWait(std::uint32_t Took) {
     return std::clamp<std::uint32_t>(Took + WaitMargin, PresenceWait, ReplyTimeout);
@@ -224,8 +225,8 @@ bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
     if (FPortOpen) {
         return true;
     }
-    const std::string Port = FFrontEnd.SelectedPort();
-    if (FSession.OpenPort()) {
+    const std::string& Port = FPortName;
+    if (FSession.OpenPort(Port)) {
         FPortOpen = true;
         FPortSeen = true;
         if (FPortLost) {
@@ -269,7 +270,6 @@ void TSeriesSetup::Tell(TStage Stage, const std::string& Firmware) {
 }
 
 void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice) {
-    FPortName = FFrontEnd.SelectedPort();
     // An answer heard while checking that the last detector was still there:
     // the next one, plugged in before the last one was missed.
     std::optional<THeard> Heard;

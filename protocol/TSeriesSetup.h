@@ -38,8 +38,8 @@
 #pragma once
 
 #include "protocol/SetupDetector.h"
-#include "protocol/TDetectorSession.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TDetectorLine.h"
+#include "protocol/TLineHost.h"
 
 #include <functional>
 #include <optional>
@@ -77,8 +77,10 @@ public:
     static std::uint32_t DetectorWait(std::uint32_t Took);
     static std::uint32_t ExchangeWait(std::uint32_t Wait);
 
-    // The series waits with the session's clock and its pauses.
-    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request);
+    // The series runs on the port named `PortName` and waits with the
+    // line's clock and its pauses.
+    TSeriesSetup(TDetectorLine& Session, TLineHost& FrontEnd, std::string PortName,
+                 TSetupRequest Request);
 
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
@@ -136,8 +138,8 @@ private:
     void Count(const TSetupRecord& Record);
     void Tell(TStage Stage, const std::string& Firmware = {});
 
-    TDetectorSession& FSession;
-    TFrontEnd& FFrontEnd;
+    TDetectorLine& FSession;
+    TLineHost& FFrontEnd;
     TSetupRequest FRequest;
     std::string FPortName;
     TStageHandler FOnStage;

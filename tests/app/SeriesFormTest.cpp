@@ -10,7 +10,7 @@
 #include "app/TSeriesForm.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "protocol/AdminWord.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "report/ReportTableText.h"
 #include "report/TReportTable.h"
@@ -300,11 +300,12 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         TTerminalFrontEnd FrontEnd(CliLine.PortPath(), false, Err);
         TFakeClock CliClock{0, 0};
         TCOMPort SerialPort;
-        TDetectorSession Session(FrontEnd, CliClock, SerialPort, Filter, true);
+        TDetectorLine Session(FrontEnd, CliClock, SerialPort, Filter, true);
         TSetupReport CliReportFile;
         std::string Error;
         ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
-        TSeriesSetup Series(Session, FrontEnd, {TContactMode::NormallyOpen, std::nullopt});
+        TSeriesSetup Series(Session, FrontEnd, CliLine.PortPath(),
+                            {TContactMode::NormallyOpen, std::nullopt});
         auto Install = Installer(CliBox, MixedBox());
         CliClock.OnSleep = [&](std::uint32_t Now) {
             CliBox.Step(Now);

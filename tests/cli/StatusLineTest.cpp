@@ -1,8 +1,9 @@
 // The status line of a long wait, as a terminal shows it: the front end of
 // info and set writes to a real pseudo-terminal while the session waits for
 // a silent detector on the fake clock.
+#include "cli/SetupCommand.h"
 #include "cli/TTerminalFrontEnd.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
@@ -96,8 +97,8 @@ TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
         FrontEnd.ShowWaitsOn(std::move(Columns));
         TFakeClock Clock;
         TCOMPort Port;
-        TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
-        Session.Connect();
+        TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
+        ConnectOnTerminal(Session, PortName, FrontEnd);
         Session.Disconnect();
     }
     Tty.flush();

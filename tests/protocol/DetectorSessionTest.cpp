@@ -25,7 +25,7 @@ protected:
 
 TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     Start(Firmware("TQH3.001.007", 0));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -39,7 +39,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     EXPECT_TRUE(FrontEnd.PortLocked);
     EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
 
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
     EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.LoopEnabled);
@@ -73,7 +73,7 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
         SCOPED_TRACE(std::string(C.Firmware) + (C.Admin ? " admin" : " normal"));
         FrontEnd = TRecordingFrontEnd{};
         Start(Firmware(C.Firmware), C.Admin);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         const bool Expected = std::string(C.Error).empty();
         EXPECT_EQ(Session->Connected(), Expected);
         if (Expected) {
@@ -97,7 +97,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     TSimOptions O;
     O.Fault = TSimFault::Silent;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     Strings Expected;
@@ -121,8 +121,8 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
     O.Fault = TSimFault::Silent;
     TMemoryPort Quiet(Wrapping, O);
     FrontEnd.Port = "COM3";
-    TDetectorSession Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
-    ASSERT_TRUE(Near.OpenPort());
+    TDetectorLine Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
+    ASSERT_TRUE(Near.OpenPort(FrontEnd.Port));
     std::string Reply;
     EXPECT_FALSE(Near.WaitReply(Reply, 5000));
     EXPECT_GE(Wrapping.Slept(), 5000u);
@@ -131,7 +131,7 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
 
 TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
     MakeSession();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт .");
     EXPECT_TRUE(FrontEnd.Log.empty());
@@ -154,7 +154,7 @@ TEST_F(DetectorSession, openFailureNamesThePortAndTheReason) {
         Start(Firmware("TQH3.001.007"));
         FrontEnd.Port = "COM7";
         Line->SetLineFault(C.Fault);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         ASSERT_EQ(FrontEnd.Errors.size(), 1u);
         EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт COM7.");
         EXPECT_NE(FrontEnd.Errors[0].Detail.find(C.Detail), std::string::npos)
@@ -167,10 +167,10 @@ TEST_F(DetectorSession, openFailureNamesThePortAndTheReason) {
 
 TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
     Start(Firmware("TQH3.001.007", 1));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
-    Session->SCRadioClick(0);
+    Controller->SCRadioClick(0);
     EXPECT_EQ(Line->Commands().back(), "+ms=00");
     EXPECT_EQ(Line->LoopMode(), 0);
     EXPECT_EQ(Session->LoopMode(), 0);
@@ -178,18 +178,18 @@ TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
 
     // A tamper click in normal mode does nothing at all.
     const auto Before = Line->Commands().size();
-    Session->TamperSCClick(0);
+    Controller->TamperSCClick(0);
     EXPECT_EQ(Line->Commands().size(), Before);
 }
 
 TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
     Start(Firmware("TQH3.001.007", 1));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     Line->SetFault(TSimFault::NoWrites);
     const auto Slept = Clock.Slept();
 
-    Session->SCRadioClick(0);
+    Controller->SCRadioClick(0);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Ошибка записи в прибор.");
     EXPECT_GE(Clock.Slept() - Slept, 5000u);
@@ -202,7 +202,7 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
     TSimOptions O = Firmware("TQH3.001.007", 1);
     O.DelayMs = 30;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
     bool Clicked = false;
@@ -210,10 +210,10 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
         if (!Clicked) {
             Clicked = true;
             FrontEnd.LoopShown = 1; // the user's click checks the button at once
-            Session->SCRadioClick(1);
+            Controller->SCRadioClick(1);
         }
     };
-    Session->SCRadioClick(0);
+    Controller->SCRadioClick(0);
     FrontEnd.OnPump = nullptr;
 
     EXPECT_TRUE(Clicked);
@@ -233,17 +233,17 @@ TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
         TSimOptions O = Firmware("TQH3.001.007", 1);
         O.DelayMs = 30;
         Start(O);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         ASSERT_TRUE(Session->Connected());
 
         bool Clicked = false;
         FrontEnd.OnPump = [&] {
             if (!Clicked) {
                 Clicked = true;
-                Button ? Session->ConnectButtonClick() : Session->Disconnect();
+                Button ? Controller->ConnectButtonClick() : Controller->Disconnect();
             }
         };
-        Session->SCRadioClick(0);
+        Controller->SCRadioClick(0);
         FrontEnd.OnPump = nullptr;
 
         EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -263,9 +263,9 @@ TEST_F(DetectorSession, disconnectDuringFailingConnectDoesNotReconnect) {
     Start(O);
     FrontEnd.OnPump = [&] {
         FrontEnd.OnPump = nullptr;
-        Session->Disconnect();
+        Controller->Disconnect();
     };
-    Session->Connect();
+    Controller->Connect();
     EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     EXPECT_FALSE(Session->Connected());
     EXPECT_EQ(FrontEnd.Errors.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
     O.Fault = TSimFault::Silent;
     Start(O);
     FrontEnd.OnPump = [&] { FrontEnd.Closed = true; };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_EQ(Line->Commands().size(), 1u);
     EXPECT_LE(Clock.Slept(), 100u);
     EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -285,11 +285,11 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
 
 TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
     Start(Firmware("TQH3.001.007", 0, 1), true);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     const auto Loop = FrontEnd.LoopShown;
     const auto Tamper = FrontEnd.TamperShown;
-    Session->ConnectButtonClick();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_TRUE(Session->Connected());
     EXPECT_EQ(FrontEnd.LoopShown, Loop);
     EXPECT_EQ(FrontEnd.TamperShown, Tamper);
@@ -306,7 +306,7 @@ TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
         Line->Unplug();
         FrontEnd.OnPump = nullptr;
     };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
     EXPECT_FALSE(Session->PortOpen());
@@ -318,7 +318,7 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
     TSimOptions O = Firmware("TQH3.001.007", 0);
     O.Fault = TSimFault::Unsolicited;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     Clock.Sleep(200);
     EXPECT_TRUE(Session->ReadSettings());
@@ -335,7 +335,7 @@ const char* const SettingsMessage = "Ошибка при чтении настр
 TEST_F(DetectorSession, portIsOpenedByTheSelectorsNameAt19200) {
     Start(Firmware("TQH3.001.007"));
     FrontEnd.Port = "COM9";
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     EXPECT_EQ(Line->Opens(), 1);
     EXPECT_EQ(Line->OpenedName(), "COM9");
@@ -355,7 +355,7 @@ TEST_F(DetectorSession, firstPollIsAtOnceAndTheNextOnesAHundredMillisecondsApart
         TSimOptions O = Firmware("TQH3.001.007");
         O.DelayMs = C.Delay;
         Start(O);
-        ASSERT_TRUE(Session->OpenPort());
+        ASSERT_TRUE(Session->OpenPort(FrontEnd.Port));
         const auto Before = Clock.Slept();
         std::string Reply;
         ASSERT_TRUE(Session->SendCommand("+v"));
@@ -380,7 +380,7 @@ TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
         FrontEnd = TRecordingFrontEnd{};
         Start(Firmware("TQH3.001.007"));
         Line->FailWrites(C.Failing);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         const bool Connects = std::string(C.Error).empty();
         EXPECT_EQ(Session->Connected(), Connects);
@@ -403,12 +403,12 @@ TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
 // firmware the session knew as it was.
 TEST_F(DetectorSession, unrecognisedVersionReplyLeavesTheFirmwareAsItWas) {
     Start(Firmware("TQH3.001.007"));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     Line->Plug(Firmware("XYZ3.002.001"));
 
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, VersionMessage);
@@ -432,7 +432,7 @@ TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
         FrontEnd = TRecordingFrontEnd{};
         Start(C.Options);
         Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         const Strings& E = FrontEnd.Events;
         ASSERT_GE(E.size(), 3u);
@@ -452,12 +452,12 @@ TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
 TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
     Start(Firmware("TQH3.001.007"));
     Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_EQ(FrontEnd.Events,
               (Strings{"lock ports", "open", "write +v", "write +ms", "connected"}));
 
     FrontEnd.Events.clear();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_EQ(FrontEnd.Events, (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
 }
 
@@ -468,21 +468,21 @@ TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
 TEST_F(DetectorSession, refusedCloseKeepsTheSessionConnected) {
     Start(Firmware("TQH3.001.005"));
     Line->SetLineFault(TLineFault::CloseFails);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, DeviceMessage);
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(Line->IsOpen());
     EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
 
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(Line->IsOpen());
     EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
     EXPECT_FALSE(FrontEnd.PortLocked);
 
     Line->SetLineFault(TLineFault::None);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
     EXPECT_FALSE(Line->IsOpen());
     EXPECT_EQ(Line->Commands(), Strings{"+v"});

@@ -4,7 +4,7 @@
 // every case the session must end with the right message within its
 // time-outs, keep no more than it received, and connect to a good detector
 // afterwards.
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "tests/support/TMemoryPort.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TSessionFixture.h"
@@ -99,11 +99,11 @@ protected:
     void ExpectUsableAfterwards() {
         FrontEnd.OnPump = nullptr;
         if (Session->Connected()) {
-            Session->ConnectButtonClick();
+            Controller->ConnectButtonClick();
         }
         EXPECT_FALSE(Session->Connected());
         EXPECT_FALSE(Session->PortOpen());
-        EXPECT_FALSE(Session->Busy());
+        EXPECT_FALSE(Controller->Busy());
         EXPECT_FALSE(FrontEnd.PortLocked);
 
         Line->OnCommand = nullptr;
@@ -112,7 +112,7 @@ protected:
         FrontEnd.Port = "COM4";
         FrontEnd.Errors.clear();
         FrontEnd.Log.clear();
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
@@ -122,7 +122,7 @@ protected:
             Log.insert(Log.end(), {"<< +mt", "01", "OK"});
         }
         EXPECT_EQ(FrontEnd.Log, Log);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         EXPECT_FALSE(Session->Connected());
     }
 };
@@ -134,7 +134,7 @@ TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     TSimOptions O = Fault(TSimFault::Flood);
     O.FloodBytes = std::size_t{1} << 20;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{VersionMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
@@ -168,7 +168,7 @@ TEST_F(HostileDetector, garbledRepliesEndAsTheirContentSays) {
         SCOPED_TRACE(C.Name);
         FrontEnd = TRecordingFrontEnd{};
         Start(Fault(C.Kind, C.Loop));
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         if (std::string(C.Error).empty()) {
             EXPECT_TRUE(Session->Connected());
             EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -225,7 +225,7 @@ TEST_F(HostileDetector, okCutInTwoCountsOnlyWithinOneWait) {
         TScriptedDetector Script(*Line);
         Script.Answers["+v"] = C.Pieces;
         MakeSession();
-        ASSERT_TRUE(Session->OpenPort());
+        ASSERT_TRUE(Session->OpenPort(FrontEnd.Port));
         if (!C.Stale.empty()) {
             Script.SendNow(C.Stale);
         }
@@ -252,7 +252,7 @@ TEST_F(HostileDetector, silenceAfterTheVersionEndsInSettingsMessage) {
     TScriptedDetector Script(*Line);
     Script.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
     MakeSession();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
     EXPECT_EQ(Script.Commands(), (Strings{"+v", "+ms"}));
@@ -279,14 +279,14 @@ TEST_F(HostileDetector, anEchoOfTheCommandIsNoPartOfItsReply) {
         Script.Answers["+ms"] = {{0, std::string("+ms") + End + "00\r\nOK\r\n"}};
         Script.Answers["+mt"] = {{0, std::string("+mt") + End + "01\r\nOK\r\n"}};
         MakeSession(true);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
         EXPECT_EQ(Session->LoopModeStated(), TContactMode::NormallyOpen);
         EXPECT_EQ(Session->TamperModeStated(), TContactMode::NormallyClosed);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
     }
 }
 
@@ -298,7 +298,7 @@ TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {
     Script.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
     Script.Answers["+ms"] = {{0, "00\r\nOK\r\n"}};
     MakeSession(true);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -316,7 +316,7 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
     TSimOptions O = Fault(TSimFault::None, 1);
     O.DelayMs = 30;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
     FrontEnd.OnPump = [&] {
@@ -324,7 +324,7 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
         Line->Unplug();
     };
     auto Before = Clock.Slept();
-    Session->SCRadioClick(0);
+    Controller->SCRadioClick(0);
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{WriteMessage});
     EXPECT_GE(Clock.Slept() - Before, ReplyTimeout);
     EXPECT_LT(Clock.Slept() - Before, ReplyTimeout + 2 * PollSpacing);
@@ -334,7 +334,7 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
     // The next write gives the line its time to settle after the failed
     // one, then fails at once.
     Before = Clock.Slept();
-    Session->SCRadioClick(1);
+    Controller->SCRadioClick(1);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
     EXPECT_LT(Clock.Slept() - Before, SettleTime + PollSpacing);
 
@@ -352,7 +352,7 @@ TEST_F(HostileDetector, unplugDuringSettingsReadEndsInSettingsMessage) {
             Line->Unplug();
         }
     };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), (Strings{"+v", "+ms"}));
@@ -372,7 +372,7 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
         O.TamperMode = Mode;
         O.DelayMs = 30;
         Start(O, true);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -382,7 +382,7 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
         EXPECT_EQ(Session->TamperMode(), Mode);
 
         // Writing afterwards still reaches the detector.
-        Session->SCRadioClick(1 - Mode);
+        Controller->SCRadioClick(1 - Mode);
         EXPECT_TRUE(FrontEnd.Errors.empty());
         ASSERT_EQ(Line->Commands().size(), 4u);
         EXPECT_EQ(Line->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
@@ -413,7 +413,7 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
         Script.Answers["+ms"] = {TPiece{0, "00\r\nOK\r\n"}};
         MakeSession();
         const auto Before = Clock.Slept();
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -442,7 +442,7 @@ TEST_F(HostileDetector, lateModeAndWriteRepliesStayWithTheirCommands) {
     Script.Answers["+ms=00"] = {TPiece{104, "OK\r\n"}};
     Script.Answers["+ms=01"] = {TPiece{0, "ERROR\r\n"}};
     MakeSession(true);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -452,8 +452,8 @@ TEST_F(HostileDetector, lateModeAndWriteRepliesStayWithTheirCommands) {
                                      "<< +mt", "01", "OK"}));
 
     FrontEnd.Log.clear();
-    Session->SCRadioClick(0);
-    Session->SCRadioClick(1);
+    Controller->SCRadioClick(0);
+    Controller->SCRadioClick(1);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
     EXPECT_FALSE(Session->LoopMode().has_value());
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +ms=00", "", "OK", "<< +ms=01", "ERROR"}));
@@ -487,7 +487,7 @@ TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
         Script.Answers["+ms"] = C.Reply;
         MakeSession();
         const auto Before = Clock.Slept();
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_EQ(Session->LoopMode(), C.Mode);
@@ -497,7 +497,7 @@ TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
         } else {
             EXPECT_LT(Spent, 20 * PollSpacing);
         }
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
     }
 }
 
@@ -508,7 +508,7 @@ TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
     TSimOptions O = Fault(TSimFault::OkFlood);
     O.FloodBytes = std::size_t{8} << 20;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_EQ(Session->LoopMode(), 1);
@@ -540,7 +540,7 @@ TEST_F(HostileDetector, logSaysHowMuchAWaitLetGo) {
     constexpr int Pieces = 90; // two a poll, all within the wait
     Script.Answers["+ms"] = std::vector<TPiece>(Pieces, TPiece{1, Lines});
     MakeSession();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_EQ(Session->LoopMode(), 1);

@@ -1,7 +1,8 @@
 // The detector session on the system's serial port: the simulated detector
 // on a real pseudo-terminal, the line's settings as the kernel holds them,
 // and the real clock.
-#include "protocol/TDetectorSession.h"
+#include "protocol/TConnectController.h"
+#include "protocol/TDetectorLine.h"
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
@@ -39,9 +40,10 @@ TEST(SerialSession, connectOpensTheLineAt19200EightNoneOneRaw) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     ASSERT_TRUE(Session.Connected());
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.LoopShown, 0);
@@ -61,7 +63,7 @@ TEST(SerialSession, connectOpensTheLineAt19200EightNoneOneRaw) {
     EXPECT_EQ(Line.c_iflag & (ICRNL | IXON), 0u);
     EXPECT_EQ(Line.c_oflag & OPOST, 0u);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     EXPECT_FALSE(Session.PortOpen());
 }
 
@@ -74,8 +76,9 @@ TEST(SerialSession, portHeldByAnotherProgramIsBusy) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
-    Session.ConnectButtonClick();
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
+    Controller.ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_NE(FrontEnd.Errors[0].Detail.find("занят"), std::string::npos);
     CloseCOMPort(Other);
@@ -86,8 +89,9 @@ TEST(SerialSession, openFailureNamesTheReason) {
     FrontEnd.Port = "/dev/no-such-serial-port";
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
-    Session.ConnectButtonClick();
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
+    Controller.ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт /dev/no-such-serial-port.");
     EXPECT_NE(FrontEnd.Errors[0].Detail.find("не найден"), std::string::npos)
@@ -103,7 +107,8 @@ TEST(SerialSession, unplugDuringWaitIsSeenAsAPortGone) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
     bool Gone = false;
     FrontEnd.OnPump = [&] {
         if (!Gone) {
@@ -111,7 +116,7 @@ TEST(SerialSession, unplugDuringWaitIsSeenAsAPortGone) {
             Sim.Unplug();
         }
     };
-    ASSERT_TRUE(Session.OpenPort());
+    ASSERT_TRUE(Session.OpenPort(FrontEnd.Port));
     EXPECT_FALSE(Session.ReadVersion(1, ReplyTimeout));
     EXPECT_TRUE(Session.PortGone());
     std::string Text;
@@ -128,9 +133,10 @@ TEST(SerialSessionRealClock, splitRepliesAreKeptWhole) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     EXPECT_TRUE(Session.Connected());
     EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
     EXPECT_EQ(Session.LoopMode(), 0);
@@ -148,9 +154,10 @@ TEST(SerialSessionRealClock, replyOneBytePerThirtyMillisecondsIsTakenWhole) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock(0, 1000);
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     EXPECT_TRUE(Session.Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Session.Firmware(), "TQH3.001.007");

@@ -1,6 +1,6 @@
 // Series setup on the simulated detector of an in-memory line standing for
 // a box of detectors plugged in one after another, on the fake clock.
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "tests/protocol/SeriesRecords.h"
 #include "tests/support/TFakeClock.h"
@@ -42,8 +42,8 @@ protected:
                 FrontEnd.Closed = true;
             }
         };
-        TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
-        TSeriesSetup Series(Session, FrontEnd, Request);
+        TDetectorLine Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
+        TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port, Request);
         Series.Run(
             [&](const TSetupRecord& Record) {
                 Records.push_back(Record);

@@ -1,16 +1,18 @@
-// A front end for protocol tests: remembers what the session showed, and
-// lets a test act inside a wait (a click, an unplug, closing the window).
+// A host and main-window view for protocol tests: remembers what the line
+// logged and what the controller showed, and lets a test act inside a wait
+// (a click, an unplug, closing the window).
 #pragma once
 
 #include "protocol/ReplyText.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TConnectView.h"
+#include "protocol/TLineHost.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-class TRecordingFrontEnd : public TFrontEnd {
+class TRecordingFrontEnd : public TLineHost, public TConnectView {
 public:
     struct TError {
         std::string Text;

@@ -1,16 +1,13 @@
-// What the detector session needs from whatever shows it: the window or the
-// terminal. The session never sees a widget; it speaks only through this.
+// The main window as its connect controller sees it: the port controls, the
+// two setting groups, the modes shown and the error box. Only the main window
+// implements it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-class TFrontEnd {
+class TConnectView {
 public:
-    virtual ~TFrontEnd() = default;
-
-    // Appends entries for `Text` to the exchange log (split at line breaks).
-    virtual void AddLog(const std::string& Text) = 0;
+    virtual ~TConnectView() = default;
 
     // Port selector, refresh button and connect button; unlocking also sets
     // the connect button's caption to "Подключить".
@@ -34,17 +31,4 @@ public:
     // A modal error box: caption "Ошибка", error icon, OK. `Detail` is extra
     // text for the box's details (may be empty).
     virtual void ShowError(const std::string& Text, const std::string& Detail) = 0;
-
-    // A wait for the detector's reply goes on: called at each poll with the
-    // attempt (from 1) of `Attempts` commands sent for the same answer (1
-    // for a single command) and the milliseconds this attempt has waited.
-    // Between attempts the wait counts as still going on.
-    virtual void ShowWait(int /*Attempt*/, int /*Attempts*/, std::uint32_t /*Waited*/) {}
-    // The wait is over: its reply came, or the last attempt went without.
-    virtual void EndWait() {}
-
-    // Handles pending user events; called between the slices of every pause.
-    virtual void ProcessMessages() = 0;
-    // True once the user closed the window: every wait ends at once.
-    virtual bool Terminated() = 0;
 };

@@ -1,24 +1,26 @@
-// The connection to one detector: command exchange, identification,
-// capability check, the loop and tamper modes, connect and disconnect. It
-// owns the connection state; it talks through the port it is given, asks
-// the firmware rules it is given, shows everything through its front end and
-// measures time with its clock.
+// The line to one detector: command exchange, identification, capability
+// check, reading and writing the loop and tamper modes, and the connect
+// sequence. It owns the connection state; it opens the port it is given by
+// the name it is told, asks the firmware rules it is given, logs through its
+// host and measures time with its clock. It shows nothing: what a connect
+// came to is its outcome, worded by whoever shows it.
 //
-// Everything runs on the caller's thread. Waits pump the front end's events,
-// so the user's clicks can arrive inside a wait; such a click never starts a
-// second exchange on the wire: it is kept and carried out when the current
-// operation has finished.
+// Everything runs on the caller's thread. Waits pump the host's events, so a
+// window's clicks can arrive inside a wait; the caller keeps them from
+// starting a second exchange (the main window's TConnectController).
 #pragma once
 
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
+#include "protocol/TConnectOutcome.h"
 #include "protocol/TContactMode.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TLineHost.h"
 #include "protocol/TReplyBuffer.h"
 #include "serial/TPort.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,26 +46,30 @@ inline constexpr std::uint32_t PortBaudRate = 19200;
 
 class TFilter;
 
-class TDetectorSession {
+// What the connect sequence tells its caller as it goes: the capabilities
+// are known (the firmware checked against the rules), a mode was read.
+struct TConnectHooks {
+    std::function<void()> Checked;
+    std::function<void(bool Tamper, int Tag)> ModeRead;
+};
+
+class TDetectorLine {
 public:
     // `Port` is the line to the detector (TCOMPort for the system's serial
-    // port), `Rules` the firmware rules its capabilities come from (the
-    // program's global Filter).
-    TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, TPort& Port, const TFilter& Rules,
-                     bool AdminMode);
+    // port), `Rules` the firmware rules its capabilities come from.
+    TDetectorLine(TLineHost& Host, TClock& Clock, TPort& Port, const TFilter& Rules,
+                  bool AdminMode);
     // Releases the port if one is still open.
-    ~TDetectorSession();
-    TDetectorSession(const TDetectorSession&) = delete;
-    TDetectorSession& operator=(const TDetectorSession&) = delete;
+    ~TDetectorLine();
+    TDetectorLine(const TDetectorLine&) = delete;
+    TDetectorLine& operator=(const TDetectorLine&) = delete;
 
-    // The connect button: Disconnect when connected, otherwise Connect.
-    void ConnectButtonClick();
-    void Connect();
+    // Opens `PortName`, identifies the detector, checks its firmware and
+    // reads its modes; the port stays open only when all of it went well
+    // (Connected()).
+    TConnectOutcome Connect(const std::string& PortName, const TConnectHooks& Hooks = {});
+    // Closes the port and forgets the modes.
     void Disconnect();
-
-    // The user chose the loop (tamper) button whose Tag is `Tag`.
-    void SCRadioClick(int Tag);
-    void TamperSCClick(int Tag);
 
     // Command exchange. A reply never holds an echo of the command.
     bool SendCommand(const std::string& Command);
@@ -94,11 +100,17 @@ public:
     // cleaned from it (true).
     bool TakeVersion(const std::string& Reply);
     bool CheckFirmware();
-    bool ReadSettings();
+    // Reads the modes the firmware allows; `ModeRead` hears each one read.
+    bool ReadSettings(const std::function<void(bool Tamper, int Tag)>& ModeRead = {});
     // Sends Prefix + the Tag as two hex digits and waits for "OK".
     bool WriteMode(const std::string& Prefix, int Tag);
+    // Writes the loop (tamper) mode whose Tag is `Tag`; on success the
+    // detector is known to hold it, otherwise its mode is not known.
+    bool WriteLoop(int Tag);
+    bool WriteTamper(int Tag);
 
-    bool OpenPort();
+    // Opens `PortName` at PortBaudRate (closing the one open before).
+    bool OpenPort(const std::string& PortName);
     bool ClosePort();
 
     bool AdminMode() const { return FAdminMode; }
@@ -127,29 +139,13 @@ public:
     // True when a read of the last ReadSettings heard nothing at all (or
     // could not be sent): the detector may have gone during it.
     bool ReadSilent() const { return FReadSilent; }
-    // True once the front end says to stop (the window closed, Ctrl+C):
-    // waits end at once and no command is sent any more.
-    bool Stopped() { return FFrontEnd.Terminated(); }
-    // True while an operation is running (a wait may be pumping events).
-    bool Busy() const { return FDepth > 0; }
+    // True once the host says to stop (the window closed, Ctrl+C): waits
+    // end at once and no command is sent any more.
+    bool Stopped() { return FHost.Terminated(); }
     // Why the last open failed, for the caller's own use.
     const TCOMOpenError& LastOpenError() const { return FOpenError; }
 
 private:
-    enum class TPendingKind { Loop, Tamper, ConnectButton, Disconnect };
-    struct TPending {
-        TPendingKind Kind;
-        int Tag;
-    };
-    class TBusy;
-
-    void Defer(TPendingKind Kind, int Tag);
-    void RunPending();
-    void DoConnect();
-    void DoDisconnect();
-    void DoLoopWrite(int Tag);
-    void DoTamperWrite(int Tag);
-    void Fail(const std::string& Text, const std::string& Detail = {});
     bool AwaitReply(std::string& Reply, TReplyKind Kind, const TWait& Wait);
     void Settle(TReplyBuffer& Stale);
     void TakeStale(TReplyBuffer& Stale);
@@ -157,7 +153,7 @@ private:
     // Reads what is waiting on the port into `Part`; notes a port gone.
     void ReadPort(std::string& Part);
 
-    TFrontEnd& FFrontEnd;
+    TLineHost& FHost;
     TClock& FClock;
     TPort& FPort;
     const TFilter& FRules;
@@ -181,9 +177,7 @@ private:
     std::string FLastCommand;
     bool FLastWaitHeard = false;
     // Which of how many commands sent for one answer the current wait is
-    // (ReadVersion's attempts), as the front end is told.
+    // (ReadVersion's attempts), as the host is told.
     int FWaitAttempt = 1;
     int FWaitAttempts = 1;
-    int FDepth = 0;
-    std::vector<TPending> FPending;
 };
