@@ -92,7 +92,8 @@ bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
         Result.Status = FromOpenFailure(Error.Kind);
         Result.Detail = Error.SystemText;
     } else {
-        if (Session.ReadVersion(1)) {
+        const TIdentifyResult Identified = Session.ReadVersion(1);
+        if (Identified == TIdentifyResult::Identified) {
             Result.Firmware = ShortReply(Session.Firmware());
             if (Session.CheckFirmware()) {
                 Result.Status = TScanStatus::Detector;
@@ -101,7 +102,7 @@ bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
             } else {
                 Result.Status = TScanStatus::NotSupported;
             }
-        } else if (!Session.VersionReply().empty()) {
+        } else if (Identified == TIdentifyResult::ModelNotServed) {
             Result.Status = TScanStatus::UnknownVersion;
             Result.Reply = ShortReply(CleanFirmware(Session.VersionReply()));
         } else {

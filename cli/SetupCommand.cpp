@@ -113,7 +113,7 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     const TConnectOutcome Connected = ConnectOnTerminal(Session, O.Port, FrontEnd);
     if (!Connected.Connected()) {
         if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
-            AppendReport(Report, FailedConnectRecord(Session, O.Port));
+            AppendReport(Report, FailedConnectRecord(Connected, O.Port));
         }
         return ExitDevice;
     }
@@ -125,7 +125,7 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
         // checked against the firmware, written, and read back. Reported even
         // when a signal came meanwhile: a write may have reached the
         // detector, and the record says what is known of it.
-        Record = SetupDetector(Session, O.Port, true, O.Request);
+        Record = SetupDetector(Session, O.Port, O.Request);
         TellOutcome(*Record);
         if (Report.IsOpen() && !AppendReport(Report, *Record)) {
             Status = ExitDevice;

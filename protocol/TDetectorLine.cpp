@@ -183,7 +183,7 @@ void TDetectorLine::Pause(std::uint32_t Milliseconds) {
 
 // ---- identification and capabilities -------------------------------------
 
-bool TDetectorLine::ReadVersion(int Attempts, std::uint32_t Timeout) {
+TIdentifyResult TDetectorLine::ReadVersion(int Attempts, std::uint32_t Timeout) {
     std::string Reply;
     bool Answered = false;
     FVersionReply.clear();
@@ -200,16 +200,16 @@ bool TDetectorLine::ReadVersion(int Attempts, std::uint32_t Timeout) {
     }
     FWaitAttempt = FWaitAttempts = 1;
     FHost.EndWait();
-    return Answered && TakeVersion(Reply);
+    return Answered ? TakeVersion(Reply) : TIdentifyResult::NoAnswer;
 }
 
-bool TDetectorLine::TakeVersion(const std::string& Reply) {
+TIdentifyResult TDetectorLine::TakeVersion(const std::string& Reply) {
     FVersionReply = Reply;
     if (!RecognizeModel(Reply, FAdminMode)) {
-        return false;
+        return TIdentifyResult::ModelNotServed;
     }
     FFIrmware = CleanFirmware(Reply);
-    return true;
+    return TIdentifyResult::Identified;
 }
 
 bool TDetectorLine::CheckFirmware() {
@@ -312,9 +312,11 @@ TConnectOutcome TDetectorLine::Connect(const std::string& PortName, const TConne
         Outcome.OpenError = FOpenError;
         return Outcome;
     }
-    if (!ReadVersion()) {
-        Outcome.Status =
-            FVersionReply.empty() ? TConnectStatus::NoAnswer : TConnectStatus::ModelNotServed;
+    const TIdentifyResult Identified = ReadVersion();
+    if (Identified == TIdentifyResult::NoAnswer) {
+        Outcome.Status = TConnectStatus::NoAnswer;
+    } else if (Identified == TIdentifyResult::ModelNotServed) {
+        Outcome.Status = TConnectStatus::ModelNotServed;
     } else {
         const bool Served = CheckFirmware();
         if (Hooks.Checked) {
@@ -326,6 +328,7 @@ TConnectOutcome TDetectorLine::Connect(const std::string& PortName, const TConne
             Outcome.Status = TConnectStatus::SettingsNotRead;
         }
     }
+    Outcome.Reply = FVersionReply;
     if (Outcome.Connected()) {
         FConnected = true;
     } else {

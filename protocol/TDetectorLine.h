@@ -14,6 +14,7 @@
 #include "protocol/TClock.h"
 #include "protocol/TConnectOutcome.h"
 #include "protocol/TContactMode.h"
+#include "protocol/TDetectorIdentity.h"
 #include "protocol/TLineHost.h"
 #include "protocol/TReplyBuffer.h"
 #include "serial/TPort.h"
@@ -94,11 +95,14 @@ public:
     // Identification with up to `Attempts` "+v" commands (the connect
     // sequence makes VersionAttempts; a port scan makes one), each waiting
     // `Timeout` for its reply.
-    bool ReadVersion(int Attempts = VersionAttempts, std::uint32_t Timeout = ReplyTimeout);
+    TIdentifyResult ReadVersion(int Attempts = VersionAttempts,
+                                std::uint32_t Timeout = ReplyTimeout);
     // Takes `Reply` as the answer to "+v": VersionReply() becomes it, and
     // when it names a model served in this mode, the firmware string is
-    // cleaned from it (true).
-    bool TakeVersion(const std::string& Reply);
+    // cleaned from it (Identified).
+    TIdentifyResult TakeVersion(const std::string& Reply);
+    // Checks the firmware against the rules: what it allows in this mode
+    // (Identity()), and whether it is served at all.
     bool CheckFirmware();
     // Reads the modes the firmware allows; `ModeRead` hears each one read.
     bool ReadSettings(const std::function<void(bool Tamper, int Tag)>& ModeRead = {});
@@ -119,6 +123,9 @@ public:
     // The last reply to "+v" (UTF-8), empty when the last ReadVersion got
     // none: tells a silent line from a device that is not served.
     const std::string& VersionReply() const { return FVersionReply; }
+    // The firmware and what the rules allow it, as the last CheckFirmware
+    // found.
+    TDetectorIdentity Identity() const { return {FFIrmware, FLoop, FTamper, FAdminMode}; }
     bool LoopAllowed() const { return FLoop; }
     bool TamperAllowed() const { return FTamper; }
     bool PortOpen() const { return FPort.IsOpen(); }

@@ -23,6 +23,7 @@ public:
 
     bool Write(const char* Prefix, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
+    bool Stopped() override { return FSession.Stopped(); }
 
 private:
     // The read-back of one mode with `Command` ("+ms", "+mt").

@@ -141,7 +141,8 @@ std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
 
 TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
     TExchange Exchange(*this, Answer, Served);
-    return SetupIdentified(FSession, FPortName, FRequest, Exchange);
+    FSession.CheckFirmware();
+    return SetupIdentified(FSession.Identity(), FPortName, FRequest, Exchange);
 }
 
 TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHandler& OnRecord) {
@@ -149,13 +150,13 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHan
     const std::optional<std::uint32_t> Took = Probe(Answer);
     Served.Wait = Took ? DetectorWait(*Took) : ReplyTimeout;
     TSetupRecord Record;
-    if (!FSession.TakeVersion(Answer.Reply)) {
+    if (FSession.TakeVersion(Answer.Reply) != TIdentifyResult::Identified) {
         Record = UnservedRecord(FPortName, Answer.Firmware);
     } else if (!Took && !FSession.Stopped()) {
         // It answered "+v" and then nothing: nothing is written to what may
         // be the next detector.
         FSession.CheckFirmware();
-        Record = SetupOutcome(FSession, FPortName, FRequest, false, std::nullopt, std::nullopt);
+        Record = SetupOutcome(FSession.Identity(), FPortName, FRequest, false, {}, false);
         if (Record.Result == TSetupResult::Failed) {
             Record.Reason = "прибор не отвечает";
         }

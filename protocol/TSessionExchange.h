@@ -12,6 +12,7 @@ public:
 
     bool Write(const char* Prefix, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
+    bool Stopped() override { return FSession.Stopped(); }
 
 private:
     TDetectorLine& FSession;

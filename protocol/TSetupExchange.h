@@ -25,4 +25,7 @@ public:
     // Reads back the modes the firmware allows. `Refused`: the request was
     // refused, so nothing was written.
     virtual TStatedModes ReadBack(bool Refused) = 0;
+    // True once told to stop (the window closed, Ctrl+C): nothing more was
+    // sent, and what was asked may or may not have reached the detector.
+    virtual bool Stopped() = 0;
 };

@@ -89,7 +89,7 @@ TEST_F(MainFormConnect, failuresShowTheirBoxAndEndIdle) {
         {"missing port", nullptr, TSimFault::None, "/nonexistent/ttyX",
          "Не могу открыть порт /nonexistent/ttyX."},
         {"silent", "TQH3.001.007", TSimFault::Silent, nullptr,
-         "Данная версия прибора не поддерживается."},
+         "Прибор не отвечает. Проверьте подключение и питание."},
         {"unknown model", "TXX3.001.007", TSimFault::None, nullptr,
          "Данная версия прибора не поддерживается."},
         {"tamper only", "TNX3.001.011", TSimFault::None, nullptr,

@@ -1,6 +1,8 @@
 // The detector session against the simulated detector on an in-memory line,
 // on the fake clock.
+#include "protocol/ConnectOutcomeText.h"
 #include "protocol/OpenFailureText.h"
+#include "protocol/SetupDetector.h"
 #include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,11 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const DeviceMessage = "Данный прибор не поддерживается";
+const char* const SettingsMessage = "Ошибка при чтении настроек.";
+const char* const SilenceMessage = "Прибор не отвечает. Проверьте подключение и питание.";
+
 class DetectorSession : public TSessionFixture {
 protected:
     static TSimOptions Firmware(const std::string& F, int Loop = 1, int Tamper = 1) {
@@ -22,6 +29,85 @@ protected:
         return O;
     }
 };
+
+// What a connect came to, as the line tells it: the stage that failed, the
+// reply to "+v" once one came, and the record a failed connect leaves. A
+// silent line is no firmware judged, and is told apart from a model or a
+// firmware not served.
+TEST_F(DetectorSession, connectTellsWhatItCameTo) {
+    TSimOptions Silent = Firmware("TQH3.001.007");
+    Silent.Fault = TSimFault::Silent;
+    TSimOptions NoMode = Firmware("TQH3.001.007");
+    NoMode.ModeReply = "\r\n";
+    const struct {
+        const char* Name;
+        TSimOptions Options;
+        TLineFault LineFault;
+        TConnectStatus Status;
+        const char* Reply;
+        TSetupResult Result;
+        const char* Reason;
+    } Cases[] = {
+        {"served", Firmware("TQH3.001.007"), TLineFault::None, TConnectStatus::Connected,
+         "TQH3.001.007\r\nOK\r\n", TSetupResult::Ok, ""},
+        {"missing port", Firmware("TQH3.001.007"), TLineFault::OpenMissing,
+         TConnectStatus::PortNotOpened, "", TSetupResult::Failed, "порт не открывается"},
+        {"silent", Silent, TLineFault::None, TConnectStatus::NoAnswer, "", TSetupResult::Failed,
+         "прибор не отвечает"},
+        {"unknown model", Firmware("XYZ3.002.001"), TLineFault::None,
+         TConnectStatus::ModelNotServed, "XYZ3.002.001\r\nOK\r\n", TSetupResult::Refused,
+         "прибор не поддерживается"},
+        {"unserved firmware", Firmware("TQH3.001.005"), TLineFault::None,
+         TConnectStatus::FirmwareNotServed, "TQH3.001.005\r\nOK\r\n", TSetupResult::Refused,
+         "прибор не поддерживается"},
+        {"no mode", NoMode, TLineFault::None, TConnectStatus::SettingsNotRead,
+         "TQH3.001.007\r\nOK\r\n", TSetupResult::Failed, "ошибка при чтении настроек"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Start(C.Options);
+        Line->SetLineFault(C.LineFault);
+        const TConnectOutcome Outcome = Session->Connect("COM3");
+        EXPECT_EQ(Outcome.Status, C.Status);
+        EXPECT_EQ(Outcome.Reply, C.Reply);
+        EXPECT_EQ(Session->Connected(), Outcome.Connected());
+        EXPECT_EQ(Line->IsOpen(), Outcome.Connected());
+        if (Outcome.Connected()) {
+            continue;
+        }
+        const TSetupRecord Record = FailedConnectRecord(Outcome, "COM3");
+        EXPECT_EQ(Record.Result, C.Result);
+        EXPECT_EQ(Record.Reason, C.Reason);
+        EXPECT_EQ(Record.Port, "COM3");
+    }
+}
+
+// Each failed connect is worded apart; a port that did not open names
+// itself and says why.
+TEST(ConnectOutcomeText, eachFailureHasItsOwnMessage) {
+    const struct {
+        TConnectStatus Status;
+        const char* Text;
+    } Cases[] = {
+        {TConnectStatus::NoAnswer, SilenceMessage},
+        {TConnectStatus::ModelNotServed, VersionMessage},
+        {TConnectStatus::FirmwareNotServed, DeviceMessage},
+        {TConnectStatus::SettingsNotRead, SettingsMessage},
+    };
+    for (const auto& C : Cases) {
+        TConnectOutcome Outcome;
+        Outcome.Status = C.Status;
+        EXPECT_EQ(ConnectOutcomeText(Outcome, "COM3").Text, C.Text);
+        EXPECT_EQ(ConnectOutcomeText(Outcome, "COM3").Detail, "");
+    }
+    TConnectOutcome NotOpened;
+    NotOpened.Status = TConnectStatus::PortNotOpened;
+    NotOpened.OpenError.Kind = TCOMOpenFailure::Busy;
+    const TOutcomeText Text = ConnectOutcomeText(NotOpened, "COM3");
+    EXPECT_EQ(Text.Text, "Не могу открыть порт COM3.");
+    EXPECT_EQ(Text.Detail, DescribeOpenFailure(NotOpened.OpenError));
+    EXPECT_TRUE(ConnectOutcomeText(TConnectOutcome{}, "COM3").Text.empty());
+}
 
 TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     Start(Firmware("TQH3.001.007", 0));
@@ -93,7 +179,7 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
     }
 }
 
-TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
+TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenSilenceMessage) {
     TSimOptions O;
     O.Fault = TSimFault::Silent;
     Start(O);
@@ -107,7 +193,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     }
     EXPECT_EQ(FrontEnd.Log, Expected);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
+    EXPECT_EQ(FrontEnd.Errors[0].Text, SilenceMessage);
     EXPECT_FALSE(Session->PortOpen());
     // Five waits and nothing between them: a late reply to one "+v" would
     // do as well for the next, so the line need not settle.
@@ -298,7 +384,7 @@ TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
 }
 
-TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
+TEST_F(DetectorSession, unplugDuringWaitEndsInSilenceMessage) {
     TSimOptions O;
     O.Fault = TSimFault::Silent;
     Start(O);
@@ -308,7 +394,7 @@ TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
     };
     Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
+    EXPECT_EQ(FrontEnd.Errors[0].Text, SilenceMessage);
     EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.PortLocked);
 }
@@ -326,10 +412,6 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
 }
 
 // ---- the fine print of the exchange and of connect and disconnect --------
-
-const char* const VersionMessage = "Данная версия прибора не поддерживается.";
-const char* const DeviceMessage = "Данный прибор не поддерживается";
-const char* const SettingsMessage = "Ошибка при чтении настроек.";
 
 // The port is the one the selector names, opened at 19200 baud.
 TEST_F(DetectorSession, portIsOpenedByTheSelectorsNameAt19200) {
@@ -374,7 +456,7 @@ TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
     const struct {
         int Failing;
         const char* Error; // empty: connects
-    } Cases[] = {{1, ""}, {4, ""}, {5, VersionMessage}};
+    } Cases[] = {{1, ""}, {4, ""}, {5, SilenceMessage}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Failing);
         FrontEnd = TRecordingFrontEnd{};

@@ -19,7 +19,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const SilenceMessage = "Прибор не отвечает. Проверьте подключение и питание.";
 const char* const DeviceMessage = "Данный прибор не поддерживается";
 const char* const SettingsMessage = "Ошибка при чтении настроек.";
 const char* const WriteMessage = "Ошибка записи в прибор.";
@@ -127,7 +127,7 @@ protected:
     }
 };
 
-// 1 MiB without "OK" for every "+v": five full waits, the version message,
+// 1 MiB without "OK" for every "+v": five full waits, the silence message,
 // and a log that holds at most what arrived (nothing kept twice, nothing
 // growing past the waits).
 TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
@@ -136,7 +136,7 @@ TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     Start(O);
     Controller->ConnectButtonClick();
 
-    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{VersionMessage});
+    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SilenceMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
     EXPECT_FALSE(Session->PortOpen());
     // The same "+v" again needs no settling in between: five waits and no

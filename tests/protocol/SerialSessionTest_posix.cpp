@@ -117,7 +117,7 @@ TEST(SerialSession, unplugDuringWaitIsSeenAsAPortGone) {
         }
     };
     ASSERT_TRUE(Session.OpenPort(FrontEnd.Port));
-    EXPECT_FALSE(Session.ReadVersion(1, ReplyTimeout));
+    EXPECT_EQ(Session.ReadVersion(1, ReplyTimeout), TIdentifyResult::NoAnswer);
     EXPECT_TRUE(Session.PortGone());
     std::string Text;
     EXPECT_EQ(Port.Read(Text), TCOMReadStatus::Gone);
