@@ -1,6 +1,7 @@
 #include "app/MainFormUnit.h"
 
 #include "app/MainFormLayout.h"
+#include "app/ModeGuess.h"
 #include "app/TApplication.h"
 #include "app/TErrorBox.h"
 #include "app/TPortSelector.h"
@@ -137,7 +138,7 @@ void TMainForm::CreateControls() {
             [this] { RefreshPortsSpeedButClick(); });
     connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButtonClick(); });
     // A radio button's handler runs whenever it becomes checked, by the user
-    // or by the program; the program's own checks block it (ShowLoopMode).
+    // or by the program; the program's own checks block it (ShowMode).
     for (QRadioButton* Radio : {SCRadio, NotSCRadio})
         connect(Radio, &QRadioButton::toggled, this, [this, Radio](bool Checked) {
             if (Checked)
@@ -239,15 +240,23 @@ void TMainForm::ConnectButtonClick() {
 }
 
 void TMainForm::SCRadioClick(QObject* Sender) {
-    Guarded([this, Sender] { FController->SCRadioClick(Tag(Sender)); });
+    Guarded([this, Sender] {
+        if (const auto Mode = FLoopGroup.ModeOf(Sender))
+            FController->ChooseMode(TSetting::Loop, *Mode);
+    });
 }
 
 void TMainForm::TamperSCClick(QObject* Sender) {
-    Guarded([this, Sender] { FController->TamperSCClick(Tag(Sender)); });
+    Guarded([this, Sender] {
+        if (const auto Mode = FTamperGroup.ModeOf(Sender))
+            FController->ChooseMode(TSetting::Tamper, *Mode);
+    });
 }
 
-int TMainForm::Tag(const QObject* Control) {
-    return Control ? Control->property("Tag").toInt() : 0;
+std::optional<TContactMode> TMainForm::ModeOf(const QObject* Control) const {
+    if (const auto Mode = FLoopGroup.ModeOf(Control))
+        return Mode;
+    return FTamperGroup.ModeOf(Control);
 }
 
 void TMainForm::AddLog(const std::string& Text) {
@@ -398,12 +407,22 @@ void TMainForm::LockSettingControls(bool Lock) {
     }
 }
 
-void TMainForm::ShowLoopMode(int Value) {
-    FLoopGroup.ShowMode(Value);
+void TMainForm::LockSettingGroup(TSetting Setting, bool Lock) {
+    if (Setting == TSetting::Loop)
+        LockLoopControls(Lock);
+    else
+        LockTamperControls(Lock);
 }
 
-void TMainForm::ShowTamperMode(int Value) {
-    FTamperGroup.ShowMode(Value);
+void TMainForm::ShowMode(TSetting Setting, TContactMode Mode) {
+    (Setting == TSetting::Loop ? FLoopGroup : FTamperGroup).ShowMode(Mode);
+}
+
+void TMainForm::ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                             const std::string& Reply) {
+    // A reply that names no mode outright still checks a button: the one
+    // the window guesses from it.
+    ShowMode(Setting, Stated ? *Stated : GuessedMode(Reply));
 }
 
 std::string TMainForm::SelectedPort() {

@@ -101,11 +101,15 @@ public:
     // TConnectView
     void LockPortControls(bool Lock) override;
     void ShowConnected() override;
-    void LockLoopControls(bool Lock) override;
-    void LockTamperControls(bool Lock) override;
+    void LockSettingGroup(TSetting Setting, bool Lock) override;
     void LockSettingControls(bool Lock) override;
-    void ShowLoopMode(int Value) override;
-    void ShowTamperMode(int Value) override;
+    void ShowMode(TSetting Setting, TContactMode Mode) override;
+    void ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                      const std::string& Reply) override;
+
+    // Every control of the loop (tamper) group enabled, or disabled.
+    void LockLoopControls(bool Lock);
+    void LockTamperControls(bool Lock);
     std::string SelectedPort() override;
     void ShowError(const std::string& Text, const std::string& Detail) override;
 
@@ -124,8 +128,8 @@ public:
     // set it receives every box instead, and nothing is shown.
     static inline auto& MessageBoxHook = TErrorBox::Hook;
 
-    // The value a radio button stands for (its "Tag" property).
-    static int Tag(const QObject* Control);
+    // The mode a radio button stands for; empty for any other control.
+    std::optional<TContactMode> ModeOf(const QObject* Control) const;
 
     // The controls, named as laid out.
     QGroupBox* GroupBox1;

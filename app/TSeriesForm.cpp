@@ -95,8 +95,6 @@ QGroupBox* ModeGroup(const QString& Title, QRadioButton*& Closed, QRadioButton*&
         Radio->setAccessibleDescription(Title);
         Layout->addWidget(Radio);
     }
-    Closed->setProperty("Tag", 1);
-    Open->setProperty("Tag", 0);
     return Group;
 }
 

@@ -97,8 +97,8 @@ bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
             Result.Firmware = ShortReply(Session.Firmware());
             if (Session.CheckFirmware()) {
                 Result.Status = TScanStatus::Detector;
-                Result.Loop = Session.LoopAllowed();
-                Result.Tamper = Session.TamperAllowed();
+                Result.Loop = Session.Allowed(TSetting::Loop);
+                Result.Tamper = Session.Allowed(TSetting::Tamper);
             } else {
                 Result.Status = TScanStatus::NotSupported;
             }

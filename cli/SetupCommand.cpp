@@ -57,13 +57,13 @@ void TellOutcome(const TSetupRecord& Record) {
 // read (`Record`: as a setup read them back).
 void PrintDetector(const TSetupCommandOptions& O, const TDetectorLine& Session,
                    const TSetupRecord* Record = nullptr) {
-    auto Read = [](bool Allowed, std::optional<int> Tag) {
-        return RecordedMode(Allowed, Tag ? std::optional(ContactModeOfTag(*Tag)) : std::nullopt);
-    };
-    const std::string Loop(
-        RecordedModeText(Record ? Record->Loop : Read(Session.LoopAllowed(), Session.LoopMode())));
+    // One reading for info and set: a mode that was not named outright is
+    // not known.
+    const TStatedModes Read = Session.Modes();
+    const std::string Loop(RecordedModeText(
+        Record ? Record->Loop : RecordedMode(Session.Allowed(TSetting::Loop), Read.Loop)));
     const std::string Tamper(RecordedModeText(
-        Record ? Record->Tamper : Read(Session.TamperAllowed(), Session.TamperMode())));
+        Record ? Record->Tamper : RecordedMode(Session.Allowed(TSetting::Tamper), Read.Tamper)));
     const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
         WriteJsonDocument(

@@ -16,26 +16,24 @@ TSetupRecord NewRecord(const std::string& Port) {
 // Writes what `Request` asks, the loop first; once a write failed, nothing
 // more is written. True when every write was acknowledged.
 bool WriteRequest(const TSetupRequest& Request, TSetupExchange& Exchange) {
-    bool Written = true;
-    if (Request.Loop) {
-        Written = Exchange.Write("+ms=", *Request.Loop);
+    for (const TSettingRow& R : SettingRows) {
+        if (Request[R.Setting] && !Exchange.Write(R.Setting, *Request[R.Setting])) {
+            return false;
+        }
     }
-    if (Request.Tamper && Written) {
-        Written = Exchange.Write("+mt=", *Request.Tamper);
-    }
-    return Written;
+    return true;
 }
 
 } // namespace
 
 TRefusal SetupRefusal(const TDetectorIdentity& Identity, const TSetupRequest& Request) {
-    if (!Identity.LoopAllowed && !Identity.TamperAllowed) {
+    if (!Identity.Allowed.Loop && !Identity.Allowed.Tamper) {
         return TRefusal::NotServed;
     }
-    if (Request.Loop && !Identity.LoopAllowed) {
+    if (Request.Loop && !Identity.Allowed.Loop) {
         return TRefusal::LoopNotAllowed;
     }
-    if (Request.Tamper && !Identity.TamperAllowed) {
+    if (Request.Tamper && !Identity.Allowed.Tamper) {
         return Identity.AdminMode ? TRefusal::TamperNotAllowed : TRefusal::TamperAdminOnly;
     }
     return TRefusal::None;
@@ -66,8 +64,8 @@ TSetupRecord SetupOutcome(const TDetectorIdentity& Identity, const std::string& 
     Record.Reason = RefusalText(Refusal);
     // Only a reply that names the mode outright counts: "OK" or "ERROR OK"
     // after a write confirms nothing.
-    Record.Loop = RecordedMode(Identity.LoopAllowed, Stated.Loop);
-    Record.Tamper = RecordedMode(Identity.TamperAllowed, Stated.Tamper);
+    Record.Loop = RecordedMode(Identity.Allowed.Loop, Stated.Loop);
+    Record.Tamper = RecordedMode(Identity.Allowed.Tamper, Stated.Tamper);
     const bool Holds = (!Request.Loop || Stated.Loop == Request.Loop) &&
                        (!Request.Tamper || Stated.Tamper == Request.Tamper);
     if (Refusal != TRefusal::None) {

@@ -19,10 +19,8 @@
 #include <optional>
 #include <string>
 
-struct TSetupRequest {
-    std::optional<TContactMode> Loop; // empty: left as it is
-    std::optional<TContactMode> Tamper;
-};
+// The mode asked for each setting; empty: left as it is.
+using TSetupRequest = TPerSetting<std::optional<TContactMode>>;
 
 // Why a request cannot be carried out on an identified detector.
 enum class TRefusal {

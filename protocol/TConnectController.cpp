@@ -23,7 +23,7 @@ TConnectController::TConnectController(TConnectView& View, TDetectorLine& Line)
 
 void TConnectController::ConnectButtonClick() {
     if (Busy()) {
-        Defer(TPendingKind::ConnectButton, 0);
+        Defer({TPendingKind::ConnectButton});
         return;
     }
     {
@@ -50,7 +50,7 @@ void TConnectController::Connect() {
 
 void TConnectController::Disconnect() {
     if (Busy()) {
-        Defer(TPendingKind::Disconnect, 0);
+        Defer({TPendingKind::Disconnect});
         return;
     }
     {
@@ -60,40 +60,33 @@ void TConnectController::Disconnect() {
     RunPending();
 }
 
-void TConnectController::SCRadioClick(int Tag) {
+void TConnectController::ChooseMode(TSetting Setting, TContactMode Mode) {
+    if (Setting == TSetting::Tamper && !FLine.Allowed(Setting)) {
+        return;
+    }
     if (Busy()) {
-        Defer(TPendingKind::Loop, Tag);
+        Defer({TPendingKind::Mode, Setting, Mode});
         return;
     }
     {
         TBusy Guard(*this);
-        DoLoopWrite(Tag);
+        DoWrite(Setting, Mode);
     }
     RunPending();
 }
 
-void TConnectController::TamperSCClick(int Tag) {
-    if (!FLine.TamperAllowed()) {
-        return;
-    }
-    if (Busy()) {
-        Defer(TPendingKind::Tamper, Tag);
-        return;
-    }
-    {
-        TBusy Guard(*this);
-        DoTamperWrite(Tag);
-    }
-    RunPending();
-}
-
-// A click that arrives inside a wait is kept, the latest of each kind, and
-// carried out in order once the running operation has finished.
-void TConnectController::Defer(TPendingKind Kind, int Tag) {
+// A click that arrives inside a wait is kept, the latest of each kind (and
+// of each setting), and carried out in order once the running operation has
+// finished.
+void TConnectController::Defer(const TPending& Pending) {
     FPending.erase(std::remove_if(FPending.begin(), FPending.end(),
-                                  [Kind](const TPending& P) { return P.Kind == Kind; }),
+                                  [&Pending](const TPending& P) {
+                                      return P.Kind == Pending.Kind &&
+                                             (P.Kind != TPendingKind::Mode ||
+                                              P.Setting == Pending.Setting);
+                                  }),
                    FPending.end());
-    FPending.push_back({Kind, Tag});
+    FPending.push_back(Pending);
 }
 
 void TConnectController::RunPending() {
@@ -116,20 +109,12 @@ void TConnectController::RunPending() {
             break;
         // A mode the detector already holds is not written again; either way
         // the buttons end on the chosen mode.
-        case TPendingKind::Loop:
-            if (FLine.Connected() && FLine.LoopAllowed()) {
-                if (FLine.LoopMode() != Next.Tag) {
-                    DoLoopWrite(Next.Tag);
+        case TPendingKind::Mode:
+            if (FLine.Connected() && FLine.Allowed(Next.Setting)) {
+                if (FLine.Mode(Next.Setting) != Next.Mode) {
+                    DoWrite(Next.Setting, Next.Mode);
                 }
-                FView.ShowLoopMode(Next.Tag);
-            }
-            break;
-        case TPendingKind::Tamper:
-            if (FLine.Connected() && FLine.TamperAllowed()) {
-                if (FLine.TamperMode() != Next.Tag) {
-                    DoTamperWrite(Next.Tag);
-                }
-                FView.ShowTamperMode(Next.Tag);
+                FView.ShowMode(Next.Setting, Next.Mode);
             }
             break;
         }
@@ -143,14 +128,8 @@ void TConnectController::Fail(const std::string& Text, const std::string& Detail
     }
 }
 
-void TConnectController::DoLoopWrite(int Tag) {
-    if (!FLine.WriteLoop(Tag)) {
-        Fail("Ошибка записи в прибор.");
-    }
-}
-
-void TConnectController::DoTamperWrite(int Tag) {
-    if (!FLine.WriteTamper(Tag)) {
+void TConnectController::DoWrite(TSetting Setting, TContactMode Mode) {
+    if (!FLine.WriteMode(Setting, Mode)) {
         Fail("Ошибка записи в прибор.");
     }
 }
@@ -160,14 +139,15 @@ void TConnectController::DoTamperWrite(int Tag) {
 // nothing; in normal mode the tamper group stays locked.
 void TConnectController::ShowCapabilities() {
     if (FLine.AdminMode()) {
-        if (FLine.LoopAllowed() || FLine.TamperAllowed()) {
-            FView.LockLoopControls(!FLine.LoopAllowed());
-            FView.LockTamperControls(!FLine.TamperAllowed());
+        if (FLine.Allowed(TSetting::Loop) || FLine.Allowed(TSetting::Tamper)) {
+            for (const TSettingRow& R : SettingRows) {
+                FView.LockSettingGroup(R.Setting, !FLine.Allowed(R.Setting));
+            }
         }
         return;
     }
-    FView.LockTamperControls(true);
-    FView.LockLoopControls(!FLine.LoopAllowed());
+    FView.LockSettingGroup(TSetting::Tamper, true);
+    FView.LockSettingGroup(TSetting::Loop, !FLine.Allowed(TSetting::Loop));
 }
 
 void TConnectController::DoConnect() {
@@ -189,12 +169,9 @@ void TConnectController::DoConnect() {
     const std::string PortName = FView.SelectedPort();
     TConnectHooks Hooks;
     Hooks.Checked = [this] { ShowCapabilities(); };
-    Hooks.ModeRead = [this](bool Tamper, int Tag) {
-        if (Tamper) {
-            FView.ShowTamperMode(Tag);
-        } else {
-            FView.ShowLoopMode(Tag);
-        }
+    Hooks.ModeRead = [this](TSetting Setting, std::optional<TContactMode> Stated,
+                            const std::string& Reply) {
+        FView.ShowReadMode(Setting, Stated, Reply);
     };
     const TConnectOutcome Outcome = FLine.Connect(PortName, Hooks);
     if (Outcome.Status == TConnectStatus::SettingsNotRead) {

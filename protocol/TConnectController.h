@@ -26,28 +26,28 @@ public:
     void Connect();
     void Disconnect();
 
-    // The user chose the loop (tamper) button whose Tag is `Tag`.
-    void SCRadioClick(int Tag);
-    void TamperSCClick(int Tag);
+    // The user chose the button of `Mode` in the setting's pair: the mode
+    // is written (the tamper's only when its firmware allows it).
+    void ChooseMode(TSetting Setting, TContactMode Mode);
 
     // True while an operation is running (a wait may be pumping events).
     bool Busy() const { return FDepth > 0; }
     TDetectorLine& Line() { return FLine; }
 
 private:
-    enum class TPendingKind { Loop, Tamper, ConnectButton, Disconnect };
+    enum class TPendingKind { Mode, ConnectButton, Disconnect };
     struct TPending {
         TPendingKind Kind;
-        int Tag;
+        TSetting Setting = TSetting::Loop; // Mode: the chosen one
+        TContactMode Mode = TContactMode::NormallyClosed;
     };
     class TBusy;
 
-    void Defer(TPendingKind Kind, int Tag);
+    void Defer(const TPending& Pending);
     void RunPending();
     void DoConnect();
     void DoDisconnect();
-    void DoLoopWrite(int Tag);
-    void DoTamperWrite(int Tag);
+    void DoWrite(TSetting Setting, TContactMode Mode);
     void ShowCapabilities();
     void Fail(const std::string& Text, const std::string& Detail = {});
 

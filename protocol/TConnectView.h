@@ -3,6 +3,10 @@
 // implements it.
 #pragma once
 
+#include "protocol/TContactMode.h"
+#include "protocol/TSetting.h"
+
+#include <optional>
 #include <string>
 
 class TConnectView {
@@ -15,15 +19,19 @@ public:
     // Connected layout: connect button enabled with the caption "Отключить",
     // selector and refresh button left disabled.
     virtual void ShowConnected() = 0;
-    virtual void LockLoopControls(bool Lock) = 0;
-    virtual void LockTamperControls(bool Lock) = 0;
+    // One setting's group (LockLoopControls, LockTamperControls).
+    virtual void LockSettingGroup(TSetting Setting, bool Lock) = 0;
     // Both groups; locking also unchecks all four radio buttons.
     virtual void LockSettingControls(bool Lock) = 0;
 
-    // Checks the button of the pair whose Tag is `Tag` (1 normally closed,
-    // 0 normally open) without raising its write.
-    virtual void ShowLoopMode(int Tag) = 0;
-    virtual void ShowTamperMode(int Tag) = 0;
+    // Checks the button of the setting's pair that stands for `Mode`,
+    // without raising its write.
+    virtual void ShowMode(TSetting Setting, TContactMode Mode) = 0;
+    // The same for a mode just read: `Stated` is what the reply named
+    // outright, empty when it named none; what the window shows then is its
+    // own guess from `Reply`.
+    virtual void ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                              const std::string& Reply) = 0;
 
     // The port name currently chosen (may be empty).
     virtual std::string SelectedPort() = 0;

@@ -2,11 +2,14 @@
 // rules allow it in the mode the program runs in.
 #pragma once
 
+#include "protocol/TSetting.h"
+
 #include <string>
 
 struct TDetectorIdentity {
-    std::string Firmware;       // cleaned from its "+v" reply
-    bool LoopAllowed = false;   // the loop may be set up
-    bool TamperAllowed = false; // the tamper may be set up (administrator mode only)
+    std::string Firmware; // cleaned from its "+v" reply
+    // The settings that may be set up (the tamper in administrator mode
+    // only).
+    TPerSetting<bool> Allowed;
     bool AdminMode = false;
 };

@@ -213,73 +213,51 @@ TIdentifyResult TDetectorLine::TakeVersion(const std::string& Reply) {
 }
 
 bool TDetectorLine::CheckFirmware() {
-    FLoop = false;
-    FTamper = false;
-    FLoop = FRules.CheckLoop(FFIrmware);
-    FTamper = FRules.CheckTamper(FFIrmware);
+    for (const TSettingRow& R : SettingRows) {
+        FAllowed[R.Setting] = (FRules.*R.Allows)(FFIrmware);
+    }
     if (FAdminMode) {
-        return FLoop || FTamper;
+        return FAllowed.Loop || FAllowed.Tamper;
     }
     // Normal mode serves only a firmware that allows the loop, and never
     // offers the tamper.
-    FTamper = false;
-    return FLoop;
+    FAllowed.Tamper = false;
+    return FAllowed.Loop;
 }
 
-bool TDetectorLine::ReadSettings(const std::function<void(bool Tamper, int Tag)>& ModeRead) {
+bool TDetectorLine::ReadSettings(const TModeReadHook& ModeRead) {
     // A mode reply names the mode ("00" or "01") before its "OK". A reply of
-    // nothing but "OK" is a late or unasked one, and taken as the reply it
-    // would show normally closed whatever the detector holds: the wait goes
-    // on for the rest of its time and the reply is all that came in it. Only
-    // when nothing more comes does the "OK" stand as the reply. Any other
-    // reply is decided at once.
-    auto ReadMode = [this](const std::string& Command, std::string& Reply) {
-        const bool Sent = SendCommand(Command);
+    // nothing but "OK" is a late or unasked one, and names no mode: the wait
+    // goes on for the rest of its time and the reply is all that came in
+    // it. Only when nothing more comes does the "OK" stand as the reply. Any
+    // other reply is decided at once.
+    bool Result = false;
+    FModes = {};
+    FReadSilent = false;
+    for (const TSettingRow& R : SettingRows) {
+        if (!FAllowed[R.Setting]) {
+            continue;
+        }
+        std::string Reply;
+        const bool Sent = SendCommand(R.Read);
         const bool Answered = Sent && AwaitReply(Reply, TReplyKind::Mode, {});
         FReadSilent = FReadSilent || !Sent || !FLastWaitHeard;
-        return Answered;
-    };
-
-    bool Result = false;
-    std::string Reply;
-    FLoopMode.reset();
-    FTamperMode.reset();
-    FLoopStated.reset();
-    FTamperStated.reset();
-    FReadSilent = false;
-    if (FLoop && ReadMode("+ms", Reply)) {
-        FLoopMode = ModeFromReply(Reply);
-        FLoopStated = StatedMode(Reply);
-        if (ModeRead) {
-            ModeRead(false, *FLoopMode);
+        if (!Answered) {
+            continue;
         }
-        Result = true;
-    }
-    if (FTamper && ReadMode("+mt", Reply)) {
-        FTamperMode = ModeFromReply(Reply);
-        FTamperStated = StatedMode(Reply);
+        FModes[R.Setting] = StatedMode(Reply);
         if (ModeRead) {
-            ModeRead(true, *FTamperMode);
+            ModeRead(R.Setting, FModes[R.Setting], Reply);
         }
         Result = true;
     }
     return Result;
 }
 
-bool TDetectorLine::WriteMode(const std::string& Prefix, int Tag) {
+bool TDetectorLine::WriteMode(TSetting Setting, TContactMode Mode) {
     std::string Reply;
-    return SendCommand(ModeCommand(Prefix, Tag)) && WaitReply(Reply, ReplyTimeout);
-}
-
-bool TDetectorLine::WriteLoop(int Tag) {
-    const bool Written = WriteMode("+ms=", Tag);
-    FLoopMode = Written ? std::optional<int>(Tag) : std::nullopt;
-    return Written;
-}
-
-bool TDetectorLine::WriteTamper(int Tag) {
-    const bool Written = WriteMode("+mt=", Tag);
-    FTamperMode = Written ? std::optional<int>(Tag) : std::nullopt;
+    const bool Written = SendCommand(ModeCommand(Setting, Mode)) && WaitReply(Reply, ReplyTimeout);
+    FModes[Setting] = Written ? std::optional(Mode) : std::nullopt;
     return Written;
 }
 
@@ -339,6 +317,5 @@ TConnectOutcome TDetectorLine::Connect(const std::string& PortName, const TConne
 
 void TDetectorLine::Disconnect() {
     ClosePort();
-    FLoopMode.reset();
-    FTamperMode.reset();
+    FModes = {};
 }

@@ -17,6 +17,8 @@
 #include "protocol/TDetectorIdentity.h"
 #include "protocol/TLineHost.h"
 #include "protocol/TReplyBuffer.h"
+#include "protocol/TSetting.h"
+#include "protocol/TSetupExchange.h"
 #include "serial/TPort.h"
 
 #include <cstddef>
@@ -47,11 +49,16 @@ inline constexpr std::uint32_t PortBaudRate = 19200;
 
 class TFilter;
 
+// Told of each mode read: the setting, the mode its reply named outright
+// (StatedMode; empty when it named none) and the reply itself.
+using TModeReadHook = std::function<void(TSetting Setting, std::optional<TContactMode> Stated,
+                                         const std::string& Reply)>;
+
 // What the connect sequence tells its caller as it goes: the capabilities
 // are known (the firmware checked against the rules), a mode was read.
 struct TConnectHooks {
     std::function<void()> Checked;
-    std::function<void(bool Tamper, int Tag)> ModeRead;
+    TModeReadHook ModeRead;
 };
 
 class TDetectorLine {
@@ -104,14 +111,13 @@ public:
     // Checks the firmware against the rules: what it allows in this mode
     // (Identity()), and whether it is served at all.
     bool CheckFirmware();
-    // Reads the modes the firmware allows; `ModeRead` hears each one read.
-    bool ReadSettings(const std::function<void(bool Tamper, int Tag)>& ModeRead = {});
-    // Sends Prefix + the Tag as two hex digits and waits for "OK".
-    bool WriteMode(const std::string& Prefix, int Tag);
-    // Writes the loop (tamper) mode whose Tag is `Tag`; on success the
-    // detector is known to hold it, otherwise its mode is not known.
-    bool WriteLoop(int Tag);
-    bool WriteTamper(int Tag);
+    // Reads the modes the firmware allows, the loop first; true when at
+    // least one read was answered. `ModeRead` hears each one answered.
+    bool ReadSettings(const TModeReadHook& ModeRead = {});
+    // Writes `Mode` to the setting ("+ms=01") and waits for "OK". On
+    // success the detector is known to hold it, otherwise its mode is not
+    // known.
+    bool WriteMode(TSetting Setting, TContactMode Mode);
 
     // Opens `PortName` at PortBaudRate (closing the one open before).
     bool OpenPort(const std::string& PortName);
@@ -125,9 +131,9 @@ public:
     const std::string& VersionReply() const { return FVersionReply; }
     // The firmware and what the rules allow it, as the last CheckFirmware
     // found.
-    TDetectorIdentity Identity() const { return {FFIrmware, FLoop, FTamper, FAdminMode}; }
-    bool LoopAllowed() const { return FLoop; }
-    bool TamperAllowed() const { return FTamper; }
+    TDetectorIdentity Identity() const { return {FFIrmware, FAllowed, FAdminMode}; }
+    // Whether the firmware allows the setting in this mode.
+    bool Allowed(TSetting Setting) const { return FAllowed[Setting]; }
     bool PortOpen() const { return FPort.IsOpen(); }
     // True when, since the port was last opened, a read found the device
     // gone or a command could not be written to it.
@@ -135,14 +141,11 @@ public:
     const TFilter& Rules() const { return FRules; }
     // The clock its waits and pauses measure time with.
     TClock& Clock() const { return FClock; }
-    // The modes the detector is known to hold (after a read or a write).
-    std::optional<int> LoopMode() const { return FLoopMode; }
-    std::optional<int> TamperMode() const { return FTamperMode; }
-    // The modes the last ReadSettings' replies named outright (StatedMode):
-    // what confirms a write. Empty where the read failed or its reply named
-    // no mode, though LoopMode shows such a reply as normally closed.
-    std::optional<TContactMode> LoopModeStated() const { return FLoopStated; }
-    std::optional<TContactMode> TamperModeStated() const { return FTamperStated; }
+    // The mode the detector is known to hold: the one its last read named
+    // outright (StatedMode), or the one last written to it. Empty where the
+    // read or the write failed, or the reply named no mode.
+    std::optional<TContactMode> Mode(TSetting Setting) const { return FModes[Setting]; }
+    TStatedModes Modes() const { return FModes; }
     // True when a read of the last ReadSettings heard nothing at all (or
     // could not be sent): the detector may have gone during it.
     bool ReadSilent() const { return FReadSilent; }
@@ -169,12 +172,8 @@ private:
     bool FConnected = false;
     std::string FFIrmware;
     std::string FVersionReply;
-    bool FLoop = false;
-    bool FTamper = false;
-    std::optional<int> FLoopMode;
-    std::optional<int> FTamperMode;
-    std::optional<TContactMode> FLoopStated;
-    std::optional<TContactMode> FTamperStated;
+    TPerSetting<bool> FAllowed;
+    TStatedModes FModes;
     bool FReadSilent = false;
     TCOMOpenError FOpenError;
     // When the last wait that went without its reply ended; empty when the

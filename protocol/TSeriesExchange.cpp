@@ -8,9 +8,9 @@ TSeriesSetup::TExchange::TExchange(TSeriesSetup& Series, const THeard& Answer, T
     : FSeries(Series), FSession(Series.FSession), FAnswer(Answer), FServed(Served),
       FWait(ExchangeWait(Served.Wait)) {}
 
-bool TSeriesSetup::TExchange::Write(const char* Prefix, TContactMode Mode) {
+bool TSeriesSetup::TExchange::Write(TSetting Setting, TContactMode Mode) {
     std::string Reply;
-    const bool Sent = FSession.SendCommand(ModeCommand(Prefix, ContactModeTag(Mode)));
+    const bool Sent = FSession.SendCommand(ModeCommand(Setting, Mode));
     if (Sent && FSeries.Await(Reply, TReplyKind::Answer, FWait) && ReplyHasOK(Reply)) {
         return true;
     }
@@ -26,18 +26,17 @@ TStatedModes TSeriesSetup::TExchange::ReadBack(bool /*Refused*/) {
     // Refused or not: a detector of the series has only been probed, what
     // it holds is read here.
     TStatedModes Stated;
-    if (FSession.LoopAllowed()) {
-        Stated.Loop = Read("+ms");
-    }
-    if (FSession.TamperAllowed()) {
-        Stated.Tamper = Read("+mt");
+    for (const TSettingRow& R : SettingRows) {
+        if (FSession.Allowed(R.Setting)) {
+            Stated[R.Setting] = Read(R.Setting);
+        }
     }
     return Stated;
 }
 
-std::optional<TContactMode> TSeriesSetup::TExchange::Read(const char* Command) {
+std::optional<TContactMode> TSeriesSetup::TExchange::Read(TSetting Setting) {
     std::optional<TContactMode> Stated;
-    if (FLost || ReadOnce(Command, Stated) || !StillThere() || ReadOnce(Command, Stated)) {
+    if (FLost || ReadOnce(Setting, Stated) || !StillThere() || ReadOnce(Setting, Stated)) {
         return Stated;
     }
     // Two reads unheard, though it answered the check between them.
@@ -45,9 +44,9 @@ std::optional<TContactMode> TSeriesSetup::TExchange::Read(const char* Command) {
     return Stated;
 }
 
-bool TSeriesSetup::TExchange::ReadOnce(const char* Command, std::optional<TContactMode>& Stated) {
+bool TSeriesSetup::TExchange::ReadOnce(TSetting Setting, std::optional<TContactMode>& Stated) {
     std::string Reply;
-    const bool Sent = FSession.SendCommand(Command);
+    const bool Sent = FSession.SendCommand(Row(Setting).Read);
     if (Sent && FSeries.Await(Reply, TReplyKind::Mode, FWait)) {
         Stated = StatedMode(Reply);
         return true;

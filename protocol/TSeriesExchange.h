@@ -21,17 +21,17 @@ public:
     // setup ends with and the next detector, if one answered meanwhile.
     TExchange(TSeriesSetup& Series, const THeard& Answer, TServed& Served);
 
-    bool Write(const char* Prefix, TContactMode Mode) override;
+    bool Write(TSetting Setting, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
     bool Stopped() override { return FSession.Stopped(); }
 
 private:
-    // The read-back of one mode with `Command` ("+ms", "+mt").
-    std::optional<TContactMode> Read(const char* Command);
+    // The read-back of one setting's mode.
+    std::optional<TContactMode> Read(TSetting Setting);
     // One read: true when it is decided (answered, heard something that is
     // no answer, or told to stop), false when it heard nothing at all or
     // could not be sent.
-    bool ReadOnce(const char* Command, std::optional<TContactMode>& Stated);
+    bool ReadOnce(TSetting Setting, std::optional<TContactMode>& Stated);
     // Checks, between two reads, that the detector is still there; when it
     // is not (silence, noise, another detector), it is lost.
     bool StillThere();

@@ -114,7 +114,7 @@ TSeriesSetup::THeard TSeriesSetup::Identify() {
 
 std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
     FSession.Drain();
-    if (!FSession.SendCommand("+ms")) {
+    if (!FSession.SendCommand(Row(TSetting::Loop).Read)) {
         return std::nullopt;
     }
     std::uint32_t From = FSession.Clock().GetTickCount();

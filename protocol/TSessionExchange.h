@@ -10,7 +10,7 @@ class TSessionExchange : public TSetupExchange {
 public:
     explicit TSessionExchange(TDetectorLine& Session) : FSession(Session) {}
 
-    bool Write(const char* Prefix, TContactMode Mode) override;
+    bool Write(TSetting Setting, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
     bool Stopped() override { return FSession.Stopped(); }
 

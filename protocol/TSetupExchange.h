@@ -5,23 +5,20 @@
 #pragma once
 
 #include "protocol/TContactMode.h"
+#include "protocol/TSetting.h"
 
 #include <optional>
 
 // The modes a read-back named outright (StatedMode); empty where the mode
 // was not read, or its reply named none.
-struct TStatedModes {
-    std::optional<TContactMode> Loop;
-    std::optional<TContactMode> Tamper;
-};
+using TStatedModes = TPerSetting<std::optional<TContactMode>>;
 
 class TSetupExchange {
 public:
     virtual ~TSetupExchange() = default;
 
-    // Writes `Mode` with `Prefix` ("+ms=", "+mt="); true when the detector
-    // acknowledged it.
-    virtual bool Write(const char* Prefix, TContactMode Mode) = 0;
+    // Writes `Mode` to the setting; true when the detector acknowledged it.
+    virtual bool Write(TSetting Setting, TContactMode Mode) = 0;
     // Reads back the modes the firmware allows. `Refused`: the request was
     // refused, so nothing was written.
     virtual TStatedModes ReadBack(bool Refused) = 0;

@@ -65,10 +65,11 @@ TEST_F(MainFormStart, controlsSitWhereLaidOut) {
         }
     }
     EXPECT_EQ(F.Panel1->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(TMainForm::Tag(F.SCRadio), 1);
-    EXPECT_EQ(TMainForm::Tag(F.NotSCRadio), 0);
-    EXPECT_EQ(TMainForm::Tag(F.TamperSC), 1);
-    EXPECT_EQ(TMainForm::Tag(F.TamperNotSc), 0);
+    EXPECT_EQ(F.ModeOf(F.SCRadio), TContactMode::NormallyClosed);
+    EXPECT_EQ(F.ModeOf(F.NotSCRadio), TContactMode::NormallyOpen);
+    EXPECT_EQ(F.ModeOf(F.TamperSC), TContactMode::NormallyClosed);
+    EXPECT_EQ(F.ModeOf(F.TamperNotSc), TContactMode::NormallyOpen);
+    EXPECT_FALSE(F.ModeOf(F.ConnectButton).has_value());
     EXPECT_EQ(F.GroupBox1->title(), QStringLiteral("Подключение"));
     EXPECT_EQ(F.SettingsGroupBox->title(), QStringLiteral("Настройка"));
     EXPECT_EQ(F.GroupBox3->title(), QStringLiteral("Обмен данными"));

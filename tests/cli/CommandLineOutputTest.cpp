@@ -68,6 +68,24 @@ TEST(CommandLineOutput, infoAsJsonHoldsWhatTheTextSays) {
                   "\",\"firmware\":\"TQH3.001.007\",\"loop\":\"no\",\"tamper\":\"nc\"}");
 }
 
+// One reading of a mode reply for info and set: a reply that names no mode
+// outright ("0", then "OK") is a mode not known to both.
+TEST(CommandLineOutput, infoAndSetReadAModeReplyAlike) {
+    TSimOptions Options;
+    Options.ModeReply = "0\r\nOK\r\n";
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TCliRun Info({"info", "--port", Sim.PortPath()});
+    ASSERT_EQ(Info.WaitExit(10s), 0) << Info.Errors();
+    EXPECT_EQ(Info.Output(), "firmware: TQH3.001.007\nloop: ?\ntamper: -\n");
+
+    TCliRun Set({"set", "--port", Sim.PortPath(), "--loop", "no"});
+    EXPECT_EQ(Set.WaitExit(10s), 1);
+    EXPECT_EQ(Set.Output(), "firmware: TQH3.001.007\nloop: ?\ntamper: -\n");
+    EXPECT_NE(Set.Errors().find("Прибор не подтвердил настройку."), std::string::npos)
+        << Set.Errors();
+}
+
 TEST(CommandLineOutput, errorsStayOnStderrWithTheirStatusUnderJson) {
     const struct {
         Strings Arguments;

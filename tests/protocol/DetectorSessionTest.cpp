@@ -118,7 +118,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
-    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_EQ(FrontEnd.LoopShown, Open);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
     EXPECT_TRUE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.TamperEnabled);
@@ -256,15 +256,15 @@ TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
     Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
-    Controller->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     EXPECT_EQ(Line->Commands().back(), "+ms=00");
     EXPECT_EQ(Line->LoopMode(), 0);
-    EXPECT_EQ(Session->LoopMode(), 0);
+    EXPECT_EQ(Session->Mode(TSetting::Loop), Open);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 
     // A tamper click in normal mode does nothing at all.
     const auto Before = Line->Commands().size();
-    Controller->TamperSCClick(0);
+    Controller->ChooseMode(TSetting::Tamper, Open);
     EXPECT_EQ(Line->Commands().size(), Before);
 }
 
@@ -275,7 +275,7 @@ TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
     Line->SetFault(TSimFault::NoWrites);
     const auto Slept = Clock.Slept();
 
-    Controller->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Ошибка записи в прибор.");
     EXPECT_GE(Clock.Slept() - Slept, 5000u);
@@ -295,18 +295,18 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
     FrontEnd.OnPump = [&] {
         if (!Clicked) {
             Clicked = true;
-            FrontEnd.LoopShown = 1; // the user's click checks the button at once
-            Controller->SCRadioClick(1);
+            FrontEnd.LoopShown = Closed; // the user's click checks the button at once
+            Controller->ChooseMode(TSetting::Loop, Closed);
         }
     };
-    Controller->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     FrontEnd.OnPump = nullptr;
 
     EXPECT_TRUE(Clicked);
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
     EXPECT_EQ(Line->Overlaps(), 0);
     EXPECT_EQ(Line->LoopMode(), 1);
-    EXPECT_EQ(FrontEnd.LoopShown, 1);
+    EXPECT_EQ(FrontEnd.LoopShown, Closed);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 }
 
@@ -329,7 +329,7 @@ TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
                 Button ? Controller->ConnectButtonClick() : Controller->Disconnect();
             }
         };
-        Controller->SCRadioClick(0);
+        Controller->ChooseMode(TSetting::Loop, Open);
         FrontEnd.OnPump = nullptr;
 
         EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -379,8 +379,8 @@ TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
     EXPECT_TRUE(Session->Connected());
     EXPECT_EQ(FrontEnd.LoopShown, Loop);
     EXPECT_EQ(FrontEnd.TamperShown, Tamper);
-    EXPECT_EQ(Loop, 0);
-    EXPECT_EQ(Tamper, 1);
+    EXPECT_EQ(Loop, Open);
+    EXPECT_EQ(Tamper, Closed);
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
 }
 
@@ -408,7 +408,7 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
     ASSERT_TRUE(Session->Connected());
     Clock.Sleep(200);
     EXPECT_TRUE(Session->ReadSettings());
-    EXPECT_EQ(Session->LoopMode(), 0);
+    EXPECT_EQ(Session->Mode(TSetting::Loop), Open);
 }
 
 // ---- the fine print of the exchange and of connect and disconnect --------

@@ -116,7 +116,7 @@ protected:
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(FrontEnd.LoopShown, 0);
+        EXPECT_EQ(FrontEnd.LoopShown, Open);
         Strings Log{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"};
         if (Session->AdminMode()) {
             Log.insert(Log.end(), {"<< +mt", "01", "OK"});
@@ -173,7 +173,7 @@ TEST_F(HostileDetector, garbledRepliesEndAsTheirContentSays) {
             EXPECT_TRUE(Session->Connected());
             EXPECT_TRUE(FrontEnd.Errors.empty());
             EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-            EXPECT_EQ(FrontEnd.LoopShown, C.Loop);
+            EXPECT_EQ(FrontEnd.LoopShown, SimMode(C.Loop));
             EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
         } else {
             EXPECT_FALSE(Session->Connected());
@@ -284,8 +284,8 @@ TEST_F(HostileDetector, anEchoOfTheCommandIsNoPartOfItsReply) {
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(Session->LoopModeStated(), TContactMode::NormallyOpen);
-        EXPECT_EQ(Session->TamperModeStated(), TContactMode::NormallyClosed);
+        EXPECT_EQ(Session->Mode(TSetting::Loop), TContactMode::NormallyOpen);
+        EXPECT_EQ(Session->Mode(TSetting::Tamper), TContactMode::NormallyClosed);
         Controller->ConnectButtonClick();
     }
 }
@@ -303,9 +303,9 @@ TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Script.Commands(), (Strings{"+v", "+ms", "+mt"}));
-    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_EQ(FrontEnd.LoopShown, Open);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
-    EXPECT_FALSE(Session->TamperMode().has_value());
+    EXPECT_FALSE(Session->Mode(TSetting::Tamper).has_value());
     ExpectUsableAfterwards();
 }
 
@@ -324,17 +324,17 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
         Line->Unplug();
     };
     auto Before = Clock.Slept();
-    Controller->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{WriteMessage});
     EXPECT_GE(Clock.Slept() - Before, ReplyTimeout);
     EXPECT_LT(Clock.Slept() - Before, ReplyTimeout + 2 * PollSpacing);
-    EXPECT_FALSE(Session->LoopMode().has_value());
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
     EXPECT_TRUE(Session->Connected());
 
     // The next write gives the line its time to settle after the failed
     // one, then fails at once.
     Before = Clock.Slept();
-    Controller->SCRadioClick(1);
+    Controller->ChooseMode(TSetting::Loop, Closed);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
     EXPECT_LT(Clock.Slept() - Before, SettleTime + PollSpacing);
 
@@ -376,13 +376,13 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
-        EXPECT_EQ(FrontEnd.LoopShown, Mode);
-        EXPECT_EQ(FrontEnd.TamperShown, Mode);
-        EXPECT_EQ(Session->LoopMode(), Mode);
-        EXPECT_EQ(Session->TamperMode(), Mode);
+        EXPECT_EQ(FrontEnd.LoopShown, SimMode(Mode));
+        EXPECT_EQ(FrontEnd.TamperShown, SimMode(Mode));
+        EXPECT_EQ(Session->Mode(TSetting::Loop), SimMode(Mode));
+        EXPECT_EQ(Session->Mode(TSetting::Tamper), SimMode(Mode));
 
         // Writing afterwards still reaches the detector.
-        Controller->SCRadioClick(1 - Mode);
+        Controller->ChooseMode(TSetting::Loop, SimMode(1 - Mode));
         EXPECT_TRUE(FrontEnd.Errors.empty());
         ASSERT_EQ(Line->Commands().size(), 4u);
         EXPECT_EQ(Line->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
@@ -418,7 +418,7 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(Session->LoopMode(), 0);
+        EXPECT_EQ(Session->Mode(TSetting::Loop), Open);
         EXPECT_EQ(Script.Commands(), (Strings{"+v", "+v", "+ms"}));
         EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "<< +v", "TQH3.001.007", "OK", "TQH3.001.007",
                                          "OK", "<< +ms", "00", "OK"}));
@@ -447,36 +447,39 @@ TEST_F(HostileDetector, lateModeAndWriteRepliesStayWithTheirCommands) {
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_FALSE(FrontEnd.LoopShown.has_value());
-    EXPECT_EQ(FrontEnd.TamperShown, 1);
+    EXPECT_EQ(FrontEnd.TamperShown, Closed);
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "", "00", "OK",
                                      "<< +mt", "01", "OK"}));
 
     FrontEnd.Log.clear();
-    Controller->SCRadioClick(0);
-    Controller->SCRadioClick(1);
+    Controller->ChooseMode(TSetting::Loop, Open);
+    Controller->ChooseMode(TSetting::Loop, Closed);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
-    EXPECT_FALSE(Session->LoopMode().has_value());
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +ms=00", "", "OK", "<< +ms=01", "ERROR"}));
     ExpectUsableAfterwards();
 }
 
 // Only a reply of nothing but "OK" waits for the rest of the mode reply.
-// Every other reply is decided at once: without "00" it means normally
-// closed.
+// Every other reply is decided at once. Only one that names the mode
+// outright is a known mode; for any other the window shows its guess
+// (without "00", normally closed).
 TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
     using TPiece = TScriptedDetector::TPiece;
+    const std::optional<TContactMode> None;
     const struct {
         const char* Name;
         std::vector<TPiece> Reply;
-        int Mode;
+        TContactMode Shown;
+        std::optional<TContactMode> Known;
         bool Waits; // for the rest of the 5 seconds
     } Cases[] = {
-        {"02", {{0, "02\r\nOK\r\n"}}, 1, false},
-        {"1", {{0, "1\r\nOK\r\n"}}, 1, false},
-        {"ERROR OK", {{0, "ERROR OK\r\n"}}, 1, false},
-        {"garbage and 00", {{0, "\x01zz00 ok"}}, 0, false},
-        {"lone OK, then the mode", {{0, "OK\r\n"}, {10, "00\r\nOK\r\n"}}, 0, false},
-        {"lone ok and blanks", {{0, " ok \r\n"}}, 1, true},
+        {"02", {{0, "02\r\nOK\r\n"}}, Closed, None, false},
+        {"1", {{0, "1\r\nOK\r\n"}}, Closed, None, false},
+        {"ERROR OK", {{0, "ERROR OK\r\n"}}, Closed, None, false},
+        {"garbage and 00", {{0, "\x01zz00 ok"}}, Open, None, false},
+        {"lone OK, then the mode", {{0, "OK\r\n"}, {10, "00\r\nOK\r\n"}}, Open, Open, false},
+        {"lone ok and blanks", {{0, " ok \r\n"}}, Closed, None, true},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -490,7 +493,9 @@ TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
         Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
-        EXPECT_EQ(Session->LoopMode(), C.Mode);
+        EXPECT_EQ(FrontEnd.LoopShown, C.Shown);
+        EXPECT_EQ(Session->Mode(TSetting::Loop), C.Known);
+        EXPECT_EQ(FrontEnd.StatedShown.Loop, C.Known);
         const auto Spent = Clock.Slept() - Before;
         if (C.Waits) {
             EXPECT_GE(Spent, ReplyTimeout);
@@ -511,7 +516,9 @@ TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
     Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
-    EXPECT_EQ(Session->LoopMode(), 1);
+    // Nothing but "OK" names no mode: the window shows its guess.
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
+    EXPECT_EQ(FrontEnd.LoopShown, Closed);
     EXPECT_GE(Clock.Slept(), ReplyTimeout);
     EXPECT_LT(Clock.Slept(), ReplyTimeout + 10 * PollSpacing);
     EXPECT_LE(FrontEnd.Pumps, static_cast<int>((ReplyTimeout + 10 * PollSpacing) / PauseSlice));
@@ -543,7 +550,8 @@ TEST_F(HostileDetector, logSaysHowMuchAWaitLetGo) {
     Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
-    EXPECT_EQ(Session->LoopMode(), 1);
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
+    EXPECT_EQ(FrontEnd.LoopShown, Closed);
     std::string Came;
     for (int I = 0; I < Pieces; ++I) {
         Came += Lines;

@@ -46,7 +46,7 @@ TEST(SerialSession, connectOpensTheLineAt19200EightNoneOneRaw) {
     Controller.ConnectButtonClick();
     ASSERT_TRUE(Session.Connected());
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
-    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_EQ(FrontEnd.LoopShown, TContactMode::NormallyOpen);
 
     // The settings the kernel holds for the line, read through a descriptor
     // of our own.
@@ -139,7 +139,7 @@ TEST(SerialSessionRealClock, splitRepliesAreKeptWhole) {
     Controller.ConnectButtonClick();
     EXPECT_TRUE(Session.Connected());
     EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
+    EXPECT_EQ(Session.Mode(TSetting::Loop), TContactMode::NormallyOpen);
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
 }
 
@@ -161,7 +161,7 @@ TEST(SerialSessionRealClock, replyOneBytePerThirtyMillisecondsIsTakenWhole) {
     EXPECT_TRUE(Session.Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
+    EXPECT_EQ(Session.Mode(TSetting::Loop), TContactMode::NormallyOpen);
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
     EXPECT_LT(Clock.Slept(), ReplyTimeout);

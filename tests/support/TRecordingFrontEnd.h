@@ -37,8 +37,9 @@ public:
         ConnectCaption = "Отключить";
         ConnectEnabled = true;
     }
-    void LockLoopControls(bool Lock) override { LoopEnabled = !Lock; }
-    void LockTamperControls(bool Lock) override { TamperEnabled = !Lock; }
+    void LockSettingGroup(TSetting Setting, bool Lock) override {
+        (Setting == TSetting::Loop ? LoopEnabled : TamperEnabled) = !Lock;
+    }
     void LockSettingControls(bool Lock) override {
         Events.push_back(Lock ? "lock settings" : "unlock settings");
         LoopEnabled = TamperEnabled = !Lock;
@@ -47,8 +48,18 @@ public:
             TamperShown.reset();
         }
     }
-    void ShowLoopMode(int Tag) override { LoopShown = Tag; }
-    void ShowTamperMode(int Tag) override { TamperShown = Tag; }
+    void ShowMode(TSetting Setting, TContactMode Mode) override {
+        (Setting == TSetting::Loop ? LoopShown : TamperShown) = Mode;
+    }
+    // A reply that names no mode shows the window's guess: "00" anywhere
+    // is normally open.
+    void ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                      const std::string& Reply) override {
+        StatedShown[Setting] = Stated;
+        ShowMode(Setting, Stated                                  ? *Stated
+                          : Reply.find("00") != std::string::npos ? TContactMode::NormallyOpen
+                                                                  : TContactMode::NormallyClosed);
+    }
     std::string SelectedPort() override { return Port; }
     void ShowError(const std::string& Text, const std::string& Detail) override {
         Events.push_back("error " + Text);
@@ -94,8 +105,10 @@ public:
     std::string ConnectCaption = "Подключить";
     bool LoopEnabled = false;
     bool TamperEnabled = false;
-    std::optional<int> LoopShown;
-    std::optional<int> TamperShown;
+    std::optional<TContactMode> LoopShown;
+    std::optional<TContactMode> TamperShown;
+    // What the last read of each mode named outright.
+    TPerSetting<std::optional<TContactMode>> StatedShown;
     bool Closed = false;
     int Pumps = 0;
     std::function<void()> OnPump;

@@ -16,6 +16,14 @@
 
 #include <memory>
 
+inline constexpr TContactMode Open = TContactMode::NormallyOpen;
+inline constexpr TContactMode Closed = TContactMode::NormallyClosed;
+
+// The mode a simulated detector holds as 0 (normally open) or 1.
+constexpr TContactMode SimMode(int Mode) {
+    return Mode == 0 ? Open : Closed;
+}
+
 class TSessionFixture : public ::testing::Test {
 protected:
     // A detector with `Options` on an in-memory line, and a session on it.
