@@ -36,8 +36,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-TMainForm* MainForm = nullptr;
-
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
 std::function<void(const QStringList&)> TMainForm::OpenSeriesHook;
 
@@ -54,20 +52,16 @@ const char* const PortOption = "--port=";
 
 } // namespace
 
-TMainForm::TMainForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
+TMainForm::TMainForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock, QWidget* Parent)
     : QWidget(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      FClock(Clock ? *Clock : FSystemClock) {
-    MainForm = this;
+      FRules(Rules), FClock(Clock ? *Clock : FSystemClock) {
     TApplication::SetMainWindow(this);
     CreateControls();
     FormCreate(Arguments);
 }
 
-TMainForm::~TMainForm() {
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateControls() {
     setObjectName(QStringLiteral("MainForm"));
@@ -190,7 +184,7 @@ void TMainForm::FormCreate(const QStringList& Arguments) {
     }
     FAutoScroll = true;
     FController.reset();
-    FLine = std::make_unique<TDetectorLine>(*this, FClock, FSerialPort, Filter, FAdminMode);
+    FLine = std::make_unique<TDetectorLine>(*this, FClock, FSerialPort, FRules, FAdminMode);
     FController = std::make_unique<TConnectController>(*this, *FLine);
 }
 
@@ -198,7 +192,7 @@ void TMainForm::FormShow() {
     // A rules error leaves this handler here, for the application's error
     // box: the window keeps its design width and the port selector stays
     // empty until the refresh button is pressed.
-    UpdateFilter();
+    FRules.UpdateFilter();
 
     const int OuterWidth = FAdminMode ? AdminOuterWidth : NormalOuterWidth;
     const int FrameWidth = frameGeometry().width() - geometry().width();

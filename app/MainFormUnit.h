@@ -43,8 +43,10 @@ class TMainForm : public QWidget, public TLineHost, public TConnectView {
 public:
     // `Arguments` is the command line with the program's path first. Waits
     // use `Clock`, or the system's clock when it is null.
-    explicit TMainForm(const QStringList& Arguments, TClock* Clock = nullptr,
-                       QWidget* Parent = nullptr);
+    // The firmware rules are `Rules`, loaded again when the window is first
+    // shown.
+    TMainForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock = nullptr,
+              QWidget* Parent = nullptr);
     ~TMainForm() override;
 
     bool AdminMode() const { return FAdminMode; }
@@ -185,6 +187,7 @@ private:
     std::vector<std::string> FExtraPorts;
     QStringList FArguments;
     TSystemClock FSystemClock;
+    TFilter& FRules;
     TClock& FClock;
     // The port the line talks through.
     TCOMPort FSerialPort;
@@ -193,6 +196,3 @@ private:
     TSettingGroup FLoopGroup;
     TSettingGroup FTamperGroup;
 };
-
-// The main window of the running program (null when there is none).
-extern TMainForm* MainForm;

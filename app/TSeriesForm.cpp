@@ -108,8 +108,9 @@ std::optional<TContactMode> ChosenMode(const QRadioButton* Closed, const QRadioB
 
 } // namespace
 
-TSeriesForm::TSeriesForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
-    : QWidget(Parent, Qt::Window), FClock(Clock) {
+TSeriesForm::TSeriesForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock,
+                         QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FRules(Rules), FClock(Clock) {
     TApplication::SetMainWindow(this);
     ReadArguments(Arguments);
     CreateControls();
@@ -273,7 +274,7 @@ void TSeriesForm::showEvent(QShowEvent* Event) {
         return;
     FShown = true;
     try {
-        UpdateFilter();
+        FRules.UpdateFilter();
     } catch (...) {
         TApplication::HandleException(std::current_exception());
     }
@@ -385,7 +386,7 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     TSystemClock SystemClock;
     TClock& Clock = FClock ? *FClock : SystemClock;
     TCOMPort SerialPort;
-    TDetectorLine Session(*this, Clock, SerialPort, Filter, FAdminMode);
+    TDetectorLine Session(*this, Clock, SerialPort, FRules, FAdminMode);
     TSeriesSetup Series(Session, *this, FPort, Asked);
     QString StopReason;
     QString StopDetail;

@@ -50,8 +50,10 @@ public:
     // `Arguments` is the command line with the program's path first (the
     // administrator word and --port=NAME as in the main window). Waits use
     // `Clock`, or the system's clock when it is null.
-    explicit TSeriesForm(const QStringList& Arguments, TClock* Clock = nullptr,
-                         QWidget* Parent = nullptr);
+    // The firmware rules are `Rules`, loaded again when the window is first
+    // shown.
+    TSeriesForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock = nullptr,
+                QWidget* Parent = nullptr);
     ~TSeriesForm() override;
 
     bool AdminMode() const { return FAdminMode; }
@@ -145,5 +147,6 @@ private:
     TStatusKind FStatusKind = TStatusKind::Idle;
     std::vector<TSetupRecord> FRecords;
     TReportTable FTable;
+    TFilter& FRules;
     TClock* FClock;
 };

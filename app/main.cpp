@@ -11,13 +11,15 @@ int main(int argc, char** argv) {
     TApplication Application(argc, argv);
     Application.setQuitOnLastWindowClosed(true);
     const QStringList Arguments = TApplication::arguments();
+    // The firmware rules, loaded when the window is first shown.
+    TFilter Rules;
     if (Arguments.mid(1).contains(QStringLiteral("--series"))) {
-        TSeriesForm Form(Arguments);
+        TSeriesForm Form(Arguments, Rules);
         const TCloseSignals Signals(Form);
         Form.show();
         return TApplication::exec();
     }
-    TMainForm Form(Arguments);
+    TMainForm Form(Arguments, Rules);
     const TCloseSignals Signals(Form);
     Form.show();
     // Closed already (a signal while the start-up error box was shown): the

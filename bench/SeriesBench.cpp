@@ -13,6 +13,7 @@
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
+#include "tests/support/TTestRules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,7 +157,6 @@ double Percentile(std::vector<double> V, double P) {
 int main(int Argc, char** Argv) {
     const int FastRounds = Argc > 1 ? std::atoi(Argv[1]) : 20;
     const int SlowRounds = Argc > 2 ? std::atoi(Argv[2]) : 1;
-    UpdateFilter();
     TSimProgram Sim;
     if (!Sim.Start()) {
         std::cerr << "cannot start detector-sim\n";
@@ -165,7 +165,7 @@ int main(int Argc, char** Argv) {
     TQuietFrontEnd FrontEnd(Sim.Port);
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorLine Session(FrontEnd, Clock, SerialPort, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, BuiltInTestRules(), false);
     TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port(),
                         {TContactMode::NormallyOpen, std::nullopt});
     TEvents Events;

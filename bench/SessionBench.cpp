@@ -9,6 +9,7 @@
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTestRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,6 @@ namespace {
 constexpr double FloorSeconds = 2 * PollSpacing / 1000.0;
 
 void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
-    UpdateFilter();
     TSimOptions Options;
     Options.DelayMs = 10;
     TSimulatedDetector Sim(Options);
@@ -35,7 +35,7 @@ void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
     double Total = 0;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
@@ -75,7 +75,7 @@ void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
     if (!Session.OpenPort(FrontEnd.Port)) {
         State.SkipWithError("cannot open the port");
         return;
@@ -99,7 +99,6 @@ BENCHMARK(BM_CpuDuringFiveSecondWait)->Iterations(2)->Unit(benchmark::kMilliseco
 // lines: the read waits out its 5 seconds. Processor time of the connect and
 // the most bytes one logged text held.
 void BM_CpuDuringOkFloodWait(benchmark::State& State) {
-    UpdateFilter();
     TSimOptions Options;
     Options.Fault = TSimFault::OkFlood;
     Options.FloodBytes = std::size_t{32} << 20;
@@ -112,7 +111,7 @@ void BM_CpuDuringOkFloodWait(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
     double Cpu = 0;
     double Wall = 0;
     std::size_t Largest = 0;

@@ -76,14 +76,14 @@ const char* YesNo(bool Value) {
 // Probes one port. False, with nothing of `Result` touched, when `GiveBack`
 // and the port could not be opened for want of a file descriptor: it is to
 // be probed again once fewer ports are open at once.
-bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactory& MakeClock,
-           bool GiveBack) {
+bool Probe(TScanResult& Result, const TFilter& Rules, bool AdminMode, bool Verbose,
+           const TClockFactory& MakeClock, bool GiveBack) {
     std::ostringstream Log;
     TTerminalFrontEnd FrontEnd(Result.Port, Verbose, Log);
     const std::unique_ptr<TClock> Clock =
         MakeClock ? MakeClock() : std::make_unique<TSystemClock>();
     TCOMPort Port;
-    TDetectorLine Session(FrontEnd, *Clock, Port, Filter, AdminMode);
+    TDetectorLine Session(FrontEnd, *Clock, Port, Rules, AdminMode);
     if (!Session.OpenPort(Result.Port)) {
         const TCOMOpenError& Error = Session.LastOpenError();
         if (GiveBack && COMOpenLackedHandles(Error) && !FrontEnd.Terminated()) {
@@ -137,8 +137,8 @@ std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra) {
     return Ports;
 }
 
-std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool AdminMode,
-                                   bool Verbose, const TClockFactory& MakeClock) {
+std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, const TFilter& Rules,
+                                   bool AdminMode, bool Verbose, const TClockFactory& MakeClock) {
     const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Ports);
     std::vector<TScanResult> Results(Ports.size());
     for (std::size_t I = 0; I < Ports.size(); ++I) {
@@ -172,13 +172,13 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool A
     };
     auto Work = [&](bool Last) {
         for (std::size_t I = 0; Take(I);) {
-            if (TTerminalFrontEnd::Interrupted) {
+            if (Interrupted()) {
                 Results[I].Status = TScanStatus::Interrupted;
                 continue;
             }
             bool Done = true;
             try {
-                Done = Probe(Results[I], AdminMode, Verbose, MakeClock, !Last);
+                Done = Probe(Results[I], Rules, AdminMode, Verbose, MakeClock, !Last);
             } catch (const std::bad_alloc&) {
                 // What the failed probe left is cleared (no memory needed).
                 Results[I].Firmware.clear();
@@ -264,13 +264,13 @@ nlohmann::ordered_json ScanResultJson(const TScanResult& R) {
     return Json;
 }
 
-int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, bool Json,
-                   bool Verbose, std::ostream& Out, std::ostream& Err) {
-    return ScanAndPrint(ScanPortNames(ExtraPorts), AdminMode, Json, Verbose, Out, Err);
+int RunScanCommand(const std::vector<std::string>& ExtraPorts, const TFilter& Rules, bool AdminMode,
+                   bool Json, bool Verbose, std::ostream& Out, std::ostream& Err) {
+    return ScanAndPrint(ScanPortNames(ExtraPorts), Rules, AdminMode, Json, Verbose, Out, Err);
 }
 
-int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Json, bool Verbose,
-                 std::ostream& Out, std::ostream& Err) {
+int ScanAndPrint(const std::vector<std::string>& Ports, const TFilter& Rules, bool AdminMode,
+                 bool Json, bool Verbose, std::ostream& Out, std::ostream& Err) {
     if (Ports.empty()) {
         Err << "Последовательных портов нет.\n";
         // A script reading the document still gets one: the empty list.
@@ -283,9 +283,9 @@ int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Jso
     {
         // A signal closes every port before it ends the program.
         TInterruptScope Interrupts;
-        Results = ScanPorts(Ports, AdminMode, Verbose);
+        Results = ScanPorts(Ports, Rules, AdminMode, Verbose);
     }
-    if (TTerminalFrontEnd::Interrupted) {
+    if (Interrupted()) {
         return 1;
     }
     if (Verbose) {

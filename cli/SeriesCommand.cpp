@@ -26,14 +26,15 @@ std::string SeriesLine(const TSetupRecord& Record) {
     return Line;
 }
 
-int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool AdminMode,
-                     bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err) {
+int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetupRequest& Request,
+                     bool AdminMode, bool Verbose, TSetupReport& Report, std::ostream& Out,
+                     std::ostream& Err) {
     // Ctrl+C ends the series: the port is closed and the summary printed.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorLine Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, Rules, AdminMode);
     TSeriesSetup Series(Session, FrontEnd, Port, Request);
 
     Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";

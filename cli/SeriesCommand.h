@@ -4,6 +4,7 @@
 
 #include "protocol/SetupDetector.h"
 #include "report/TSetupReport.h"
+#include "rules/FilterUnit.h"
 
 #include <ostream>
 #include <string>
@@ -14,5 +15,6 @@ std::string SeriesLine(const TSetupRecord& Record);
 // Runs the series; `Report` (open or not) gets a line per detector. 0 when
 // no detector failed, 1 otherwise (or when the report could not be
 // written, or the port is no serial port).
-int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool AdminMode,
-                     bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err);
+int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetupRequest& Request,
+                     bool AdminMode, bool Verbose, TSetupReport& Report, std::ostream& Out,
+                     std::ostream& Err);

@@ -43,7 +43,7 @@ std::string Sentence(const std::string& Reason) {
 // What the user is told of a setup that did not end "ok" (nothing when it
 // was interrupted: the signal says enough).
 void TellOutcome(const TSetupRecord& Record) {
-    if (Record.Result == TSetupResult::Ok || TTerminalFrontEnd::Interrupted) {
+    if (Record.Result == TSetupResult::Ok || Interrupted()) {
         return;
     }
     std::cerr << TerminalText(Sentence(Record.Reason)) << '\n';
@@ -90,14 +90,14 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
 TConnectOutcome ConnectOnTerminal(TDetectorLine& Line, const std::string& Port,
                                   TTerminalFrontEnd& Terminal) {
     const TConnectOutcome Outcome = Line.Connect(Port);
-    if (!Outcome.Connected() && !TTerminalFrontEnd::Interrupted) {
+    if (!Outcome.Connected() && !Interrupted()) {
         const TOutcomeText Text = ConnectOutcomeText(Outcome, Port);
         Terminal.ShowError(Text.Text, Text.Detail);
     }
     return Outcome;
 }
 
-int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
+int RunSetupCommand(const TSetupCommandOptions& O, const TFilter& Rules, TSetupReport& Report) {
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
@@ -108,11 +108,11 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     }
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorLine Session(FrontEnd, Clock, SerialPort, Filter, O.Admin);
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, Rules, O.Admin);
 
     const TConnectOutcome Connected = ConnectOnTerminal(Session, O.Port, FrontEnd);
     if (!Connected.Connected()) {
-        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
+        if (Report.IsOpen() && !Interrupted()) {
             AppendReport(Report, FailedConnectRecord(Connected, O.Port));
         }
         return ExitDevice;
@@ -135,10 +135,10 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
         }
     }
 
-    if (!TTerminalFrontEnd::Interrupted) {
+    if (!Interrupted()) {
         PrintDetector(O, Session, Record ? &*Record : nullptr);
     }
 
     Session.Disconnect();
-    return TTerminalFrontEnd::Interrupted ? ExitDevice : Status;
+    return Interrupted() ? ExitDevice : Status;
 }

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-std::atomic<bool> TTerminalFrontEnd::Interrupted{false};
-
 namespace {
 
 // Text for the status line: as TerminalText makes it, and without the tabs

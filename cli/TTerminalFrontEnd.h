@@ -4,9 +4,9 @@
 // erased when the wait ends or anything else is printed.
 #pragma once
 
+#include "cli/InterruptSignals.h"
 #include "protocol/TLineHost.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -32,15 +32,13 @@ public:
 
     void AddLog(const std::string& Text) override;
     void ProcessMessages() override {}
-    bool Terminated() override { return Interrupted.load(); }
+    // A caught signal (Interrupted) ends every wait.
+    bool Terminated() override { return Interrupted(); }
     void ShowWait(int Attempt, int Attempts, std::uint32_t Waited) override;
     void EndWait() override { ClearStatus(); }
 
     // An error and its details, each on a line of its own.
     void ShowError(const std::string& Text, const std::string& Detail);
-
-    // Set from a signal handler (Ctrl+C): every wait ends at once.
-    static std::atomic<bool> Interrupted;
 
 private:
     void ClearStatus();

@@ -183,11 +183,11 @@ std::optional<TContactMode> ParseMode(const std::optional<std::string>& Text, co
     throw TUsageError(std::string("Значение ") + What + " должно быть nc или no: " + *Text);
 }
 
-void LoadRules(const TOptions& O) {
+void LoadRules(const TOptions& O, TFilter& Rules) {
     if (O.RulesFile) {
-        Filter.SetRulesPath(*O.RulesFile);
+        Rules.SetRulesPath(*O.RulesFile);
     }
-    UpdateFilter();
+    Rules.UpdateFilter();
 }
 
 // Which options go with which commands.
@@ -242,7 +242,7 @@ void CheckOptions(const TOptions& O) {
     }
 }
 
-int RunRules() {
+int RunRules(const TFilter& Rules) {
     auto Print = [](const TFilterList& List) {
         List.ForEach([](const std::string& Entry) {
             std::cout << Entry << '\n';
@@ -250,20 +250,20 @@ int RunRules() {
         });
     };
     std::cout << "[LOOP]\n";
-    Print(Filter.LoopList());
+    Print(Rules.LoopList());
     std::cout << "[TAMPER]\n";
-    Print(Filter.TamperList());
+    Print(Rules.TamperList());
     std::cout.flush();
     return ExitOk;
 }
 
-int RunCheck(const TOptions& O) {
+int RunCheck(const TOptions& O, const TFilter& Rules) {
     if (O.Positional.size() != 1) {
         throw TUsageError("Укажите одну версию прошивки");
     }
     const std::string& Firmware = O.Positional[0];
-    std::cout << "loop: " << (CheckLoop(Firmware) ? "yes" : "no") << '\n';
-    std::cout << "tamper: " << (CheckTamper(Firmware) ? "yes" : "no") << '\n';
+    std::cout << "loop: " << (Rules.CheckLoop(Firmware) ? "yes" : "no") << '\n';
+    std::cout << "tamper: " << (Rules.CheckTamper(Firmware) ? "yes" : "no") << '\n';
     return ExitOk;
 }
 
@@ -276,28 +276,29 @@ void OpenReport(const TOptions& O, TSetupReport& Report) {
     }
 }
 
-int RunSeries(const TOptions& O, const TSetupRequest& Request) {
+int RunSeries(const TOptions& O, const TFilter& Rules, const TSetupRequest& Request) {
     if (Request.Tamper && !O.Admin) {
         throw TUsageError("Тампер настраивается только в режиме администратора");
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSeriesCommand(*O.Port, Request, O.Admin, O.Verbose, Report, std::cout, std::cerr);
+    return RunSeriesCommand(*O.Port, Rules, Request, O.Admin, O.Verbose, Report, std::cout,
+                            std::cerr);
 }
 
-int RunDevice(const TOptions& O) {
+int RunDevice(const TOptions& O, const TFilter& Rules) {
     if (!O.Port) {
         throw TUsageError("Укажите порт: --port NAME");
     }
     const TSetupRequest Request{ParseMode(O.Loop, "--loop"), ParseMode(O.Tamper, "--tamper")};
     if (O.Repeat) {
-        return RunSeries(O, Request);
+        return RunSeries(O, Rules, Request);
     }
     TSetupReport Report;
     OpenReport(O, Report);
     return RunSetupCommand(
         {*O.Port, O.Command == "set", Request, O.Admin, O.Verbose, O.Json, ErrorTerminalColumns},
-        Report);
+        Rules, Report);
 }
 
 int Run(const std::vector<std::string>& Args) {
@@ -328,17 +329,18 @@ int Run(const std::vector<std::string>& Args) {
         if (O.Command == "report") {
             return RunReportCommand(O.Positional.front(), O.Csv, std::cout, std::cerr);
         }
-        LoadRules(O);
+        TFilter Rules;
+        LoadRules(O, Rules);
         if (O.Command == "scan") {
-            return RunScanCommand(O.Ports, O.Admin, O.Json, O.Verbose, std::cout, std::cerr);
+            return RunScanCommand(O.Ports, Rules, O.Admin, O.Json, O.Verbose, std::cout, std::cerr);
         }
         if (O.Command == "rules") {
-            return RunRules();
+            return RunRules(Rules);
         }
         if (O.Command == "check") {
-            return RunCheck(O);
+            return RunCheck(O, Rules);
         }
-        return RunDevice(O);
+        return RunDevice(O, Rules);
     } catch (const TUsageError& E) {
         std::cerr << E.what() << '\n' << Usage;
         return ExitUsage;

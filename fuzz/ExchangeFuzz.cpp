@@ -18,6 +18,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTestRules.h"
 #include "text/TextCodec.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ struct THarness {
             std::abort();
         }
         FrontEnd.Port = Pty.SlavePath();
-        Session = std::make_unique<TDetectorLine>(FrontEnd, Clock, Port, Filter, false);
+        Session = std::make_unique<TDetectorLine>(FrontEnd, Clock, Port, BuiltInTestRules(), false);
         if (!Session->OpenPort(FrontEnd.Port)) {
             std::fprintf(stderr, "harness: cannot open %s\n", FrontEnd.Port.c_str());
             std::abort();

@@ -466,22 +466,3 @@ void ForEachRuleItem(std::string_view Value, const std::function<void(const std:
         }
     }
 }
-
-namespace {
-// Created before main, freed after it returns.
-TFilter GFilter;
-} // namespace
-
-TFilter& Filter = GFilter;
-
-void UpdateFilter() {
-    Filter.UpdateFilter();
-}
-
-bool CheckLoop(const std::string& Firmware) {
-    return Filter.CheckLoop(Firmware);
-}
-
-bool CheckTamper(const std::string& Firmware) {
-    return Filter.CheckTamper(Firmware);
-}

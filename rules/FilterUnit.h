@@ -1,7 +1,7 @@
 // Firmware rules: which firmware strings allow the external loop and the
 // tamper to be set up. The rules text comes from "settings.ini" beside the
-// running executable, else from the copy built into the program. The unit
-// owns one instance, the global `Filter`.
+// running executable, else from the copy built into the program. Each
+// program loads a TFilter of its own and hands it to what needs it.
 #pragma once
 
 #include <cstddef>
@@ -163,11 +163,3 @@ void ForEachRuleItem(std::string_view Value, const std::function<void(const std:
 
 // The built-in rules text, as stored (code page 1251 bytes).
 std::string BuiltInRulesBytes();
-
-// The global instance, alive for the whole process.
-extern TFilter& Filter;
-
-// Free functions on the global `Filter`.
-void UpdateFilter();
-bool CheckLoop(const std::string& Firmware);
-bool CheckTamper(const std::string& Firmware);

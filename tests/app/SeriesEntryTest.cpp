@@ -52,7 +52,8 @@ TEST(SeriesReportFile, defaultIsAFileOfTheDayInTheDocumentsFolder) {
     EXPECT_TRUE(Path.endsWith(QStringLiteral("detector-setup-report-2026-05-04.jsonl")))
         << Path.toStdString();
     EXPECT_TRUE(QFileInfo(Path).isAbsolute()) << Path.toStdString();
-    TSeriesForm Form({QStringLiteral("detector-setup"), QStringLiteral("--series")});
+    TFilter Rules;
+    TSeriesForm Form({QStringLiteral("detector-setup"), QStringLiteral("--series")}, Rules);
     EXPECT_EQ(Form.ReportEdit->text(), TSeriesForm::DefaultReportPath(QDate::currentDate()));
 }
 

@@ -8,6 +8,7 @@
 #include "app/TErrorBox.h"
 #include "app/TResultSound.h"
 #include "app/TSeriesForm.h"
+#include "cli/InterruptSignals.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "protocol/AdminWord.h"
 #include "protocol/TDetectorLine.h"
@@ -23,6 +24,7 @@
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
+#include "tests/support/TTestRules.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>
@@ -149,8 +151,6 @@ std::vector<TVisit> MixedBox() {
 
 class SeriesFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
     void SetUp() override {
         TErrorBox::Hook = [this](const QString& Caption, const QString& Text,
                                  const QString& Detail) {
@@ -180,7 +180,8 @@ protected:
         const QStringList Arguments = {QStringLiteral("/opt/ds/detector-setup"),
                                        QStringLiteral("--series"),
                                        QString::fromStdString("--port=" + Port)};
-        Form = std::make_unique<TSeriesForm>(Arguments + More, WithClock ? WithClock : &Clock);
+        Form =
+            std::make_unique<TSeriesForm>(Arguments + More, Rules, WithClock ? WithClock : &Clock);
         Form->show();
         Form->LoopOpen->setChecked(true);
         Form->ReportEdit->setText(QString::fromStdString(Report));
@@ -207,6 +208,7 @@ protected:
     TTempDir Dir{"series-form"};
     std::string Report;
     TFakeClock Clock{0, 0};
+    TFilter Rules; // the window's firmware rules, read when it is shown
     std::unique_ptr<TSeriesForm> Form;
     QStringList Boxes;
     std::vector<TResultSound::TKind> Sounds;
@@ -300,7 +302,7 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         TTerminalFrontEnd FrontEnd(CliLine.PortPath(), false, Err);
         TFakeClock CliClock{0, 0};
         TCOMPort SerialPort;
-        TDetectorLine Session(FrontEnd, CliClock, SerialPort, Filter, true);
+        TDetectorLine Session(FrontEnd, CliClock, SerialPort, BuiltInTestRules(), true);
         TSetupReport CliReportFile;
         std::string Error;
         ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
@@ -310,11 +312,11 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         CliClock.OnSleep = [&](std::uint32_t Now) {
             CliBox.Step(Now);
             if (!Install(Now))
-                TTerminalFrontEnd::Interrupted = true;
+                SetInterrupted(true);
         };
         Series.Run([&](const TSetupRecord& Record) { EXPECT_TRUE(CliReportFile.Append(Record)); },
                    [](const std::string&) {});
-        TTerminalFrontEnd::Interrupted = false;
+        SetInterrupted(false);
         Session.ClosePort();
     }
     EXPECT_EQ(Unplaced(FileLines(CliReport)), Unplaced(Lines));

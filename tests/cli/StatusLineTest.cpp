@@ -10,6 +10,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
+#include "tests/support/TTestRules.h"
 #include "text/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,6 @@ struct TRun {
 // With a `Name`, the port is opened by that name: a link to the detector's.
 TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
              const std::string& Name = "") {
-    UpdateFilter();
     TSimulatedDetector Sim(Options);
     EXPECT_TRUE(Sim.Start());
     const TTempDir Links("status-line");
@@ -97,7 +97,7 @@ TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
         FrontEnd.ShowWaitsOn(std::move(Columns));
         TFakeClock Clock;
         TCOMPort Port;
-        TDetectorLine Session(FrontEnd, Clock, Port, Filter, false);
+        TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
         ConnectOnTerminal(Session, PortName, FrontEnd);
         Session.Disconnect();
     }

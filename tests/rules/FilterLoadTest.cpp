@@ -133,15 +133,6 @@ TEST_F(FilterLoad, badNumberStopsTheParseAndKeepsWhatCameBefore) {
     EXPECT_FALSE(F.CheckLoop("A.002")); // the lists loaded before are gone
 }
 
-TEST_F(FilterLoad, globalFilterAndFreeFunctions) {
-    Filter.SetRulesPath(Write("global.ini", Cp1251Rules));
-    UpdateFilter();
-    EXPECT_TRUE(CheckLoop("A.001"));
-    EXPECT_FALSE(CheckTamper("A.001"));
-    EXPECT_TRUE(CheckTamper("B.003"));
-    Filter.SetRulesPath("");
-}
-
 TEST(FilterDefault, looksBesideTheExecutableElseUsesTheBuiltInText) {
     TFilter F;
     const fs::path Expected = fs::path(DS_TEST_BIN_DIR) / "settings.ini";
