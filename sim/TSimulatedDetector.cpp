@@ -20,7 +20,7 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TSteady = std::chrono::steady_clock;
 
 // Longest single wait inside the thread.
 constexpr int PollSliceMs = 10;
@@ -195,10 +195,10 @@ void TSimulatedDetector::TakeInput() {
 }
 
 bool TSimulatedDetector::Pause(unsigned Ms) {
-    const auto Deadline = TClock::now() + std::chrono::milliseconds(Ms);
+    const auto Deadline = TSteady::now() + std::chrono::milliseconds(Ms);
     while (!FStop) {
         const auto Left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TSteady::now()).count();
         if (Left <= 0) {
             return true;
         }
@@ -283,13 +283,13 @@ void TSimulatedDetector::Answer(const std::string& Command) {
 
 void TSimulatedDetector::Send(const std::string& Bytes) {
     std::size_t Done = 0;
-    auto LastProgress = TClock::now();
+    auto LastProgress = TSteady::now();
     while (Done < Bytes.size() && !FStop) {
         const std::size_t Size = std::min(FloodChunk, Bytes.size() - Done);
         const ssize_t Wrote = write(FMaster, Bytes.data() + Done, Size);
         if (Wrote > 0) {
             Done += static_cast<std::size_t>(Wrote);
-            LastProgress = TClock::now();
+            LastProgress = TSteady::now();
             continue;
         }
         if (Wrote < 0 && errno != EAGAIN && errno != EINTR) {
@@ -297,7 +297,7 @@ void TSimulatedDetector::Send(const std::string& Bytes) {
         }
         // The pty's buffer is full: nobody reads the port. Keep taking
         // commands in while waiting, and give up when it stays full.
-        if (TClock::now() - LastProgress > FloodStallLimit) {
+        if (TSteady::now() - LastProgress > FloodStallLimit) {
             return;
         }
         pollfd Wait{FMaster, POLLIN, 0};
