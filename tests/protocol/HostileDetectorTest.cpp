@@ -336,7 +336,7 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
     Before = Clock.Slept();
     Controller->ChooseMode(TSetting::Loop, Closed);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
-    EXPECT_LT(Clock.Slept() - Before, SettleTime + PollSpacing);
+    EXPECT_LT(Clock.Slept() - Before, 1300u); // the 1.2 s settle and a poll
 
     ExpectUsableAfterwards();
 }
@@ -422,8 +422,8 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
         EXPECT_EQ(Script.Commands(), (Strings{"+v", "+v", "+ms"}));
         EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "<< +v", "TQH3.001.007", "OK", "TQH3.001.007",
                                          "OK", "<< +ms", "00", "OK"}));
-        EXPECT_LT(Clock.Slept() - Before,
-                  ReplyTimeout + SettleTime + SettleQuiet + 8 * PollSpacing);
+        // A wait, the settle of 1.2 s and 0.2 s of quiet, and a few polls.
+        EXPECT_LT(Clock.Slept() - Before, 7200u);
         ExpectUsableAfterwards();
     }
 }
