@@ -528,19 +528,29 @@ TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
     }
 }
 
-// Connect locks the port controls before it opens the port; disconnect
-// locks them before it closes the port, then locks the setting groups and
+// Connect locks the port controls before it opens the port, and sets the
+// setting groups from the capability check before it reads a mode (in
+// normal mode the tamper's is locked first); disconnect locks the port
+// controls before it closes the port, then locks the setting groups and
 // unlocks the port controls.
 TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
-    Start(Firmware("TQH3.001.007"));
-    Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
-    Controller->ConnectButtonClick();
-    EXPECT_EQ(FrontEnd.Events,
-              (Strings{"lock ports", "open", "write +v", "write +ms", "connected"}));
+    for (const bool Admin : {false, true}) {
+        SCOPED_TRACE(Admin);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware("TQH3.001.007"), Admin);
+        Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
+        Controller->ConnectButtonClick();
+        EXPECT_EQ(FrontEnd.Events,
+                  Admin ? (Strings{"lock ports", "open", "write +v", "unlock loop", "unlock tamper",
+                                   "write +ms", "write +mt", "connected"})
+                        : (Strings{"lock ports", "open", "write +v", "lock tamper", "unlock loop",
+                                   "write +ms", "connected"}));
 
-    FrontEnd.Events.clear();
-    Controller->ConnectButtonClick();
-    EXPECT_EQ(FrontEnd.Events, (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
+        FrontEnd.Events.clear();
+        Controller->ConnectButtonClick();
+        EXPECT_EQ(FrontEnd.Events,
+                  (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
+    }
 }
 
 // The system refuses to close the port: the session stays connected. After

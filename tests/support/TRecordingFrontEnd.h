@@ -38,6 +38,8 @@ public:
         ConnectEnabled = true;
     }
     void LockSettingGroup(TSetting Setting, bool Lock) override {
+        Events.push_back(std::string(Lock ? "lock " : "unlock ") +
+                         (Setting == TSetting::Loop ? "loop" : "tamper"));
         (Setting == TSetting::Loop ? LoopEnabled : TamperEnabled) = !Lock;
     }
     void LockSettingControls(bool Lock) override {
