@@ -18,7 +18,6 @@
 #include "protocol/TLineHost.h"
 #include "protocol/TReplyBuffer.h"
 #include "protocol/TSetting.h"
-#include "protocol/TSetupExchange.h"
 #include "serial/TPort.h"
 
 #include <cstddef>

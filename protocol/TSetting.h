@@ -6,6 +6,7 @@
 #include "protocol/TContactMode.h"
 #include "rules/FilterUnit.h"
 
+#include <optional>
 #include <string>
 
 enum class TSetting {
@@ -45,3 +46,7 @@ template <class T> struct TPerSetting {
         return Setting == TSetting::Loop ? Loop : Tamper;
     }
 };
+
+// A mode for each setting: those a read named outright (StatedMode), empty
+// where the mode was not read or its reply named none.
+using TStatedModes = TPerSetting<std::optional<TContactMode>>;

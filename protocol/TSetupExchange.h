@@ -7,12 +7,6 @@
 #include "protocol/TContactMode.h"
 #include "protocol/TSetting.h"
 
-#include <optional>
-
-// The modes a read-back named outright (StatedMode); empty where the mode
-// was not read, or its reply named none.
-using TStatedModes = TPerSetting<std::optional<TContactMode>>;
-
 class TSetupExchange {
 public:
     virtual ~TSetupExchange() = default;
