@@ -6,15 +6,6 @@
 
 namespace {
 
-// Where the rules are read from when --rules names no file.
-std::string RulesPlaces() {
-    std::string Text = "Без --rules правила читаются из первого из этих файлов, что есть:\n";
-    for (const std::string& File : DefaultRulesFiles()) {
-        Text += "  " + File + "\n";
-    }
-    return Text + "а если нет ни одного, берутся встроенные в программу.\n";
-}
-
 const char* const RulesOption = "      --rules ФАЙЛ    правила прошивок из ФАЙЛА\n";
 const char* const JsonOption = "      --json          вывод одним документом JSON\n";
 const char* const QuietOption = "  -q, --quiet         только результат и ошибки\n";
@@ -47,7 +38,7 @@ std::string RulesHelp() {
                        "\n"
                        "Выводит правила прошивок, как они загружены: после [LOOP] прошивки,\n"
                        "у которых можно настроить внешний шлейф, после [TAMPER] — тампер.\n") +
-           "\n" + RulesPlaces() + "\n" + RulesOption + HelpOption;
+           "\n" + DefaultRulesFilesText() + "\n" + RulesOption + HelpOption;
 }
 
 std::string CheckHelp() {

@@ -278,6 +278,13 @@ std::vector<std::string> DefaultRulesFiles() {
     return Files;
 }
 
+std::string DefaultRulesFilesText() {
+    std::string Text = "Без --rules правила читаются из первого из этих файлов, что есть:\n";
+    for (const std::string& File : DefaultRulesFiles())
+        Text += "  " + File + "\n";
+    return Text + "а если нет ни одного, берутся встроенные в программу.\n";
+}
+
 std::string ChooseRulesFile(const std::vector<std::string>& Files) {
     for (const std::string& File : Files) {
         std::error_code Code;

@@ -152,6 +152,8 @@ public:
 // "settings.ini" beside the running executable, then the site's rules file
 // (SiteRules.h: /etc/detector-setup/settings.ini on Linux, none on Windows).
 std::vector<std::string> DefaultRulesFiles();
+// DefaultRulesFiles for people: the files one a line, as a help shows them.
+std::string DefaultRulesFilesText();
 // The first of `Files` that is there as a file (a missing one, or a folder
 // of that name, is passed over; one that cannot be looked at is not); else
 // the first of them, which LoadFilter then finds missing; empty for none.
