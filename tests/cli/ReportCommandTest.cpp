@@ -163,7 +163,8 @@ TEST(ReportCommand, aMissingFileOrAMisusedOptionIsStatusTwo) {
         {{"report", (Dir.Path() / "missing.jsonl").string()}, "Не удалось прочитать файл отчёта "},
         {{"report"}, "Укажите один файл отчёта (см. detector-setup-cli --help)\n"},
         {{"report", Path, Path}, "Укажите один файл отчёта (см. detector-setup-cli --help)\n"},
-        {{"report", Path, "--csv", "--csv"}, "Параметр --csv указан дважды (см. detector-setup-cli --help)\n"},
+        {{"report", Path, "--csv", "--csv"},
+         "Параметр --csv указан дважды (см. detector-setup-cli --help)\n"},
         {{"report", Path, "--json"}, "--json относится к командам"},
         {{"ports", "--csv"}, "--csv относится к команде report (см. detector-setup-cli --help)\n"},
     };
