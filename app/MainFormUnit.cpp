@@ -7,8 +7,8 @@
 #include "app/TPortSelector.h"
 #include "app/TQtTexts.h"
 #include "app/TabStops.h"
+#include "app/WindowArguments.h"
 #include "app/WindowLook.h"
-#include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
@@ -47,8 +47,6 @@ constexpr int LeftGroupWidth = LaidOut("GroupBox1").Width;
 constexpr int BottomGroupHeight = LaidOut("GroupBox3").Height;
 constexpr int LogLeft = LaidOut("Log").Left;
 constexpr int LogTop = LaidOut("Log").Top;
-
-const char* const PortOption = "--port=";
 
 } // namespace
 
@@ -168,20 +166,10 @@ void TMainForm::DescribeConnection() {
 }
 
 void TMainForm::FormCreate(const QStringList& Arguments) {
-    FAdminMode = false;
-    FExtraPorts.clear();
+    const TWindowArguments Asked = ReadWindowArguments(Arguments);
+    FAdminMode = Asked.Admin;
+    FExtraPorts = Asked.Ports;
     FArguments = Arguments;
-    for (qsizetype I = 1; I < Arguments.size(); ++I) {
-        const QString& Argument = Arguments[I];
-        if (IsAdminArgument(Argument.toStdString(), AdminWord()))
-            FAdminMode = true;
-        if (Argument.startsWith(QLatin1String(PortOption))) {
-            const QString Name =
-                Argument.mid(qsizetype(std::char_traits<char>::length(PortOption)));
-            if (!Name.isEmpty())
-                FExtraPorts.push_back(Name.toStdString());
-        }
-    }
     FAutoScroll = true;
     FController.reset();
     FLine = std::make_unique<TDetectorLine>(*this, FClock, FSerialPort, FRules, FAdminMode);

@@ -5,8 +5,8 @@
 #include "app/TQtTexts.h"
 #include "app/TResultSound.h"
 #include "app/TSeriesPdf.h"
+#include "app/WindowArguments.h"
 #include "app/WindowLook.h"
-#include "protocol/AdminWord.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TDetectorLine.h"
@@ -49,8 +49,6 @@ std::function<bool(QString&, QString&)> TSeriesForm::HeadingHook;
 std::function<void(QObject*, QAccessible::Event)> TSeriesForm::AccessibleEventHook;
 
 namespace {
-
-const char* const PortOption = "--port=";
 
 QStringList QtStrings(const std::vector<std::string>& Texts) {
     QStringList Strings;
@@ -119,17 +117,9 @@ TSeriesForm::TSeriesForm(const QStringList& Arguments, TFilter& Rules, TClock* C
 TSeriesForm::~TSeriesForm() = default;
 
 void TSeriesForm::ReadArguments(const QStringList& Arguments) {
-    for (qsizetype I = 1; I < Arguments.size(); ++I) {
-        const QString& Argument = Arguments[I];
-        if (IsAdminArgument(Argument.toStdString(), AdminWord()))
-            FAdminMode = true;
-        if (Argument.startsWith(QLatin1String(PortOption))) {
-            const QString Name =
-                Argument.mid(qsizetype(std::char_traits<char>::length(PortOption)));
-            if (!Name.isEmpty())
-                FExtraPorts.push_back(Name.toStdString());
-        }
-    }
+    const TWindowArguments Asked = ReadWindowArguments(Arguments);
+    FAdminMode = Asked.Admin;
+    FExtraPorts = Asked.Ports;
 }
 
 void TSeriesForm::CreateControls() {

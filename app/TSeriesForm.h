@@ -48,7 +48,7 @@ public:
     enum class TStatusKind { Idle, Waiting, Working, Done, Failed, Warning };
 
     // `Arguments` is the command line with the program's path first (the
-    // administrator word and --port=NAME as in the main window). Waits use
+    // administrator word and --port as in the main window: WindowArguments). Waits use
     // `Clock`, or the system's clock when it is null.
     // The firmware rules are `Rules`, loaded again when the window is first
     // shown.

@@ -69,10 +69,6 @@ const char* StatusName(TScanStatus Status) {
     return "open-failed";
 }
 
-const char* YesNo(bool Value) {
-    return Value ? "yes" : "no";
-}
-
 // Probes one port. False, with nothing of `Result` touched, when `GiveBack`
 // and the port could not be opened for want of a file descriptor: it is to
 // be probed again once fewer ports are open at once.
@@ -211,6 +207,10 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, const 
     return Results;
 }
 
+const char* SettingAllowedText(bool Allowed) {
+    return Allowed ? "можно настроить" : "нельзя настроить";
+}
+
 std::string ScanResultText(const TScanResult& R) {
     std::string Text = R.Port;
     if (!R.Description.empty()) {
@@ -219,7 +219,8 @@ std::string ScanResultText(const TScanResult& R) {
     Text += ": ";
     switch (R.Status) {
     case TScanStatus::Detector:
-        return Text + R.Firmware + ", loop: " + YesNo(R.Loop) + ", tamper: " + YesNo(R.Tamper);
+        return Text + R.Firmware + ", loop: " + SettingAllowedText(R.Loop) +
+               ", tamper: " + SettingAllowedText(R.Tamper);
     case TScanStatus::NotSupported:
         return Text + R.Firmware + ", прибор не поддерживается";
     case TScanStatus::UnknownVersion:

@@ -57,8 +57,13 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, const 
                                    bool AdminMode, bool Verbose,
                                    const TClockFactory& MakeClock = {});
 
-// "COM5 (USB-SERIAL CH340 (COM5)): TQH3.001.007, loop: yes, tamper: no".
+// "COM5 (USB-SERIAL CH340 (COM5)): TQH3.001.007, loop: можно настроить,
+// tamper: нельзя настроить".
 std::string ScanResultText(const TScanResult& Result);
+
+// Whether the rules let a setting be made, in words that are no mode ("no"
+// would read as normally open): "можно настроить" or "нельзя настроить".
+const char* SettingAllowedText(bool Allowed);
 nlohmann::ordered_json ScanResultJson(const TScanResult& Result);
 
 // The whole command: 0 when a served detector was found, 1 when none was.

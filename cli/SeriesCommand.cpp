@@ -6,7 +6,9 @@
 #include "protocol/TClock.h"
 #include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
+#include "report/JsonLine.h"
 #include "report/SetupRecordText.h"
+#include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
@@ -27,8 +29,10 @@ std::string SeriesLine(const TSetupRecord& Record) {
 }
 
 int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetupRequest& Request,
-                     bool AdminMode, bool Verbose, TSetupReport& Report, std::ostream& Out,
+                     const TSeriesCommandOptions& Options, TSetupReport& Report, std::ostream& Out,
                      std::ostream& Err) {
+    const bool AdminMode = Options.Admin;
+    const bool Verbose = Options.Verbose;
     // Ctrl+C ends the series: the port is closed and the summary printed.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
@@ -37,8 +41,10 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
     TDetectorLine Session(FrontEnd, Clock, SerialPort, Rules, AdminMode);
     TSeriesSetup Series(Session, FrontEnd, Port, Request);
 
-    Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
-    Err.flush();
+    if (!Options.Quiet) {
+        Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
+        Err.flush();
+    }
     bool ReportFailed = false;
     Series.Run(
         [&](const TSetupRecord& Record) {
@@ -48,7 +54,11 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
                 Err.flush();
                 ReportFailed = true;
             }
-            Out << TerminalText(SeriesLine(Record)) << '\n';
+            if (Options.Json) {
+                Out << JsonLine(SetupRecordJson(Record)) << '\n';
+            } else {
+                Out << TerminalText(SeriesLine(Record)) << '\n';
+            }
             Out.flush();
         },
         [&](const std::string& Notice) {
@@ -61,9 +71,11 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
         return 1;
     }
 
-    Out << "Итого: настроено " << Series.Set() << ", с ошибкой " << Series.Failed() << ", отказано "
-        << Series.Refused() << '\n';
-    Out.flush();
+    // Under --json standard output holds records only.
+    std::ostream& Totals = Options.Json ? Err : Out;
+    Totals << "Итого: настроено " << Series.Set() << ", с ошибкой " << Series.Failed()
+           << ", отказано " << Series.Refused() << '\n';
+    Totals.flush();
     ForgetInterrupt();
     return Series.Failed() == 0 && !ReportFailed ? 0 : 1;
 }

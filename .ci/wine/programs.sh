@@ -124,7 +124,7 @@ console_text=$(LC_ALL=C sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r*$//' -e 's
 if grep -qxF 'Не могу открыть порт COM99.' <<<"$console_text" &&
         tr -d '\n' <<<"$console_text" | grep -qF "Не могу открыть порт $long_name." &&
         grep -qxF "detector-setup-cli $program_version" <<<"$console_text" &&
-        grep -qxF 'Использование:' <<<"$console_text"; then
+        grep -qxF 'Использование: detector-setup-cli КОМАНДА [ПАРАМЕТРЫ]' <<<"$console_text"; then
     pass "console: Cyrillic as written (a message of 2,500 letters too), --version and /? print" \
          "detector-setup-cli $program_version"
 else

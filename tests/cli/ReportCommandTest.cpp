@@ -161,11 +161,12 @@ TEST(ReportCommand, aMissingFileOrAMisusedOptionIsStatusTwo) {
         const char* Error; // the start of stderr
     } Cases[] = {
         {{"report", (Dir.Path() / "missing.jsonl").string()}, "Не удалось прочитать файл отчёта "},
-        {{"report"}, "Укажите один файл отчёта\n"},
-        {{"report", Path, Path}, "Укажите один файл отчёта\n"},
-        {{"report", Path, "--csv", "--csv"}, "Параметр --csv указан дважды\n"},
+        {{"report"}, "Укажите один файл отчёта (см. detector-setup-cli --help)\n"},
+        {{"report", Path, Path}, "Укажите один файл отчёта (см. detector-setup-cli --help)\n"},
+        {{"report", Path, "--csv", "--csv"},
+         "Параметр --csv указан дважды (см. detector-setup-cli --help)\n"},
         {{"report", Path, "--json"}, "--json относится к командам"},
-        {{"ports", "--csv"}, "--csv относится к команде report\n"},
+        {{"ports", "--csv"}, "--csv относится к команде report (см. detector-setup-cli --help)\n"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Arguments.back());

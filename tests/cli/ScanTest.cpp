@@ -60,7 +60,8 @@ TEST(ScanTest, eachPortSaysWhatAnswersOnItOrWhyNothingCan) {
         const char* Firmware;
         const char* Text; // what the line says after the port's name
     } Expected[] = {
-        {TScanStatus::Detector, "TQH3.001.007", ": TQH3.001.007, loop: yes, tamper: no"},
+        {TScanStatus::Detector, "TQH3.001.007",
+         ": TQH3.001.007, loop: можно настроить, tamper: нельзя настроить"},
         {TScanStatus::UnknownVersion, "",
          ": версия прибора не поддерживается (ответ: TPB3.005.011)"},
         {TScanStatus::NotSupported, "TQH3.001.005", ": TQH3.001.005, прибор не поддерживается"},
@@ -151,7 +152,7 @@ TEST(ScanTest, aDescriptorLimitLetsFewerProbeAtOnceAndMissesNoPort) {
         EXPECT_EQ(ScanResultText(Results[I]), Ports[I] + ": нет ответа");
     }
     EXPECT_EQ(ScanResultText(Results.back()),
-              Sim.PortPath() + ": TQH3.001.007, loop: yes, tamper: no");
+              Sim.PortPath() + ": TQH3.001.007, loop: можно настроить, tamper: нельзя настроить");
     EXPECT_EQ(Sim.Commands(), std::vector<std::string>{"+v"});
 }
 
