@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <memory>
 
 std::function<QString(const QString&, const QString&)> TSeriesForm::SaveFileHook;
@@ -402,15 +403,32 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
                        TStatusKind::Working);
         }
     });
+    // Another program appending to the report: the window stays live
+    // meanwhile and, past a moment, says what it waits for; closing it
+    // gives the record up.
+    const auto WaitFrom = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    Report.SetWaitHook([this, WaitFrom] {
+        const auto Now = std::chrono::steady_clock::now();
+        if (!*WaitFrom)
+            *WaitFrom = Now;
+        else if (Now - **WaitFrom > std::chrono::milliseconds(300) &&
+                 FStatusKind != TStatusKind::Warning)
+            ShowStatus(QStringLiteral("Жду файл отчёта: в него пишет другая программа…"),
+                       TStatusKind::Warning);
+        ProcessMessages();
+        return !FClosed;
+    });
     Series.Run(
         [&](const TSetupRecord& Record) {
             // On record before it is shown, as on the command line.
+            WaitFrom->reset();
             const bool Kept = Report.Append(Record);
             AddRecord(Record);
             if (!Kept && StopReason.isEmpty()) {
                 StopReason = QStringLiteral("Не удалось записать отчёт в файл %1. Серия "
                                             "остановлена: последний датчик в отчёт не попал.")
                                  .arg(Path);
+                StopDetail = QString::fromStdString(Report.Error());
                 FStopAsked = true;
             }
         },

@@ -10,6 +10,19 @@
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
+namespace {
+
+// The terminal's front end, which the series also leaves when its report
+// can no longer be written.
+class TSeriesFrontEnd : public TTerminalFrontEnd {
+public:
+    using TTerminalFrontEnd::TTerminalFrontEnd;
+    bool Terminated() override { return Stopped || TTerminalFrontEnd::Terminated(); }
+    bool Stopped = false;
+};
+
+} // namespace
+
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
     std::string Line = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
@@ -30,7 +43,7 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
                      bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err) {
     // Ctrl+C ends the series: the port is closed and the summary printed.
     TInterruptScope Interrupts;
-    TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
+    TSeriesFrontEnd FrontEnd(Port, Verbose, Err);
     TSystemClock Clock;
     TCOMPort SerialPort;
     TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
@@ -38,14 +51,20 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
 
     Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
     Err.flush();
+    // A signal ends a wait for another program's append at once; the
+    // record is then not written, and that is said.
+    Report.SetWaitHook([] { return !TTerminalFrontEnd::Interrupted; });
     bool ReportFailed = false;
     Series.Run(
         [&](const TSetupRecord& Record) {
             // The report first: a line on the screen is already on record.
+            // A series whose records can no longer be kept stops.
             if (Report.IsOpen() && !Report.Append(Record)) {
-                Err << "Не удалось записать отчёт.\n";
+                Err << "Не удалось записать отчёт.\nПричина: " << Report.Error()
+                    << ". Серия остановлена; этот датчик в отчёт не попал.\n";
                 Err.flush();
                 ReportFailed = true;
+                FrontEnd.Stopped = true;
             }
             Out << TerminalText(SeriesLine(Record)) << '\n';
             Out.flush();

@@ -80,7 +80,7 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
     if (Report.Append(Record)) {
         return true;
     }
-    std::cerr << "Не удалось записать отчёт.\n";
+    std::cerr << "Не удалось записать отчёт.\nПричина: " << Report.Error() << ".\n";
     return false;
 }
 
@@ -90,6 +90,8 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
+    // ... and a wait for another program's append to the report.
+    Report.SetWaitHook([] { return !TTerminalFrontEnd::Interrupted; });
     // A long wait shows on the terminal; --verbose prints the log instead,
     // and a document is read by a program.
     if (!O.Verbose && !O.Json) {

@@ -3,9 +3,9 @@
 #include "report/JsonLine.h"
 #include "report/ReportFile.h"
 #include "report/SetupRecordText.h"
+#include "text/SystemErrorText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -36,15 +36,17 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
     }
     if (FFile != nullptr) {
         std::fclose(FFile);
+        FFile = nullptr;
     }
     // A last line without its line end (cut short by a power failure, or
     // saved so by an editor) is ended by each append, under its lock.
     errno = 0;
     FFile = OpenAppendFile(Path);
     if (FFile == nullptr) {
-        Error = errno != 0 ? std::strerror(errno) : "не открывается";
+        Error = SystemErrorText(errno);
         return false;
     }
+    FPath = Path;
     return true;
 }
 
@@ -56,7 +58,25 @@ TSetupReport::~TSetupReport() {
 
 bool TSetupReport::Append(const TSetupRecord& Record) {
     if (FFile == nullptr) {
+        FError = "файл отчёта не открыт";
         return false;
     }
-    return AppendToFile(FFile, JsonLine(SetupRecordJson(Record)) + "\n");
+    const char* const Gone =
+        "файл отчёта удалён, переименован или заменён другим файлом, пока шла серия";
+    if (!IsFileAtPath(FFile, FPath)) {
+        FError = Gone;
+        return false;
+    }
+    if (!AppendToFile(FFile, JsonLine(SetupRecordJson(Record)) + "\n", FKeepWaiting)) {
+        FError = errno == EWOULDBLOCK ? "файл отчёта занят: другая программа не закончила запись"
+                 : errno == EINTR     ? "запись прервана"
+                                      : SystemErrorText(errno);
+        return false;
+    }
+    // Gone while the record went in: it is in a file nobody can see.
+    if (!IsFileAtPath(FFile, FPath)) {
+        FError = Gone;
+        return false;
+    }
+    return true;
 }

@@ -36,11 +36,15 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -508,6 +512,77 @@ TEST_F(SeriesFormTest, aReportThatStopsTakingRecordsStopsTheSeries) {
     EXPECT_EQ(F.Table->rowCount(), 1);
     EXPECT_EQ(F.StatusKind(), TSeriesForm::TStatusKind::Failed);
     EXPECT_EQ(FileLines(Report), (Strings{Before.substr(0, Before.size() - 1)}));
+}
+
+// A copy of the report moved over it while the series runs: the next record
+// does not go into the file that is no longer at the path; the series stops,
+// and the box names the file and why.
+TEST_F(SeriesFormTest, aReportReplacedDuringTheSeriesStopsItWithTheReason) {
+    TPtyBoxLine BoxLine;
+    TDetectorBox Box(BoxLine);
+    ASSERT_TRUE(BoxLine.Open());
+    TSeriesForm& F = Open(BoxLine.PortPath());
+    auto Install = Installer(
+        Box, {{Detector("TQH3.001.007")}, {Detector("TQH3.001.010")}, {Detector("TQH3.001.007")}});
+    bool Replaced = false;
+    Clock.OnSleep = [&](std::uint32_t Now) {
+        Box.Step(Now);
+        if (!Replaced && FileLines(Report).size() == 1) {
+            Replaced = true;
+            std::filesystem::copy_file(Report, Report + ".copy");
+            std::filesystem::rename(Report + ".copy", Report);
+        }
+        if (!Install(Now))
+            F.StopButton->click();
+    };
+    F.StartButton->click();
+    Clock.OnSleep = nullptr;
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0], QStringLiteral("Ошибка|Не удалось записать отчёт в файл %1. Серия "
+                                       "остановлена: последний датчик в отчёт не попал.|файл "
+                                       "отчёта удалён, переименован или заменён другим файлом, "
+                                       "пока шла серия")
+                            .arg(QString::fromStdString(Report)));
+    EXPECT_EQ(F.Table->rowCount(), 2);
+    EXPECT_EQ(FileLines(Report).size(), 1u);
+}
+
+// Another program appending to the report holds its lock: the window stays
+// live while the record waits, says what it waits for, and the record goes
+// in once the lock is let go.
+TEST_F(SeriesFormTest, aRecordWaitingForTheReportsLockKeepsTheWindowLive) {
+    std::ofstream(Report, std::ios::binary) << "";
+    const int Other = open(Report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    TPtyBoxLine BoxLine;
+    TDetectorBox Box(BoxLine);
+    ASSERT_TRUE(BoxLine.Open());
+    TSeriesForm& F = Open(BoxLine.PortPath());
+    auto Install = Installer(Box, {{Detector("TQH3.001.007")}});
+    Clock.OnSleep = [&](std::uint32_t Now) {
+        Box.Step(Now);
+        if (!Install(Now))
+            F.StopButton->click();
+    };
+    // Events the window handles during the wait, the lock let go by one.
+    QString SaidWhileWaiting;
+    QTimer Watch;
+    Watch.setInterval(50);
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (F.StatusLine->text().startsWith(QStringLiteral("Жду файл отчёта"))) {
+            SaidWhileWaiting = F.StatusLine->text();
+            flock(Other, LOCK_UN);
+            Watch.stop();
+        }
+    });
+    Watch.start();
+    F.StartButton->click();
+    Clock.OnSleep = nullptr;
+    close(Other);
+    EXPECT_EQ(SaidWhileWaiting, QStringLiteral("Жду файл отчёта: в него пишет другая программа…"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_EQ(FileLines(Report).size(), 1u);
 }
 
 // A port another program holds: the series ends before it begins, and the
