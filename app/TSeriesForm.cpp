@@ -5,6 +5,7 @@
 #include "app/TQtTexts.h"
 #include "app/TResultSound.h"
 #include "app/TSeriesPdf.h"
+#include "app/UserHome.h"
 #include "app/WindowLook.h"
 #include "protocol/AdminWord.h"
 #include "protocol/OpenFailureText.h"
@@ -99,6 +100,17 @@ QGroupBox* ModeGroup(const QString& Title, QRadioButton*& Closed, QRadioButton*&
     Closed->setProperty("Tag", 1);
     Open->setProperty("Tag", 0);
     return Group;
+}
+
+// The user's documents folder, where reports go unless the user says
+// otherwise; empty when the user has no home.
+QString DocumentsFolder() {
+    SettleUserHome();
+    const QString Home = UserHomeFolder();
+    if (Home.isEmpty())
+        return {};
+    const QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return Folder.isEmpty() ? Home : Folder;
 }
 
 std::optional<TContactMode> ChosenMode(const QRadioButton* Closed, const QRadioButton* Open) {
@@ -296,9 +308,9 @@ void TSeriesForm::RefreshPorts() {
 }
 
 QString TSeriesForm::DefaultReportPath(const QDate& Day) {
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString Folder = DocumentsFolder();
     if (Folder.isEmpty())
-        Folder = QDir::homePath();
+        return {};
     return QDir::toNativeSeparators(
         QDir(Folder).filePath(QStringLiteral("detector-setup-report-%1.jsonl")
                                   .arg(Day.toString(QStringLiteral("yyyy-MM-dd")))));
@@ -367,6 +379,12 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     if (!FReportChosen) {
         const QSignalBlocker Blocker(ReportEdit);
         ReportEdit->setText(DefaultReportPath(QDate::currentDate()));
+    }
+    // No home to keep it in: the user says where.
+    if (ReportPath().isEmpty()) {
+        ReportButtonClick();
+        if (ReportPath().isEmpty())
+            return;
     }
     const QString Path = ReportPath();
     // The report first: a series whose results cannot be kept does not
@@ -605,9 +623,9 @@ void TSeriesForm::SavePdfButtonClick() {
         Site = SiteEdit->text().trimmed();
         Customer = CustomerEdit->text().trimmed();
     }
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString Folder = DocumentsFolder();
     if (Folder.isEmpty() || !QDir(Folder).exists())
-        Folder = QDir::homePath();
+        Folder = UserHomeFolder();
     const QString Suggested = QDir(Folder).filePath(
         QStringLiteral("detector-setup-report-%1.pdf")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm"))));

@@ -42,6 +42,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -712,6 +713,27 @@ TEST_F(SeriesFormTest, tabReachesEveryControl) {
             << Control->metaObject()->className() << " " << Control->accessibleName().toStdString();
     EXPECT_EQ(F.StatusLine->accessibleName(), F.StatusLine->text());
     EXPECT_EQ(F.Table->accessibleName(), QStringLiteral("Настроенные датчики"));
+}
+
+// With HOME empty or unset (a service, "env -i") the report still goes to
+// the user's own folder, as the user database names it, and never to the
+// root of the file system.
+TEST(SeriesReportFile, withoutHomeTheUserDatabaseNamesTheFolder) {
+    const passwd* Entry = getpwuid(getuid());
+    ASSERT_NE(Entry, nullptr);
+    const QString Home = QString::fromLocal8Bit(Entry->pw_dir);
+    const QByteArray Was = qgetenv("HOME");
+    for (const bool Unset : {true, false}) {
+        SCOPED_TRACE(Unset ? "unset" : "empty");
+        if (Unset)
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", "");
+        const QString Path = TSeriesForm::DefaultReportPath(QDate(2026, 5, 4));
+        EXPECT_TRUE(Path.startsWith(Home + QLatin1Char('/'))) << Path.toStdString();
+        EXPECT_FALSE(Path.startsWith(QStringLiteral("/Documents"))) << Path.toStdString();
+    }
+    qputenv("HOME", Was);
 }
 
 } // namespace
