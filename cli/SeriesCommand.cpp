@@ -54,6 +54,7 @@ int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool
     // A signal ends a wait for another program's append at once; the
     // record is then not written, and that is said.
     Report.SetWaitHook([] { return !TTerminalFrontEnd::Interrupted; });
+    Report.SetRequest(Request);
     bool ReportFailed = false;
     Series.Run(
         [&](const TSetupRecord& Record) {

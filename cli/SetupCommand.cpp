@@ -92,6 +92,9 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
     // ... and a wait for another program's append to the report.
     Report.SetWaitHook([] { return !TTerminalFrontEnd::Interrupted; });
+    if (O.Set) {
+        Report.SetRequest(O.Request);
+    }
     // A long wait shows on the terminal; --verbose prints the log instead,
     // and a document is read by a program.
     if (!O.Verbose && !O.Json) {

@@ -118,6 +118,8 @@ bool TReportTable::AddRecord(const nlohmann::json& Record, int LineNumber) {
     Row.Tamper = Field(Record, "tamper");
     Row.Result = Field(Record, "result");
     Row.Reason = Field(Record, "reason");
+    Row.AskedLoop = Field(Record, "asked_loop");
+    Row.AskedTamper = Field(Record, "asked_tamper");
     ++FTotals.Records;
     if (Row.Result == "ok") {
         ++FTotals.Set;

@@ -27,6 +27,8 @@ struct TReportRow {
     std::string Tamper;
     std::string Result;
     std::string Reason;
+    std::string AskedLoop; // "nc", "no"; empty when not asked or not known
+    std::string AskedTamper;
 };
 
 struct TReportTotals {

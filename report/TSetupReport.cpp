@@ -9,7 +9,15 @@
 #include <filesystem>
 #include <system_error>
 
-nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
+namespace {
+
+const char* AskedText(TContactMode Mode) {
+    return Mode == TContactMode::NormallyClosed ? "nc" : "no";
+}
+
+} // namespace
+
+nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record, const TSetupRequest& Asked) {
     nlohmann::ordered_json Json = {
         {"time", Record.Time},
         {"port", Record.Port},
@@ -20,6 +28,12 @@ nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
     };
     if (!Record.Reason.empty()) {
         Json["reason"] = Record.Reason;
+    }
+    if (Asked.Loop) {
+        Json["asked_loop"] = AskedText(*Asked.Loop);
+    }
+    if (Asked.Tamper) {
+        Json["asked_tamper"] = AskedText(*Asked.Tamper);
     }
     return Json;
 }
@@ -67,7 +81,7 @@ bool TSetupReport::Append(const TSetupRecord& Record) {
         FError = Gone;
         return false;
     }
-    if (!AppendToFile(FFile, JsonLine(SetupRecordJson(Record)) + "\n", FKeepWaiting)) {
+    if (!AppendToFile(FFile, JsonLine(SetupRecordJson(Record, FAsked)) + "\n", FKeepWaiting)) {
         FError = errno == EWOULDBLOCK ? "файл отчёта занят: другая программа не закончила запись"
                  : errno == EINTR     ? "запись прервана"
                                       : SystemErrorText(errno);

@@ -5,6 +5,7 @@
 // leaves the file as it was), and never into another program's line.
 #pragma once
 
+#include "protocol/SetupDetector.h"
 #include "protocol/TSetupRecord.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,10 @@
 #include <functional>
 #include <string>
 
-nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record);
+// The record as one JSON object; with the settings `Asked` for, as
+// "asked_loop" and "asked_tamper" ("nc" or "no"; a setting left as it was is
+// not named).
+nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record, const TSetupRequest& Asked = {});
 
 class TSetupReport {
 public:
@@ -26,6 +30,8 @@ public:
     // with the reason in `Error`, when it cannot be opened.
     bool Open(const std::string& Path, std::string& Error);
     bool IsOpen() const { return FFile != nullptr; }
+    // What the series asks of every detector, kept in each record.
+    void SetRequest(const TSetupRequest& Asked) { FAsked = Asked; }
     // Appends the record as one line and has it written to the disk; false
     // when that failed, and then the file is as it was before, with the
     // reason in Error(). A report that is no longer the file at its path
@@ -44,4 +50,5 @@ private:
     std::string FPath;
     std::string FError;
     std::function<bool()> FKeepWaiting;
+    TSetupRequest FAsked;
 };

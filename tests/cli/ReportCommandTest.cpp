@@ -95,8 +95,9 @@ TEST(ReportCommand, csvHasAHeaderAndOneRowPerRecord) {
 // characters, a line end in a reason kept on the row, then the totals and
 // what the marks mean.
 TEST(ReportCommand, textShowsTheWindowsTableAndItsTotals) {
-    const std::string Legend = "НЗ — нормально замкнутый, НР — нормально разомкнутый, — — "
-                               "прошивка не позволяет его настраивать, ? — не известно.\n";
+    const std::string Legend = "НЗ — нормально замкнутый; НР — нормально разомкнутый; прочерк (—) "
+                               "— прошивка не позволяет менять этот режим; знак «?» — режим "
+                               "прочитать не удалось.\n";
     const struct {
         std::string Report;
         std::string Shown;
