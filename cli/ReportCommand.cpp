@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -20,8 +21,29 @@ std::string OneLine(const std::string& Text) {
     return Line;
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula
+// (a tab or a line end before one, too).
+bool LooksLikeFormula(const std::string& Field) {
+    // A lone "-" is the report's "not allowed", and no formula.
+    return !Field.empty() && Field != "-" &&
+           std::string_view("=+-@\t\r").find(Field.front()) != std::string_view::npos;
+}
+
+void WriteCsvRow(const TReportRow& Row, std::ostream& Out) {
+    Out << Row.Number << ',' << CsvField(Row.Time) << ',' << CsvField(Row.Firmware) << ','
+        << CsvField(Row.Loop) << ',' << CsvField(Row.Tamper) << ',' << CsvField(Row.Result) << ','
+        << CsvField(Row.Reason) << '\n';
+}
+
+} // namespace
+
 std::string CsvField(const std::string& Text) {
-    const std::string Field = TerminalText(Text);
+    std::string Field = TerminalText(Text);
+    // What a detector sent (its firmware) may be made to look like a
+    // formula: a leading apostrophe has every spreadsheet take it as text.
+    if (LooksLikeFormula(Field)) {
+        Field.insert(0, 1, '\'');
+    }
     if (Field.find_first_of(",\"\r\n") == std::string::npos) {
         return Field;
     }
@@ -34,8 +56,6 @@ std::string CsvField(const std::string& Text) {
     }
     return Quoted + "\"";
 }
-
-} // namespace
 
 void WriteReportText(const TReportTable& Table, std::ostream& Out) {
     const std::string Days = ReportDaysText(Table);
@@ -83,28 +103,45 @@ void WriteReportCsv(const TReportTable& Table, std::ostream& Out) {
     // Line ends as the platform writes text (CR LF on Windows).
     Out << "number,time,firmware,loop,tamper,result,reason\n";
     for (const TReportRow& Row : Table.Rows()) {
-        Out << Row.Number << ',' << CsvField(Row.Time) << ',' << CsvField(Row.Firmware) << ','
-            << CsvField(Row.Loop) << ',' << CsvField(Row.Tamper) << ',' << CsvField(Row.Result)
-            << ',' << CsvField(Row.Reason) << '\n';
+        WriteCsvRow(Row, Out);
     }
 }
 
 int RunReportCommand(const std::string& Path, bool Csv, std::ostream& Out, std::ostream& Err) {
     TReportTable Table;
     std::string Error;
+    bool HeaderWritten = false;
+    if (Csv) {
+        // Row by row as they are read, so that a report of any size takes
+        // the room of one line.
+        Table.SendRowsTo([&](const TReportRow& Row) {
+            if (!HeaderWritten) {
+                WriteReportCsv(TReportTable(), Out);
+                HeaderWritten = true;
+            }
+            WriteCsvRow(Row, Out);
+        });
+    }
     if (!ReadReportFile(Path, Table, Error)) {
+        Out.flush();
         Err << "Не удалось прочитать файл отчёта " << TerminalText(Path) << ": " << Error << '\n';
         return 2;
     }
     for (const TReportBadLine& Bad : Table.BadLines()) {
         Err << TerminalText(Path) << ", строка " << Bad.Line << ": " << Bad.Why << ", пропущена\n";
     }
+    if (Table.BadLineCount() > Table.BadLines().size()) {
+        Err << TerminalText(Path) << ": и ещё " << Table.BadLineCount() - Table.BadLines().size()
+            << " строк пропущено\n";
+    }
     Err.flush();
     if (Csv) {
-        WriteReportCsv(Table, Out);
+        if (!HeaderWritten) {
+            WriteReportCsv(Table, Out);
+        }
     } else {
         WriteReportText(Table, Out);
     }
     Out.flush();
-    return Table.BadLines().empty() ? 0 : 1;
+    return Table.BadLineCount() == 0 ? 0 : 1;
 }

@@ -12,6 +12,19 @@
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
+namespace {
+
+// The terminal's front end, which the series also leaves when its report
+// can no longer be written.
+class TSeriesFrontEnd : public TTerminalFrontEnd {
+public:
+    using TTerminalFrontEnd::TTerminalFrontEnd;
+    bool Terminated() override { return Stopped || TTerminalFrontEnd::Terminated(); }
+    bool Stopped = false;
+};
+
+} // namespace
+
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
     std::string Line = Record.Time.size() >= 19 ? Record.Time.substr(11, 8) : Record.Time;
@@ -35,7 +48,7 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
     const bool Verbose = Options.Verbose;
     // Ctrl+C ends the series: the port is closed and the summary printed.
     TInterruptScope Interrupts;
-    TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
+    TSeriesFrontEnd FrontEnd(Port, Verbose, Err);
     TSystemClock Clock;
     TCOMPort SerialPort;
     TDetectorLine Session(FrontEnd, Clock, SerialPort, Rules, AdminMode);
@@ -45,17 +58,24 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
         Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
         Err.flush();
     }
+    // A signal ends a wait for another program's append at once; the
+    // record is then not written, and that is said.
+    Report.SetWaitHook([] { return !Interrupted(); });
+    Report.SetRequest(Request);
     bool ReportFailed = false;
     Series.Run(
         [&](const TSetupRecord& Record) {
             // The report first: a line on the screen is already on record.
+            // A series whose records can no longer be kept stops.
             if (Report.IsOpen() && !Report.Append(Record)) {
-                Err << "Не удалось записать отчёт.\n";
+                Err << "Не удалось записать отчёт.\nПричина: " << Report.Error()
+                    << ". Серия остановлена; этот датчик в отчёт не попал.\n";
                 Err.flush();
                 ReportFailed = true;
+                FrontEnd.Stopped = true;
             }
             if (Options.Json) {
-                Out << JsonLine(SetupRecordJson(Record)) << '\n';
+                Out << JsonLine(SetupRecordJson(Record, Request)) << '\n';
             } else {
                 Out << TerminalText(SeriesLine(Record)) << '\n';
             }

@@ -81,7 +81,7 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
     if (Report.Append(Record)) {
         return true;
     }
-    std::cerr << "Не удалось записать отчёт.\n";
+    std::cerr << "Не удалось записать отчёт.\nПричина: " << Report.Error() << ".\n";
     return false;
 }
 
@@ -101,6 +101,11 @@ int RunSetupCommand(const TSetupCommandOptions& O, const TFilter& Rules, TSetupR
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
+    // ... and a wait for another program's append to the report.
+    Report.SetWaitHook([] { return !Interrupted(); });
+    if (O.Set) {
+        Report.SetRequest(O.Request);
+    }
     // A long wait shows on the terminal; --verbose prints the log instead,
     // and a document is read by a program.
     if (!O.Verbose && !O.Json) {

@@ -115,6 +115,38 @@ std::string ReportTotalsText(const TReportTotals& Totals) {
 }
 
 std::string ReportLegendText() {
-    return "НЗ — нормально замкнутый, НР — нормально разомкнутый, "
-           "— — прошивка не позволяет его настраивать, ? — не известно.";
+    return "НЗ — нормально замкнутый; НР — нормально разомкнутый; прочерк (—) — прошивка не "
+           "позволяет менять этот режим; знак «?» — режим прочитать не удалось.";
+}
+
+std::string ReportAskedModesText(const TReportTable& Table) {
+    std::vector<std::string> Loops;
+    std::vector<std::string> Tampers;
+    const auto Note = [](std::vector<std::string>& Seen, const std::string& Mode) {
+        if (!Mode.empty() && std::find(Seen.begin(), Seen.end(), Mode) == Seen.end()) {
+            Seen.push_back(Mode);
+        }
+    };
+    for (const TReportRow& Row : Table.Rows()) {
+        Note(Loops, Row.AskedLoop);
+        Note(Tampers, Row.AskedTamper);
+    }
+    const auto Named = [](const char* Setting, const std::vector<std::string>& Modes) {
+        std::string Text = std::string(Setting) + " — ";
+        for (std::size_t I = 0; I < Modes.size(); ++I) {
+            Text += I == 0 ? "" : " или ";
+            Text += Modes[I] == "nc"   ? "нормально замкнутый"
+                    : Modes[I] == "no" ? "нормально разомкнутый"
+                                       : Modes[I];
+        }
+        return Text;
+    };
+    std::string Text;
+    if (!Loops.empty()) {
+        Text = Named("шлейф", Loops);
+    }
+    if (!Tampers.empty()) {
+        Text += (Text.empty() ? "" : ", ") + Named("тампер", Tampers);
+    }
+    return Text;
 }

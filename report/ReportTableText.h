@@ -35,3 +35,9 @@ std::string ReportTotalsText(const TReportTotals& Totals);
 
 // What the mode cells' marks mean, for under the table.
 std::string ReportLegendText();
+
+// The modes the records' series asked for: "шлейф — нормально разомкнутый,
+// тампер — нормально замкнутый" (a setting asked both ways in one report:
+// "шлейф — нормально разомкнутый или нормально замкнутый"); a setting left
+// as it was is not named. Empty when no record says.
+std::string ReportAskedModesText(const TReportTable& Table);

@@ -13,11 +13,18 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,6 +303,58 @@ TEST(CommandLineOutput, seriesAsJsonPrintsEachRecordAsTheReportHoldsIt) {
             EXPECT_NE(Cli.Errors().find(Totals), std::string::npos) << Cli.Errors();
         }
     }
+}
+
+// A report removed while the series runs: the next detector's record is
+// not written into the file nobody can see; the series stops and says so,
+// with status 1.
+TEST(CommandLineOutput, aSeriesWhoseReportWasRemovedStopsAndSaysSo) {
+    TSimOptions Options;
+    Options.SwapFirmwares = {"TQH3.001.010"};
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("series");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    ASSERT_TRUE(Cli.WaitForOutput(" TQH3.001.007 ok")) << Cli.Output() << Cli.Errors();
+    ASSERT_EQ(std::remove(Report.c_str()), 0);
+    EXPECT_EQ(Cli.WaitExit(30s), 1) << Cli.Errors();
+    EXPECT_NE(Cli.Errors().find("Не удалось записать отчёт.\nПричина: файл отчёта удалён"),
+              std::string::npos)
+        << Cli.Errors();
+    EXPECT_FALSE(std::filesystem::exists(Report));
+}
+
+// A signal while the record waits for another program's append to end (the
+// lock is held here) acts at once, not when the wait runs out: the record is
+// given up and said to be, the report keeps its lines whole, the port is
+// given back.
+TEST(CommandLineOutput, aSignalDuringTheReportsLockWaitActsAtOnce) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("series");
+    const std::string Before = "{\"earlier\":1}\n";
+    const std::string Report = Dir.Write("box.jsonl", Before);
+    const int Other = open(Report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    // The setup's last command is the read back of the mode; the record
+    // follows it.
+    ASSERT_TRUE(Sim.WaitForCommands(4, 10000)) << Cli.Errors();
+    std::this_thread::sleep_for(300ms);
+    Cli.Signal(SIGINT);
+    // The wait for the lock runs out after 5 s.
+    EXPECT_EQ(Cli.WaitExit(3s), 1) << Cli.Errors();
+    flock(Other, LOCK_UN);
+    close(Other);
+    EXPECT_NE(Cli.Errors().find("Не удалось записать отчёт.\nПричина: запись прервана"),
+              std::string::npos)
+        << Cli.Errors();
+    std::ifstream In(Report, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Before);
+    TCliRun Next({"info", "--port", Sim.PortPath()});
+    EXPECT_EQ(Next.WaitExit(10s), 0) << Next.Errors();
 }
 
 // A series on a path that opens but is no serial port (no line settings

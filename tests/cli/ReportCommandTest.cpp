@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,8 +95,9 @@ TEST(ReportCommand, csvHasAHeaderAndOneRowPerRecord) {
 // characters, a line end in a reason kept on the row, then the totals and
 // what the marks mean.
 TEST(ReportCommand, textShowsTheWindowsTableAndItsTotals) {
-    const std::string Legend = "НЗ — нормально замкнутый, НР — нормально разомкнутый, — — "
-                               "прошивка не позволяет его настраивать, ? — не известно.\n";
+    const std::string Legend = "НЗ — нормально замкнутый; НР — нормально разомкнутый; прочерк (—) "
+                               "— прошивка не позволяет менять этот режим; знак «?» — режим "
+                               "прочитать не удалось.\n";
     const struct {
         std::string Report;
         std::string Shown;
@@ -175,6 +179,72 @@ TEST(ReportCommand, aMissingFileOrAMisusedOptionIsStatusTwo) {
         EXPECT_EQ(Cli.Errors().rfind(C.Error, 0), 0u) << Cli.Errors();
         EXPECT_EQ(Cli.Output(), "");
     }
+}
+
+// What a detector sent may be made to look like a formula (its firmware is
+// whatever its "+v" reply said): no cell a spreadsheet would run is written
+// as it is; the report's own "-" stays. A quote without a comma is quoted
+// too.
+TEST(ReportCommand, csvCellsThatASpreadsheetWouldRunAreWrittenAsText) {
+    const struct {
+        std::string Firmware; // as JSON
+        std::string Cell;     // as the CSV's reader gets it
+        std::string Written;  // as written, where it matters
+    } Cases[] = {
+        {R"(=HYPERLINK(\"http://x.example\";\"Click\"))",
+         "'=HYPERLINK(\"http://x.example\";\"Click\")",
+         "\"'=HYPERLINK(\"\"http://x.example\"\";\"\"Click\"\")\""},
+        {"+7(999)", "'+7(999)", ",'+7(999),"},
+        {"-2+3", "'-2+3", ",'-2+3,"},
+        {"@SUM(A1)", "'@SUM(A1)", ",'@SUM(A1),"},
+        {R"(\t=1)", "'\t=1", ""},
+        // A carriage return is no text for a terminal or a cell: it goes.
+        {R"(\r=1)", "\xEF\xBF\xBD=1", ""},
+        {"-", "-", ",-,"},
+        {"TQH3.001.007", "TQH3.001.007", ",TQH3.001.007,"},
+        {R"(a \"b\")", "a \"b\"", ",\"a \"\"b\"\"\","},
+    };
+    TTempDir Dir("report-cli");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Firmware);
+        TCli Cli({"report",
+                  Dir.Write("box.jsonl", "{\"firmware\":\"" + C.Firmware +
+                                             "\",\"result\":\"refused\",\"loop\":\"-\"}\n"),
+                  "--csv"});
+        ASSERT_EQ(Cli.WaitExit(), 0) << Cli.Errors();
+        const std::vector<Strings> Rows = ParseCsv(Cli.Output());
+        ASSERT_EQ(Rows.size(), 2u) << Cli.Output();
+        EXPECT_EQ(Rows[1][2], C.Cell);
+        EXPECT_EQ(Rows[1][3], "-");
+        EXPECT_NE(Cli.Output().find(C.Written), std::string::npos) << Cli.Output();
+    }
+}
+
+// Only a regular file is read: a device, a pipe (never waited on) or a
+// folder is a clear error. A line longer than a record can be is left out
+// unread, and the lines around it are read.
+TEST(ReportCommand, onlyARegularFileIsReadAndAnOverlongLineIsLeftOut) {
+    TTempDir Dir("report-cli");
+    const std::string Fifo = (Dir.Path() / "fifo").string();
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    for (const auto& [Path, Why] :
+         {std::pair<std::string, std::string>{"/dev/zero", "это не обычный файл"},
+          {Fifo, "это не обычный файл"},
+          {Dir.Path().string(), "это папка"}}) {
+        SCOPED_TRACE(Path);
+        TCli Cli({"report", Path});
+        EXPECT_EQ(Cli.WaitExit(), 2);
+        EXPECT_EQ(Cli.Errors(), "Не удалось прочитать файл отчёта " + Path + ": " + Why + "\n");
+        EXPECT_EQ(Cli.Output(), "");
+    }
+    const std::string Path =
+        Dir.Write("box.jsonl", std::string(Ok) + "\n{\"result\":\"ok\",\"reason\":\"" +
+                                   std::string(70 * 1024, 'x') + "\"}\n" + Refused + "\n");
+    TCli Cli({"report", Path, "--csv"});
+    EXPECT_EQ(Cli.WaitExit(), 1);
+    EXPECT_EQ(Cli.Errors(),
+              Path + ", строка 2: строка длиннее 64 КиБ, не запись отчёта, пропущена\n");
+    EXPECT_EQ(ParseCsv(Cli.Output()).size(), 3u);
 }
 
 } // namespace

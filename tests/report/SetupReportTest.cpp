@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -288,6 +289,100 @@ TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
     ASSERT_EQ(Written.size(), 3u);
     EXPECT_EQ(Written[1] + "\n", Line);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
+}
+
+// A report taken away while a series has it open (removed, renamed, another
+// file put in its place, as a copy moved over it): the next record is not
+// written into the file nobody can see any more, and the reason is given.
+TEST(SetupReportTest, aReportNoLongerAtItsPathIsNotWrittenTo) {
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& Path)> TakeAway;
+        std::size_t LinesAtPath; // afterwards; 0 when nothing is there
+    } Cases[] = {
+        {"removed", [](const std::string& Path) { ASSERT_EQ(unlink(Path.c_str()), 0); }, 0},
+        {"renamed",
+         [](const std::string& Path) {
+             ASSERT_EQ(rename(Path.c_str(), (Path + ".old").c_str()), 0);
+         },
+         0},
+        {"replaced by a copy",
+         [](const std::string& Path) {
+             {
+                 std::ifstream In(Path, std::ios::binary);
+                 std::ofstream(Path + ".copy", std::ios::binary) << In.rdbuf();
+             }
+             ASSERT_EQ(rename((Path + ".copy").c_str(), Path.c_str()), 0);
+         },
+         1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTempDir Dir("report");
+        const std::string Path = (Dir.Path() / "box.jsonl").string();
+        TSetupReport Report;
+        std::string Error;
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+        C.TakeAway(Path);
+        EXPECT_FALSE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
+        EXPECT_EQ(Report.Error(),
+                  "файл отчёта удалён, переименован или заменён другим файлом, пока шла серия");
+        EXPECT_EQ(Lines(Path).size(), C.LinesAtPath);
+        // The same report opened again writes to the file now there.
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        EXPECT_TRUE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
+        EXPECT_EQ(Lines(Path).size(), C.LinesAtPath + 1);
+    }
+}
+
+// While another program holds the report's lock the append waits (up to a
+// few seconds), asking at each look whether to go on: a signal or a closed
+// window gives the record up at once, and the file is left as it was.
+TEST(SetupReportTest, aWaitForTheLockEndsWhenTheHookSaysSo) {
+    TTempDir Dir("report");
+    const std::string Before = "{\"earlier\":1}\n";
+    const std::string Path = Dir.Write("box.jsonl", Before);
+    const int Other = open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    TSetupReport Report;
+    std::string Error;
+    ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+    int Looks = 0;
+    Report.SetWaitHook([&] { return ++Looks < 3; });
+    EXPECT_FALSE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+    EXPECT_EQ(Looks, 3);
+    EXPECT_EQ(Report.Error(), "запись прервана");
+    EXPECT_EQ(Lines(Path), std::vector<std::string>{"{\"earlier\":1}"});
+
+    // Once the other program is done, the record goes in.
+    flock(Other, LOCK_UN);
+    close(Other);
+    EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+    EXPECT_EQ(Lines(Path).size(), 2u);
+}
+
+// Why a report cannot be opened is said in Russian, whatever the system's
+// language.
+TEST(SetupReportTest, whyAReportCannotBeOpenedIsSaidInRussian) {
+    TTempDir Dir("report");
+    const std::string Loop = (Dir.Path() / "loop").string();
+    ASSERT_EQ(symlink(Loop.c_str(), Loop.c_str()), 0);
+    const struct {
+        std::string Path;
+        const char* Why;
+    } Cases[] = {
+        {(Dir.Path() / "missing" / "box.jsonl").string(), "нет такого файла или папки"},
+        {Loop, "символические ссылки ведут по кругу"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        TSetupReport Report;
+        std::string Error;
+        EXPECT_FALSE(Report.Open(C.Path, Error));
+        EXPECT_EQ(Error, C.Why);
+    }
 }
 
 } // namespace
