@@ -8,7 +8,8 @@
 #      file and changelog there, the README of /etc/detector-setup there and
 #      marked as a configuration file, no rules file shipped, lintian without
 #      errors, the package unpacked with dpkg -x and the same check run on
-#      its /usr (which checks the copyright file's format too).
+#      its /usr (which checks the copyright file's format too), and its
+#      command line reading /etc/detector-setup/settings.ini (as root).
 #   .ci/package-stage.sh BUILD_DIR
 # Needs dpkg-dev (dpkg-shlibdeps), desktop-file-utils and lintian.
 set -uo pipefail
@@ -112,6 +113,30 @@ if (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1; then
     fi
     dpkg -x "$deb" "$work/root"
     "$check" "$work/root/usr" || fail "installed tree (dpkg -x)"
+    # The installed tool reads the site's rules from /etc/detector-setup:
+    # seen in a mount namespace of its own, whose /etc is a folder of the
+    # stage's (where one may be made: as root), so this machine's /etc is
+    # never touched.
+    mkdir -p "$work/etc/detector-setup"
+    printf '[LOOP]\r\nSITE1.001=1\r\n[TAMPER]\r\n' >"$work/etc/detector-setup/settings.ini"
+    if unshare -m true 2>/dev/null; then
+        site=$(unshare -m sh -c 'mount --bind "$1" /etc && "$2" rules' sh "$work/etc" \
+               "$work/root/usr/bin/detector-setup-cli" 2>&1)
+        # A settings.ini beside the program comes first.
+        printf '[LOOP]\r\n[TAMPER]\r\nBESIDE1.001=2\r\n' >"$work/root/usr/bin/settings.ini"
+        beside=$(unshare -m sh -c 'mount --bind "$1" /etc && "$2" rules' sh "$work/etc" \
+                 "$work/root/usr/bin/detector-setup-cli" 2>&1)
+        rm -f "$work/root/usr/bin/settings.ini"
+        if [[ "$(paste -sd' ' <<<"$site")" == "[LOOP] SITE1.001.001 [TAMPER]" &&
+              "$(paste -sd' ' <<<"$beside")" == "[LOOP] [TAMPER] BESIDE1.001.002" ]]; then
+            pass "the installed detector-setup-cli reads /etc/detector-setup/settings.ini," \
+                 "after a settings.ini beside it"
+        else
+            fail "the site's rules: detector-setup-cli rules said: $site / beside it: $beside"
+        fi
+    else
+        echo "package-stage: SKIP the site's rules (no mount namespace for this user)"
+    fi
 else
     cat "$work/cpack.log"
     fail "cpack -G DEB"

@@ -272,7 +272,7 @@ void CheckOptions(const TOptions& O) {
     if (O.Quiet && O.Command != "scan" && O.Command != "info" && !Set) {
         throw TUsageError("--quiet относится к командам scan, info и set");
     }
-    // The log is everything --quiet leaves out.
+    // The exchange log is the opposite of quiet: both at once say nothing clear.
     if (O.Quiet && O.Verbose) {
         throw TUsageError("--quiet и --verbose противоречат друг другу");
     }

@@ -132,6 +132,26 @@ else
     fail "the command line on a console"
 fi
 
+# The window program's --version and --help reach the output they are given,
+# though a window program has no console; an option without its value is a
+# line on stderr and status 2. No window opens for any of them.
+window_version=$(win "$bin/detector-setup.exe" --version 2>/dev/null)
+window_version_status=$?
+window_help=$(win "$bin/detector-setup.exe" --help 2>/dev/null)
+window_help_status=$?
+window_error=$(wine "$bin/detector-setup.exe" --rules 2>&1 >/dev/null | tr -d '\r')
+window_error_status=${PIPESTATUS[0]}
+if [[ $window_version_status -eq 0 && "$window_version" == "detector-setup $program_version" &&
+      $window_help_status -eq 0 && "$window_help" == *"--port ПОРТ"* &&
+      "$window_help" != *"man detector-setup"* && $window_error_status -eq 2 &&
+      "$window_error" == *"не указано значение для --rules"* ]]; then
+    pass "detector-setup.exe --version, --help and a line without a value (status 2) print"
+else
+    printf '%s\n' "$window_version ($window_version_status)" "$window_help ($window_help_status)" \
+        "$window_error ($window_error_status)"
+    fail "detector-setup.exe --version, --help, --rules"
+fi
+
 # A reader that goes away ends a long listing at once and quietly, with the
 # status of a SIGPIPE end (128 + 13).
 printf '[LOOP]\r\nX=1..2147483647\r\n[TAMPER]\r\n' >"$work/huge.ini"
