@@ -109,35 +109,43 @@ TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
 }
 
 // A write that is not answered, or answered by a detector that keeps its old
-// mode (the read-back shows it), fails; an unknown model is refused.
+// mode (the read-back shows it), fails; an unknown model is refused. One
+// that answers no write is not read back (what answers may be the next
+// detector); still there at once, it is set up once more, and then left.
 TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefused) {
     for (const TSimFault Fault : {TSimFault::NoWrites, TSimFault::KeepsModes}) {
         SCOPED_TRACE(static_cast<int>(Fault));
         TSimOptions Options;
         Options.Fault = Fault;
         Options.SwapFirmwares = {"TPB3.005.011"}; // served in administrator mode only
+        Options.SwapAfterVersions = 3;
         Line.Plug(Options);
         Records.clear();
         FrontEnd.Closed = false;
+        const bool Deaf = Fault == TSimFault::NoWrites;
 
-        Run("COM5", {Open, std::nullopt}, false, 2);
+        Run("COM5", {Open, std::nullopt}, false, Deaf ? 3 : 2);
 
-        // After a write that heard nothing, whatever answers a read-back
-        // may be the next detector: nothing is read, and the mode is "?".
-        ExpectRecords(Records,
-                      {{"TQH3.001.007", "failed", Fault == TSimFault::NoWrites ? "?" : "nc", "-"},
-                       {"TPB3.005.011", "refused", "-", "-"}},
-                      "COM5");
-        EXPECT_EQ(Records[0].Reason, Fault == TSimFault::NoWrites
-                                         ? "ошибка записи в прибор"
-                                         : "прибор не подтвердил настройку");
-        EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
-        EXPECT_EQ(Failed, 1);
+        std::vector<TExpected> Lines{{"TQH3.001.007", "failed", Deaf ? "?" : "nc", "-"}};
+        if (Deaf) {
+            Lines.push_back(Lines[0]);
+        }
+        Lines.push_back({"TPB3.005.011", "refused", "-", "-"});
+        ExpectRecords(Records, Lines, "COM5");
+        EXPECT_EQ(Records[0].Reason,
+                  Deaf ? "ошибка записи в прибор" : "прибор не подтвердил настройку");
+        EXPECT_EQ(Records.back().Reason, "версия прибора не поддерживается");
+        EXPECT_EQ(Failed, Deaf ? 2 : 1);
         EXPECT_EQ(Refused, 1);
-        EXPECT_EQ(CountOf(Line.Commands(), "+ms=00"), 1u);
-        // The probe of its loop mode, and a read-back only after a write it
-        // answered.
-        EXPECT_EQ(CountOf(Line.Commands(), "+ms"), Fault == TSimFault::NoWrites ? 2u : 3u);
+        const std::vector<std::string> Commands = Line.Commands();
+        EXPECT_EQ(CountOf(Commands, "+ms=00"), Deaf ? 2u : 1u);
+        // A read-back only after a write it answered: after one it did not
+        // answer, the next command asks who is there.
+        for (auto Write = std::find(Commands.begin(), Commands.end(), "+ms=00");
+             Write != Commands.end(); Write = std::find(Write + 1, Commands.end(), "+ms=00")) {
+            ASSERT_NE(Write + 1, Commands.end());
+            EXPECT_EQ(Write[1], Deaf ? "+v" : "+ms");
+        }
     }
 }
 
