@@ -241,6 +241,152 @@ TBoxDetector Modes(TBoxDetector D, int Loop, int Tamper = 1) {
     return D;
 }
 
+TBoxDetector Answering(std::uint32_t ReplyMs, TBoxDetector D = Detector("TQH3.001.007")) {
+    D.ReplyMs = ReplyMs;
+    return D;
+}
+
+// A box of one firmware swapped at an installer's pace: each detector lifted
+// a moment after it was set (0.3 s after its read-back, or later), the next
+// put on after the cable was empty for a
+// while. The cable empty for SwapGap or more is always two detectors, for
+// one answering at once or in 0.3 s; quicker, one whose loop (or, in
+// administrator mode, tamper) mode differs from the one the last was given
+// is another detector too. One with the same modes swapped quicker cannot
+// be told from the one that stayed, and gets no line.
+TEST_F(SeriesBoxTest, aBoxOfOneFirmwareSwappedQuicklyGivesEachDetectorItsLine) {
+    const char* const F = "TQH3.001.007";
+    const TExpected Set1{F, "ok", "no", "-"};
+    const TExpected Set2{F, "ok", "no", "no"};
+    const struct {
+        std::string Name;
+        bool Admin;
+        std::vector<TVisit> Visits;
+        std::vector<TExpected> Lines;
+    } Cases[] = {
+        {"at once, empty 0.6 s",
+         false,
+         {{Answering(10), "+ms=00", 300, 600}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"at once, empty 1 s",
+         false,
+         {{Answering(10), "+ms=00", 300, 1000}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"in 0.3 s, empty 0.6 s",
+         false,
+         {{Answering(300), "+ms=00", 1000, 600}, {Answering(300), "+ms=00", 1000}},
+         {Set1, Set1}},
+        {"in 0.3 s, empty 2 s",
+         false,
+         {{Answering(300), "+ms=00", 1000, 2000}, {Answering(300), "+ms=00", 1000}},
+         {Set1, Set1}},
+        {"a box of five, empty 0.6-1.8 s",
+         false,
+         {{Answering(10), "+ms=00", 300, 600},
+          {Answering(300), "+ms=00", 1000, 900},
+          {Answering(10), "+ms=00", 300, 1800},
+          {Answering(10), "+ms=00", 700, 650},
+          {Answering(10), "+ms=00", 300}},
+         {Set1, Set1, Set1, Set1, Set1}},
+        {"empty 0.2 s, another loop mode",
+         false,
+         {{Answering(10), "+ms=00", 300, 200}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"no gap, another loop mode",
+         false,
+         {{Answering(10), "+ms=00", 300, 0}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"empty 0.3 s, another tamper mode",
+         true,
+         {{Answering(10), "+mt=00", 300, 300},
+          {Answering(10, Modes(Detector(F), 0, 1)), "+v", 2000}},
+         {Set2, Set2}},
+        {"empty 0.2 s, the same modes: not told",
+         false,
+         {{Answering(10), "+ms=00", 300, 200}, {Answering(10, Modes(Detector(F), 0)), "+v", 2000}},
+         {Set1}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reset();
+        Run({Open, C.Admin ? std::optional(Open) : std::nullopt}, C.Admin, Script(C.Visits, 5000),
+            60000);
+        ExpectRecords(Records, C.Lines, PortName);
+        ASSERT_EQ(Box->Records().size(), C.Visits.size());
+        // Each one pulled was missed within 0.6 s.
+        for (const TBoxRecord& R : Box->Records()) {
+            const auto Noticed = std::find_if(WaitingTimes.begin(), WaitingTimes.end(),
+                                              [&](std::uint32_t T) { return T >= *R.PulledAt; });
+            ASSERT_NE(Noticed, WaitingTimes.end());
+            EXPECT_LE(*Noticed - *R.PulledAt, 600u) << "pulled at " << *R.PulledAt;
+        }
+    }
+}
+
+// Pulled at any moment of its checks, a detector that answers at once or in
+// 0.3 s is missed within 0.6 s.
+TEST_F(SeriesBoxTest, anUnplugIsNoticedWithinAShortTime) {
+    for (const std::uint32_t ReplyMs : {10u, 150u, 300u}) {
+        for (std::uint32_t After = 300; After < 700; After += 23) {
+            SCOPED_TRACE(std::to_string(ReplyMs) + " ms, pulled " + std::to_string(After) +
+                         " ms after its read-back");
+            Reset();
+            TBoxDetector D = Answering(ReplyMs);
+            Run({Open, std::nullopt}, false, Script({{D, "+ms=00", ReplyMs + After}}, 3000), 30000);
+            ASSERT_EQ(Records.size(), 1u);
+            const std::uint32_t Pulled = *Box->Records()[0].PulledAt;
+            ASSERT_FALSE(WaitingTimes.empty());
+            EXPECT_GE(WaitingTimes.back(), Pulled);
+            EXPECT_LE(WaitingTimes.back() - Pulled, 600u);
+        }
+    }
+}
+
+// After its read-back reply was lost, the read-back is asked again only of
+// the detector that gave it: one put on in its place at once, with another
+// loop mode, answers the "+v" in between; the first is not confirmed and
+// the second is set up in its turn.
+TEST_F(SeriesBoxTest, aReadBackIsNeverCreditedToTheNextDetector) {
+    TBoxDetector First = Detector("TQH3.001.007", TBoxFault::LostReadBack);
+    Run({Open, std::nullopt}, false,
+        Script({{First, "+ms=00", 15, 30}, {Detector("TQH3.001.007"), "+ms=00", 1000}}, 5000));
+    ExpectRecords(Records,
+                  {{"TQH3.001.007", "failed", "?", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
+                  PortName);
+    ASSERT_EQ(Box->Records().size(), 2u);
+    EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
+}
+
+// Noise on an empty cable, however often it repeats, is no detector and
+// costs no probe; a model no rule names, or one not served in this mode, is
+// a detector, refused.
+TEST_F(SeriesBoxTest, repeatedNoiseIsNoDetectorAndAnUnknownModelIs) {
+    for (const char* Noise : {"zzOK\r\n", "xqOKz", "OK\r\n", "ERROR\r\n", "00\r\nOK\r\n"}) {
+        SCOPED_TRACE(Noise);
+        Reset();
+        const std::uint32_t Start = Clock.GetTickCount();
+        std::uint32_t Last = Start;
+        Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
+            if (Now - Last >= 250) {
+                Box->Noise(Noise, Now);
+                Last = Now;
+            }
+            return Now - Start < 8000;
+        });
+        EXPECT_TRUE(Records.empty());
+        ASSERT_FALSE(Box->Unheard().empty());
+        for (const TBoxCommand& C : Box->Unheard()) {
+            EXPECT_EQ(C.Text, "+v") << "at " << C.Time;
+        }
+    }
+    for (const char* Model : {"ABC1.002.003", "TPB3.005.011"}) {
+        SCOPED_TRACE(Model);
+        Reset();
+        Run({Open, std::nullopt}, false, Script({{Detector(Model), "", 3000}}, 3000));
+        ExpectRecords(Records, {{Model, "refused", "-", "-"}}, PortName);
+    }
+}
+
 // A detector that takes seconds to answer (within the 5 s wait) answers
 // every "+v" it heard, one after another. It is one detector: set once, its
 // late replies read as nothing else (no firmware "00", no write answered by

@@ -240,3 +240,46 @@ TEST_F(SeriesSetupTest, aPortThatIsNoSerialPortEndsTheSeries) {
 }
 
 } // namespace
+
+namespace {
+
+// A detector whose replies carry an echo, line ends left on the line before
+// it, or an "OK" inside its firmware, is read by the series as a plain set
+// reads it: set, and named the same.
+TEST_F(SeriesSetupTest, repliesAreReadAsAPlainSetReadsThem) {
+    const struct {
+        const char* Name;
+        TLineFault LineFault;
+        TSimFault Fault;
+        const char* Firmware;
+    } Cases[] = {
+        {"an echo, sent byte by byte", TLineFault::Echoes, TSimFault::ByteByByte, "TQH3.001.007"},
+        {"an echo, zero bytes in the replies", TLineFault::Echoes, TSimFault::ZeroBytes,
+         "TQH3.001.007"},
+        {"\"OK\" inside the firmware", TLineFault::None, TSimFault::None, "TQH3.0OK01.007"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSimOptions Options;
+        Options.Fault = C.Fault;
+        Options.Firmware = C.Firmware;
+        Line.SetLineFault(C.LineFault);
+        Line.Plug(Options);
+        Records.clear();
+        FrontEnd.Closed = false;
+        Run("COM5", {Open, std::nullopt}, false, 1);
+        ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, "COM5");
+
+        // The same detector, fresh, set once.
+        Line.Plug(Options);
+        FrontEnd.Closed = false;
+        TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), false);
+        ASSERT_TRUE(Session.OpenPort());
+        const bool Identified = Session.ReadVersion(1, ReplyTimeout);
+        const TSetupRecord Plain = SetupDetector(Session, "COM5", Identified, {Open, std::nullopt});
+        ExpectRecords({Plain}, {{"TQH3.001.007", "ok", "no", "-"}}, "COM5");
+        Session.ClosePort();
+    }
+}
+
+} // namespace
