@@ -283,3 +283,43 @@ TEST_F(SeriesSetupTest, repliesAreReadAsAPlainSetReadsThem) {
 }
 
 } // namespace
+
+namespace {
+
+// The simulator's box of one firmware, swapped with a time off the cable:
+// every detector gets its line, however long it was off (0.6 s and more),
+// and one put on quicker with other modes than the one before was given.
+TEST_F(SeriesSetupTest, aSwapListOfOneFirmwareGivesEachDetectorItsLine) {
+    const struct {
+        const char* Name;
+        unsigned OffMs;
+        std::vector<std::string> Swaps;
+        bool Admin;
+    } Cases[] = {
+        {"off 0.6 s", 600, {"TQH3.001.007", "TQH3.001.007", "TQH3.001.007"}, false},
+        {"off 1 s, mixed modes",
+         1000,
+         {"TQH3.001.007:no", "TQH3.001.007:nc", "TQH3.001.007"},
+         false},
+        {"off 2.5 s", 2500, {"TQH3.001.007", "TQH3.001.007"}, false},
+        {"off 0.2 s, another loop mode", 200, {"TQH3.001.007:nc", "TQH3.001.007:nc"}, false},
+        {"off 0.2 s, another tamper mode", 200, {"TQH3.001.007:no:nc", "TQH3.001.007:no:nc"}, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSimOptions Options;
+        Options.SwapFirmwares = C.Swaps;
+        Options.SwapOffMs = C.OffMs;
+        Options.SwapAfterVersions = 4;
+        Line.Plug(Options);
+        Records.clear();
+        FrontEnd.Closed = false;
+        const std::size_t Count = C.Swaps.size() + 1;
+        Run("COM5", {Open, C.Admin ? std::optional(Open) : std::nullopt}, C.Admin, Count);
+        std::vector<TExpected> Lines(Count, {"TQH3.001.007", "ok", "no", C.Admin ? "no" : "-"});
+        ExpectRecords(Records, Lines, "COM5");
+        EXPECT_EQ(CountOf(Line.Commands(), "+ms=00"), Count);
+    }
+}
+
+} // namespace
