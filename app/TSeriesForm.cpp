@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -42,6 +43,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 std::function<QString(const QString&, const QString&)> TSeriesForm::SaveFileHook;
@@ -202,15 +204,18 @@ void TSeriesForm::CreateControls() {
 
     StatusLine = new QLabel;
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    // What a detector sends is shown as it is, never as markup; a long reply
+    // wraps within the window instead of widening it.
+    StatusLine->setTextFormat(Qt::PlainText);
     StatusLine->setWordWrap(true);
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusLine->setAlignment(Qt::AlignCenter);
-    StatusLine->setMinimumHeight(72);
     StatusLine->setAutoFillBackground(true);
     StatusLine->setFocusPolicy(Qt::TabFocus); // read out when reached with Tab
     QFont Big = StatusLine->font();
-    Big.setPixelSize(30);
     Big.setBold(true);
     StatusLine->setFont(Big);
+    FitStatusFont();
 
     const QStringList Titles = QtStrings(ReportColumnTitles());
     Table = new QTableWidget(0, int(Titles.size()));
@@ -267,6 +272,24 @@ void TSeriesForm::CreateControls() {
     connect(ReportButton, &QPushButton::clicked, this, [this] { ReportButtonClick(); });
     connect(SavePdfButton, &QPushButton::clicked, this, [this] { SavePdfButtonClick(); });
     connect(ReportEdit, &QLineEdit::textChanged, this, [this] { FReportChosen = true; });
+}
+
+void TSeriesForm::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    FitStatusFont();
+}
+
+void TSeriesForm::FitStatusFont() {
+    // Read from a few steps away: the text grows with the window.
+    const int Pixels =
+        std::clamp(std::min(width() / StatusWidthShare, height() / StatusHeightShare),
+                   StatusMinPixels, StatusMaxPixels);
+    QFont Big = StatusLine->font();
+    if (Big.pixelSize() == Pixels)
+        return;
+    Big.setPixelSize(Pixels);
+    StatusLine->setFont(Big);
+    StatusLine->setMinimumHeight(Pixels * 2 + 12);
 }
 
 void TSeriesForm::showEvent(QShowEvent* Event) {
@@ -398,8 +421,9 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
                                             : QStringLiteral("Подключите следующий датчик"),
                            TStatusKind::Waiting);
         } else {
-            ShowStatus(QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(Firmware)),
-                       TStatusKind::Working);
+            ShowStatus(
+                QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(ShortReply(Firmware))),
+                TStatusKind::Working);
         }
     });
     Series.Run(
@@ -462,7 +486,17 @@ void TSeriesForm::SetRunning(bool Running) {
 
 void TSeriesForm::ShowStatus(const QString& Text, TStatusKind Kind) {
     FStatusKind = Kind;
-    StatusLine->setText(Text);
+    // A run of text longer than a line (a detector's long reply) may break
+    // anywhere.
+    QString Shown;
+    int Run = 0;
+    for (const QChar C : Text) {
+        Run = C.isSpace() ? 0 : Run + 1;
+        if (Run > 16 && Run % 8 == 1)
+            Shown += QChar(0x200B);
+        Shown += C;
+    }
+    StatusLine->setText(Shown);
     const auto [Back, Fore] = StatusColours(Kind);
     QPalette Palette = StatusLine->palette();
     Palette.setColor(QPalette::Window, Back);
