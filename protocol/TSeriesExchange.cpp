@@ -14,8 +14,13 @@ bool TSeriesSetup::TExchange::Write(const char* Prefix, TContactMode Mode) {
     }
     std::string Reply;
     const bool Sent = FSeries.Send(ModeCommand(Prefix, ContactModeTag(Mode)));
-    if (Sent && FSeries.AwaitOwn(Reply, TReplyKind::Answer, FWriteWait, FPresent.Firmware)) {
+    std::uint32_t Took = 0;
+    // One whose pace was taken from the box's is given the whole wait, and
+    // its answer tells how quickly it answers.
+    const std::uint32_t Wait = FPresent.Measured ? FWriteWait : ReplyTimeout;
+    if (Sent && FSeries.AwaitOwn(Reply, TReplyKind::Answer, Wait, FPresent.Firmware, &Took)) {
         FPresent.LastHeard = FSession.Clock().GetTickCount();
+        Measure(Took);
         if (ReplyHasOK(Reply)) {
             // It holds what it was given, as far as it says.
             (std::string(Prefix) == "+ms=" ? FPresent.Loop : FPresent.Tamper) = Mode;
@@ -87,12 +92,24 @@ std::optional<TContactMode> TSeriesSetup::TExchange::Read(const char* Command,
 bool TSeriesSetup::TExchange::ReadOnce(const char* Command, std::optional<TContactMode>& Stated) {
     std::string Reply;
     const bool Sent = FSeries.Send(Command);
-    if (Sent && FSeries.AwaitOwn(Reply, TReplyKind::Mode, FPresent.Wait, FPresent.Firmware)) {
+    std::uint32_t Took = 0;
+    const std::uint32_t Wait = FPresent.Measured ? FPresent.Wait : ReplyTimeout;
+    if (Sent && FSeries.AwaitOwn(Reply, TReplyKind::Mode, Wait, FPresent.Firmware, &Took)) {
         FPresent.LastHeard = FSession.Clock().GetTickCount();
+        Measure(Took);
         Stated = StatedMode(Reply);
         return true;
     }
     return FSession.Stopped() || (Sent && FSession.LastWaitHeard());
+}
+
+void TSeriesSetup::TExchange::Measure(std::uint32_t Took) {
+    if (!FPresent.Measured) {
+        FPresent.Measured = true;
+        FPresent.Wait = DetectorWait(Took);
+        FPresent.Window = ReturnWindow(Took);
+        FSeries.FPace = Took;
+    }
 }
 
 void TSeriesSetup::TExchange::Lose() {

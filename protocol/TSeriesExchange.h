@@ -36,6 +36,9 @@ private:
     // no answer, or told to stop), false when it heard nothing at all or
     // could not be sent.
     bool ReadOnce(const char* Command, std::optional<TContactMode>& Stated);
+    // Its answer took `Took`: how quickly it answers, if that was only
+    // taken from the box's pace.
+    void Measure(std::uint32_t Took);
     // The detector is lost.
     void Lose();
     // `Next` answered in its place.

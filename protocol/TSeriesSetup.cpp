@@ -64,6 +64,10 @@ std::uint32_t TSeriesSetup::QuickGap(std::uint32_t Took) {
     return SwapGap + (Took > 2 * SeriesPoll ? Took - 2 * SeriesPoll : 0);
 }
 
+std::uint32_t TSeriesSetup::ReturnWindow(std::uint32_t Took) {
+    return Took >= SlowPace ? CheckPause + 2 * DetectorWait(Took) + 2 * SeriesPoll : QuickGap(Took);
+}
+
 std::uint32_t TSeriesSetup::AskWaitNow() const {
     if (!FPace) {
         return FirstAskWait;
@@ -85,13 +89,17 @@ bool TSeriesSetup::Await(std::string& Reply, TReplyKind Kind, std::uint32_t Time
 }
 
 bool TSeriesSetup::AwaitOwn(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout,
-                            const std::string& Firmware) {
+                            const std::string& Firmware, std::uint32_t* Took) {
     std::string Rest;
     for (int Stale = 0; Stale <= MaxStaleReplies; ++Stale) {
         std::string Got;
+        const std::uint32_t From = FSession.Clock().GetTickCount();
         if (!Await(Got, Kind, Timeout)) {
             Reply = Rest;
             return false;
+        }
+        if (Took) {
+            *Took = FSession.Clock().GetTickCount() - From;
         }
         Rest += Got;
         for (std::string One = FirstReply(Rest);
@@ -221,9 +229,11 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, std::optional<TP
     // A detector of a slow box that answered its "+v" at the box's pace was
     // heard answering that very "+v": its reply time is known, and no other
     // "+v" is waiting in it.
+    bool Measured = true;
     if (!Probed && FPace && *FPace >= SlowPace && Answer.Took >= *FPace * 3 / 4 &&
         Answer.Took <= PaceWait(*FPace)) {
         Probed = TProbed{Answer.Took, std::nullopt, std::nullopt};
+        Measured = false;
     }
     if (!Probed && Probing) {
         Probed = Probe(Answer, false);
@@ -231,11 +241,11 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, std::optional<TP
     Present = TPresent{};
     Present.Firmware = Answer.Firmware;
     Present.LastHeard = FSession.Clock().GetTickCount();
+    Present.Measured = Measured;
     if (Probed) {
         FPace = Probed->Took;
         Present.Wait = DetectorWait(Probed->Took);
-        Present.Window = Probed->Took >= SlowPace ? CheckPause + 2 * Present.Wait + 2 * SeriesPoll
-                                                  : QuickGap(Probed->Took);
+        Present.Window = ReturnWindow(Probed->Took);
         Present.Loop = Probed->Loop;
         Present.Tamper = Probed->Tamper;
     } else {

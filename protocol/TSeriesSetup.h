@@ -24,17 +24,19 @@
 // - While it is on the cable the series checks it every CheckPause, in turn
 //   by "+v" (only a reply naming its firmware answers that) and by reading
 //   the modes it is known to hold. It has gone when a check goes without
-//   its answer (a slow one: two in a row); noise, a bare "OK" or "ERROR"
-//   are no answer. A mode other than the one it holds is another detector
-//   of the same model, put on in its place.
+//   its answer; noise, a bare "OK" or "ERROR" are no answer. A mode other
+//   than the one it holds is another detector of the same model, put on in
+//   its place.
 // - A detector of the firmware of the one just gone that answers before
-//   the cable can have been empty for SwapGap is told by its modes: the
-//   same modes, it is the same detector (one lost answer), and gets no
-//   second line; other modes, it is another one. When nothing is known of
-//   its modes (its setup was cut short), it is set up again, once.
-// - An answer naming another firmware is another detector once the cable
-//   was heard empty, or once two answers in a row named it (a misread digit
-//   is not a swap).
+//   the cable can have been empty for SwapGap (a slow one: within one more
+//   check's time) is told by its modes: the same modes, it is the same
+//   detector (one lost answer), and gets no second line; other modes, it is
+//   another one. When nothing is known of its modes (its setup was cut
+//   short by a lost answer), it is set up again, once. A write or probe that
+//   heard nothing is that command's silence, not an empty cable's.
+// - An answer naming another firmware is another detector once two answers
+//   in a row named it (a misread digit is not a swap), or once the cable
+//   was heard empty.
 // - A setup never credits a detector with another's answer: after a lost
 //   read-back reply the read-back is asked again only once a "+v" found
 //   the detector still there within SwapGap, and a mode other than the one
@@ -94,6 +96,10 @@ public:
     // firmware that took `Took` below which the cable cannot have been
     // empty for SwapGap.
     static std::uint32_t QuickGap(std::uint32_t Took);
+    // How long after its last answer one of its firmware may still be a
+    // detector whose reply took `Took`: QuickGap, and for a slow one one
+    // more check's time.
+    static std::uint32_t ReturnWindow(std::uint32_t Took);
 
     // The series waits with the session's clock and its pauses.
     TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request);
@@ -140,6 +146,9 @@ private:
         std::uint32_t Window = 0;
         // Set up again as the one before it, whose setup was cut short.
         bool Again = false;
+        // Its reply time was measured (by its probe, or an exchange since),
+        // not taken from the box's pace.
+        bool Measured = true;
         std::uint32_t LastHeard = 0; // its last answer
         // The modes it holds, as read; empty where not known.
         std::optional<TContactMode> Loop;
@@ -169,8 +178,10 @@ private:
     // A wait for the reply of a detector with `Firmware` to the command just
     // sent: "+v" replies before it (a slow detector answers each it heard)
     // are dropped, each waited for as long as `Timeout`.
+    // `Took`, when given, gets how long the reply took after the last of
+    // them.
     bool AwaitOwn(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout,
-                  const std::string& Firmware);
+                  const std::string& Firmware, std::uint32_t* Took = nullptr);
     // Waits for a detector to answer, and tells it by its answer; one that
     // names the firmware of `Left` (the detector just gone) is taken at
     // once.

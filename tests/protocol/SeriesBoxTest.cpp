@@ -416,6 +416,23 @@ TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingEl
     }
 }
 
+// A box whose detectors answer more slowly than those before (the series
+// asks at the pace it learned): each one line, "ok".
+TEST_F(SeriesBoxTest, slowerDetectorsThanTheBoxsPaceAreEachOneLine) {
+    std::vector<TVisit> Visits;
+    for (const std::uint32_t ReplyMs : {10u, 1500u, 1500u, 3000u, 3000u, 4500u, 4500u, 10u}) {
+        // Lifted 1 s after its read-back, which may wait behind a "+v" it
+        // still owed.
+        Visits.push_back({Answering(ReplyMs), "+ms=00", 3 * ReplyMs + 1000, 1500});
+    }
+    Run({Open, std::nullopt}, false, Script(Visits, 15000), 400000);
+    ExpectRecords(Records, std::vector<TExpected>(Visits.size(), {"TQH3.001.007", "ok", "no", "-"}),
+                  PortName);
+    for (const TBoxRecord& R : Box->Records()) {
+        EXPECT_EQ(CountOf(R, "+ms=00"), 1u);
+    }
+}
+
 // A setup that lost its detector asks nothing more on its behalf, and shows
 // no mode that another detector may have given: pulled after its tamper
 // write, no tamper read follows the unanswered loop read-back; pulled
