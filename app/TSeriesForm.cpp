@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -49,6 +50,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -212,15 +214,18 @@ void TSeriesForm::CreateControls() {
 
     StatusLine = new QLabel;
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    // What a detector sends is shown as it is, never as markup; a long reply
+    // wraps within the window instead of widening it.
+    StatusLine->setTextFormat(Qt::PlainText);
     StatusLine->setWordWrap(true);
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusLine->setAlignment(Qt::AlignCenter);
-    StatusLine->setMinimumHeight(72);
     StatusLine->setAutoFillBackground(true);
     StatusLine->setFocusPolicy(Qt::TabFocus); // read out when reached with Tab
     QFont Big = StatusLine->font();
-    Big.setPixelSize(30);
     Big.setBold(true);
     StatusLine->setFont(Big);
+    FitStatusFont();
 
     const QStringList Titles = QtStrings(ReportColumnTitles());
     Table = new QTableWidget(0, int(Titles.size()));
@@ -286,6 +291,24 @@ void TSeriesForm::CreateControls() {
     connect(ReportEdit, &QLineEdit::textChanged, FLoadTimer, qOverload<>(&QTimer::start));
     connect(ReportEdit, &QLineEdit::editingFinished, this, [this] { LoadReport(); });
     LoadReport();
+}
+
+void TSeriesForm::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    FitStatusFont();
+}
+
+void TSeriesForm::FitStatusFont() {
+    // Read from a few steps away: the text grows with the window.
+    const int Pixels =
+        std::clamp(std::min(width() / StatusWidthShare, height() / StatusHeightShare),
+                   StatusMinPixels, StatusMaxPixels);
+    QFont Big = StatusLine->font();
+    if (Big.pixelSize() == Pixels)
+        return;
+    Big.setPixelSize(Pixels);
+    StatusLine->setFont(Big);
+    StatusLine->setMinimumHeight(Pixels * 2 + 12);
 }
 
 void TSeriesForm::showEvent(QShowEvent* Event) {
@@ -487,8 +510,9 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
                                             : QStringLiteral("Подключите следующий датчик"),
                            TStatusKind::Waiting);
         } else {
-            ShowStatus(QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(Firmware)),
-                       TStatusKind::Working);
+            ShowStatus(
+                QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(ShortReply(Firmware))),
+                TStatusKind::Working);
         }
     });
     // Another program appending to the report: the window stays live
@@ -568,7 +592,17 @@ void TSeriesForm::SetRunning(bool Running) {
 
 void TSeriesForm::ShowStatus(const QString& Text, TStatusKind Kind) {
     FStatusKind = Kind;
-    StatusLine->setText(Text);
+    // A run of text longer than a line (a detector's long reply) may break
+    // anywhere.
+    QString Shown;
+    int Run = 0;
+    for (const QChar C : Text) {
+        Run = C.isSpace() ? 0 : Run + 1;
+        if (Run > 16 && Run % 8 == 1)
+            Shown += QChar(0x200B);
+        Shown += C;
+    }
+    StatusLine->setText(Shown);
     const auto [Back, Fore] = StatusColours(Kind);
     QPalette Palette = StatusLine->palette();
     Palette.setColor(QPalette::Window, Back);

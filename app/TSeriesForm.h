@@ -35,6 +35,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QResizeEvent;
 class QShowEvent;
 class QTableWidget;
 class QTimer;
@@ -142,6 +143,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool focusNextPrevChild(bool Next) override;
 
@@ -153,6 +155,13 @@ private:
     void RunSeries(const TSetupRequest& Request);
     void SetRunning(bool Running);
     void ShowStatus(const QString& Text, TStatusKind Kind);
+    // The status line's text size for the window's size: a share of its
+    // width or height, whichever is less, within bounds.
+    void FitStatusFont();
+    static constexpr int StatusWidthShare = 26;
+    static constexpr int StatusHeightShare = 16;
+    static constexpr int StatusMinPixels = 30;
+    static constexpr int StatusMaxPixels = 96;
     void AddRecord(const TSetupRecord& Record);
     void ShowRow(int Row, bool WithDate);
     void ShowTotals();

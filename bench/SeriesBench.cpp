@@ -1,13 +1,16 @@
 // The series on the real clock against the detector-sim program on a
-// pseudo-terminal: a detector is plugged in (the simulator reset to a fresh
-// detector answering in 10 ms) at a random moment after at least 2.5 s of
-// empty cable (the simulator silent), and pulled out a while after its
-// record. Measured: from the plug to its record, and from the pull to the
-// moment the series waits for the next detector again (the unplug noticed).
-// Then slow detectors (replies 2-4.5 s), each left on the cable for 40 s:
+// pseudo-terminal, a box of one firmware swapped at an installer's pace. A
+// detector is plugged in (the simulator reset to a fresh detector answering
+// in 10 ms, its modes at random) at a random moment after 0.6-3 s of empty
+// cable (the simulator silent), and pulled 0.3-1.5 s after its record.
+// Measured: from the plug to its record, from the pull to the moment the
+// series waits for the next detector again (the unplug noticed), and the
+// records against the detectors. The first detector of the run, before the
+// series knows the box's pace, is given apart. Then boxes of slow detectors
+// (replies in 1.5, 3 and 4.5 s), four each: plug to record for each, and
 // how many records each one got (one is right).
 //
-//   bench_series [FAST_ROUNDS [SLOW_ROUNDS_PER_DELAY]]   (20 and 1 unless given)
+//   bench_series [FAST_ROUNDS [SLOW_PER_BOX]]   (40 and 4 unless given)
 #include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "rules/FilterUnit.h"
@@ -155,8 +158,8 @@ double Percentile(std::vector<double> V, double P) {
 } // namespace
 
 int main(int Argc, char** Argv) {
-    const int FastRounds = Argc > 1 ? std::atoi(Argv[1]) : 20;
-    const int SlowRounds = Argc > 2 ? std::atoi(Argv[2]) : 1;
+    const int FastRounds = Argc > 1 ? std::atoi(Argv[1]) : 40;
+    const int SlowPerBox = Argc > 2 ? std::atoi(Argv[2]) : 4;
     TSimProgram Sim;
     if (!Sim.Start()) {
         std::cerr << "cannot start detector-sim\n";
@@ -190,7 +193,7 @@ int main(int Argc, char** Argv) {
             [](const std::string&) {});
     });
 
-    std::mt19937 Random(20261221);
+    std::mt19937 Random(20270103);
     auto Uniform = [&](int Low, int High) {
         return std::uniform_int_distribution<int>(Low, High)(Random);
     };
@@ -198,92 +201,108 @@ int main(int Argc, char** Argv) {
         std::lock_guard<std::mutex> Lock(Events.Mutex);
         return Events.Records.size();
     };
+    auto WaitCount = [&] {
+        std::lock_guard<std::mutex> Lock(Events.Mutex);
+        return Events.Waiting.size();
+    };
+    auto Sleep = [](int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); };
+    // Plugs a detector, waits up to `Limit` s for its record; the time to
+    // it, or -1.
+    auto PlugAndWait = [&](const std::string& Reset, int Limit) {
+        const std::size_t Before = RecordCount();
+        Sim.Ask(Reset);
+        const auto Plugged = TSteady::now();
+        std::unique_lock<std::mutex> Lock(Events.Mutex);
+        Events.Changed.wait_for(Lock, std::chrono::seconds(Limit),
+                                [&] { return Events.Records.size() > Before; });
+        return Events.Records.size() > Before ? Seconds(Events.Records[Before] - Plugged) : -1.0;
+    };
+    // Pulls the detector; the time until the series waits again, or -1.
+    auto PullAndNotice = [&](int WaitMs) {
+        const std::size_t Before = WaitCount();
+        Sim.Ask("reset --fault silent --delay 10");
+        const auto Pulled = TSteady::now();
+        Sleep(WaitMs);
+        std::lock_guard<std::mutex> Lock(Events.Mutex);
+        return Events.Waiting.size() > Before ? Seconds(Events.Waiting[Before] - Pulled) : -1.0;
+    };
+    auto Modes = [&] {
+        return std::string(Uniform(0, 1) ? " --loop nc" : " --loop no") +
+               (Uniform(0, 1) ? " --tamper nc" : " --tamper no");
+    };
+
+    Sleep(1500);
+    const double First = PlugAndWait("reset --delay 10" + Modes(), 20);
+    Sleep(Uniform(300, 1500));
+    PullAndNotice(Uniform(600, 3000));
 
     std::vector<double> ToRecord;
     std::vector<double> Noticed;
     int Missing = 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    const std::size_t FastBefore = RecordCount();
     for (int Round = 0; Round < FastRounds; ++Round) {
-        const std::size_t Before = RecordCount();
-        Sim.Ask("reset --delay 10");
-        const auto Plugged = TSteady::now();
-        {
-            std::unique_lock<std::mutex> Lock(Events.Mutex);
-            Events.Changed.wait_for(Lock, std::chrono::seconds(20),
-                                    [&] { return Events.Records.size() > Before; });
-            if (Events.Records.size() > Before) {
-                ToRecord.push_back(Seconds(Events.Records[Before] - Plugged));
-            } else {
-                ++Missing;
-            }
+        const double Took = PlugAndWait("reset --delay 10" + Modes(), 20);
+        if (Took < 0) {
+            ++Missing;
+        } else {
+            ToRecord.push_back(Took);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(Uniform(1000, 3000)));
-        std::size_t WaitsBefore = 0;
-        {
-            std::lock_guard<std::mutex> Lock(Events.Mutex);
-            WaitsBefore = Events.Waiting.size();
-        }
-        Sim.Ask("reset --fault silent --delay 10");
-        const auto Pulled = TSteady::now();
-        // Empty for 2.5 s to 5 s.
-        std::this_thread::sleep_for(std::chrono::milliseconds(Uniform(2500, 5000)));
-        std::lock_guard<std::mutex> Lock(Events.Mutex);
-        if (Events.Waiting.size() > WaitsBefore) {
-            Noticed.push_back(Seconds(Events.Waiting[WaitsBefore] - Pulled));
+        // Lifted a moment after it was done, the next put on after the
+        // cable was empty 0.6-3 s.
+        Sleep(Uniform(300, 1500));
+        const double Notice = PullAndNotice(Uniform(600, 3000));
+        if (Notice >= 0) {
+            Noticed.push_back(Notice);
         }
     }
-    const std::size_t FastRecords = RecordCount();
+    const std::size_t FastRecords = RecordCount() - FastBefore;
 
-    // Slow detectors: each left on the cable 40 s, then empty until the
-    // series noticed (at most 15 s) and 3 s more; its records are those
-    // from its plug to then.
+    // Boxes of slow detectors: each plugged after 1.5 s of empty cable, left
+    // until its record and 1 s more.
     std::vector<std::string> Slow;
-    for (const int Delay : {2000, 3000, 4500}) {
-        for (int Round = 0; Round < SlowRounds; ++Round) {
+    for (const int Delay : {1500, 3000, 4500}) {
+        std::string Times;
+        std::size_t Lines = 0;
+        int Within = 0;
+        for (int Round = 0; Round < SlowPerBox; ++Round) {
             const std::size_t Before = RecordCount();
-            Sim.Ask("reset --delay " + std::to_string(Delay));
-            std::this_thread::sleep_for(std::chrono::seconds(40));
-            std::size_t WaitsBefore = 0;
-            {
-                std::lock_guard<std::mutex> Lock(Events.Mutex);
-                WaitsBefore = Events.Waiting.size();
+            const double Took = PlugAndWait("reset --delay " + std::to_string(Delay) + Modes(),
+                                            20 + 6 * Delay / 1000);
+            Sleep(1000);
+            PullAndNotice(Delay * 3 + 1500);
+            Lines += RecordCount() - Before;
+            char Item[32];
+            std::snprintf(Item, sizeof Item, "%s%.1f", Round > 0 ? ", " : "", Took);
+            Times += Item;
+            if (Round > 0 && Took >= 0 && Took <= 3.0 * Delay / 1000 + 2) {
+                ++Within;
             }
-            Sim.Ask("reset --fault silent --delay 10");
-            const auto Pulled = TSteady::now();
-            double Notice = -1;
-            for (int I = 0; I < 150 && Notice < 0; ++I) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                std::lock_guard<std::mutex> Lock(Events.Mutex);
-                if (Events.Waiting.size() > WaitsBefore) {
-                    Notice = Seconds(Events.Waiting[WaitsBefore] - Pulled);
-                }
-            }
-            std::string Results;
-            {
-                std::lock_guard<std::mutex> Lock(Events.Mutex);
-                for (std::size_t I = Before; I < Events.Results.size(); ++I) {
-                    Results += (I > Before ? ", " : "") + Events.Results[I];
-                }
-            }
-            char Line[400];
-            std::snprintf(Line, sizeof Line,
-                          "slow detector, replies in %d ms, 40 s on the cable: %zu record(s) [%s]; "
-                          "unplug noticed after %.2f s",
-                          Delay, RecordCount() - Before, Results.c_str(), Notice);
-            Slow.push_back(Line);
-            std::this_thread::sleep_for(std::chrono::seconds(3));
         }
+        char Line[400];
+        std::snprintf(Line, sizeof Line,
+                      "slow box, replies in %d ms, %d detectors: %zu records; plug to record "
+                      "[%s] s; from the second on within 3 x %.1f + 2 s: %d of %d",
+                      Delay, SlowPerBox, Lines, Times.c_str(), Delay / 1000.0, Within,
+                      SlowPerBox - 1);
+        Slow.push_back(Line);
     }
 
     FrontEnd.Stop = true;
     Runner.join();
 
+    std::string Results;
+    for (const std::string& R : Events.Results) {
+        if (R != "ok") {
+            Results += " " + R;
+        }
+    }
+    std::printf("first detector of the run (pace not known yet): %.3f s\n", First);
     std::printf("fast detector (10 ms), %d plugs: %zu records, %d without one\n", FastRounds,
                 FastRecords, Missing);
     std::printf("  plug to record: median %.3f s, 90%% %.3f s, worst %.3f s\n",
                 Percentile(ToRecord, 0.5), Percentile(ToRecord, 0.9),
                 ToRecord.empty() ? 0 : *std::max_element(ToRecord.begin(), ToRecord.end()));
-    std::printf("  unplug noticed: median %.2f s, from %.2f to %.2f s (%zu of %d)\n",
+    std::printf("  unplug noticed: median %.3f s, from %.3f to %.3f s (%zu of %d)\n",
                 Percentile(Noticed, 0.5),
                 Noticed.empty() ? 0 : *std::min_element(Noticed.begin(), Noticed.end()),
                 Noticed.empty() ? 0 : *std::max_element(Noticed.begin(), Noticed.end()),
@@ -291,5 +310,6 @@ int main(int Argc, char** Argv) {
     for (const std::string& Line : Slow) {
         std::printf("%s\n", Line.c_str());
     }
+    std::printf("records not \"ok\":%s\n", Results.empty() ? " none" : Results.c_str());
     return 0;
 }

@@ -73,10 +73,17 @@ bool ReplyComplete(const TReplyProgress& Progress, TReplyKind Kind, bool WaitOve
 }
 
 std::string StripEcho(const std::string& Reply, const std::string& Command) {
-    if (Command.empty() || Reply.compare(0, Command.size(), Command) != 0) {
+    // Line ends and zero bytes left on the line by the last exchange (read
+    // as blanks) may come before the echo.
+    std::size_t Start = 0;
+    while (Start < Reply.size() && (Reply[Start] == '\r' || Reply[Start] == '\n' ||
+                                    Reply[Start] == '\0' || Reply[Start] == ' ')) {
+        ++Start;
+    }
+    if (Command.empty() || Reply.compare(Start, Command.size(), Command) != 0) {
         return Reply;
     }
-    std::size_t End = Command.size();
+    std::size_t End = Start + Command.size();
     if (End < Reply.size() && Reply[End] == '\r') {
         ++End;
     }
@@ -86,13 +93,52 @@ std::string StripEcho(const std::string& Reply, const std::string& Command) {
     return Reply.substr(End);
 }
 
+namespace {
+
+bool IsWordByte(char C) {
+    return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '.';
+}
+
+} // namespace
+
 std::string FirstReply(const std::string& Text) {
     for (std::size_t I = 0; I + 1 < Text.size(); ++I) {
-        if (UpperAscii(Text[I]) == 'O' && UpperAscii(Text[I + 1]) == 'K') {
+        if (UpperAscii(Text[I]) != 'O' || UpperAscii(Text[I + 1]) != 'K') {
+            continue;
+        }
+        // An "OK" with a letter, digit or dot on both sides is part of the
+        // text (a firmware such as TQH3.0OK01.007), not the reply's end.
+        const bool Inside =
+            I > 0 && IsWordByte(Text[I - 1]) && I + 2 < Text.size() && IsWordByte(Text[I + 2]);
+        if (!Inside) {
             return Text.substr(0, I + 2);
         }
     }
     return Text;
+}
+
+bool FirmwareShaped(const std::string& Text) {
+    // A model code (a capital letter, then capitals and digits), a dot,
+    // digits, a dot, digits: TQH3.001.007, TZWE3.002.010, ABC1.002.003.
+    std::size_t I = 0;
+    const std::size_t N = Text.size();
+    auto Digits = [&] {
+        const std::size_t From = I;
+        while (I < N && Text[I] >= '0' && Text[I] <= '9') {
+            ++I;
+        }
+        return I > From;
+    };
+    if (N == 0 || Text[0] < 'A' || Text[0] > 'Z') {
+        return false;
+    }
+    while (I < N && ((Text[I] >= 'A' && Text[I] <= 'Z') || (Text[I] >= '0' && Text[I] <= '9'))) {
+        ++I;
+    }
+    if (I >= N || Text[I++] != '.' || !Digits() || I >= N || Text[I++] != '.' || !Digits()) {
+        return false;
+    }
+    return I == N;
 }
 
 bool ReplyHasError(const std::string& Reply) {

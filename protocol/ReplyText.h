@@ -36,14 +36,23 @@ TReplyProgress FollowReply(TReplyProgress Progress, std::string_view Part);
 bool ReplyComplete(const TReplyProgress& Progress, TReplyKind Kind, bool WaitOver);
 
 // `Reply` without an echo of `Command` at its start (the command, then a CR
-// and a LF if they follow): many adapters and detectors echo what they are
-// sent, and the echo is no part of the answer.
+// and a LF if they follow; CRs, LFs and zero bytes, or the blanks they are
+// read as, may come before it): many adapters and detectors echo what they
+// are sent, and the echo is no part of the answer.
 std::string StripEcho(const std::string& Reply, const std::string& Command);
 
 // The first reply in `Text`: up to and including its first "OK" (any
-// case), or all of it when it holds none. A read that took in two replies
-// at once (a late one and the next) gives the first.
+// case) that ends it, or all of it when it holds none. An "OK" with a
+// letter, digit or dot on both sides is inside the text ("TQH3.0OK01.007"
+// is one reply, cleaned as a plain set cleans it). A read that took in two
+// replies at once (a late one and the next) gives the first.
 std::string FirstReply(const std::string& Text);
+
+// True when `Text` has the shape of a firmware as the rules build them: a
+// model code (a capital letter, then capitals and digits), a dot, digits, a
+// dot, digits ("TQH3.001.007", "ABC1.002.003"). Noise on a line ("zz",
+// "00", "ERROR") has not.
+bool FirmwareShaped(const std::string& Text);
 
 // True when the reply holds "ERROR" ended by a line break: a detector's
 // refusal, which comes with no "OK".

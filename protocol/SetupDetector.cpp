@@ -138,5 +138,7 @@ TSetupRecord SetupIdentified(const TDetectorIdentity& Identity, const std::strin
 TSetupRecord SetupDetector(TDetectorLine& Line, const std::string& Port,
                            const TSetupRequest& Request) {
     TSessionExchange Exchange(Line);
+    // What the firmware allows, as the rules say now.
+    Line.CheckFirmware();
     return SetupIdentified(Line.Identity(), Port, Request, Exchange);
 }

@@ -172,12 +172,15 @@ void TDetectorLine::LogReceived(const TReplyBuffer& Received, bool Always) {
 
 void TDetectorLine::Pause(std::uint32_t Milliseconds) {
     const std::uint32_t Start = FClock.GetTickCount();
-    while (static_cast<std::uint32_t>(FClock.GetTickCount() - Start) < Milliseconds) {
+    for (std::uint32_t Spent = 0; Spent < Milliseconds;
+         Spent = static_cast<std::uint32_t>(FClock.GetTickCount() - Start)) {
         FHost.ProcessMessages();
         if (FHost.Terminated()) {
             return;
         }
-        FClock.Sleep(PauseSlice);
+        // A slice at most, and no more than is left: a pause shorter than a
+        // slice (a series' poll) is as short as asked.
+        FClock.Sleep(std::min(PauseSlice, Milliseconds - Spent));
     }
 }
 

@@ -1,12 +1,15 @@
 // The series' exchange of a setup (SetupIdentified) on a detector it has
-// probed. Every write and read-back waits as long as this detector takes
-// (ExchangeWait); a write is acknowledged with "OK", and an "ERROR" is the
-// detector's refusal and ends the wait at once. One that hears nothing is a
-// miss: after a write the detector may have gone, and what answers a
-// read-back now may be the next one, so nothing more is asked. A read-back
-// that hears nothing is tried once more if a check between the two finds the
-// detector still there. A setup that has lost its detector sends nothing
-// more; its presence checks start from the misses it ended with.
+// probed. A write waits as long as this detector takes and a second more
+// (ExchangeWait), a read-back as long as a check; "+v" replies that come
+// before an answer (a slow detector answers each "+v" it heard) are dropped.
+// A write is acknowledged with "OK", and an "ERROR" is the detector's
+// refusal and ends the wait at once. A write that hears nothing loses the
+// detector: it may have gone, and what answers a read-back now may be the
+// next one, so nothing more is asked. A read-back that hears nothing is
+// asked again only once a "+v" found the detector still there, the cable
+// never heard empty for SwapGap; an answer then that names a mode other
+// than the one just written or read is another detector's, which is the
+// next one to set up.
 #pragma once
 
 #include "protocol/TSeriesSetup.h"
@@ -17,31 +20,35 @@
 
 class TSeriesSetup::TExchange : public TSetupExchange {
 public:
-    // For the detector that answered `Answer`; `Served` gets the misses its
-    // setup ends with and the next detector, if one answered meanwhile.
-    TExchange(TSeriesSetup& Series, const THeard& Answer, TServed& Served);
+    // For the detector `Present` (its modes as probed become those read
+    // back); `Served` gets whether it was lost and the next detector, if
+    // one answered meanwhile.
+    TExchange(TSeriesSetup& Series, TPresent& Present, TServed& Served);
 
     bool Write(TSetting Setting, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
     bool Stopped() override { return FSession.Stopped(); }
 
 private:
-    // The read-back of one setting's mode.
-    std::optional<TContactMode> Read(TSetting Setting);
+    // The read-back of one mode with `Command` ("+ms", "+mt"); `Held` is
+    // the mode the detector is known to hold, if any.
+    std::optional<TContactMode> Read(const char* Command, std::optional<TContactMode> Held);
     // One read: true when it is decided (answered, heard something that is
     // no answer, or told to stop), false when it heard nothing at all or
     // could not be sent.
-    bool ReadOnce(TSetting Setting, std::optional<TContactMode>& Stated);
-    // Checks, between two reads, that the detector is still there; when it
-    // is not (silence, noise, another detector), it is lost.
-    bool StillThere();
-    // The detector is lost, with `Misses` commands in a row unanswered.
-    void Lose(int Misses);
+    bool ReadOnce(const char* Command, std::optional<TContactMode>& Stated);
+    // Its answer took `Took`: how quickly it answers, if that was only
+    // taken from the box's pace.
+    void Measure(std::uint32_t Took);
+    // The detector is lost.
+    void Lose();
+    // `Next` answered in its place.
+    void Replaced(THeard Next);
 
     TSeriesSetup& FSeries;
     TDetectorLine& FSession;
-    const THeard& FAnswer;
+    TPresent& FPresent;
     TServed& FServed;
-    const std::uint32_t FWait;
+    const std::uint32_t FWriteWait;
     bool FLost = false;
 };

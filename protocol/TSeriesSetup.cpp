@@ -6,23 +6,23 @@
 #include "rules/FilterUnit.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-// Replies a probe drops as "+v" replies of a slow detector before it takes
+// Replies a wait drops as "+v" replies of a slow detector before it takes
 // the next one for its own: at most this many.
 constexpr int MaxStaleReplies = 32;
 
-// True when `Reply` names a firmware rather than a mode, an "OK" or noise.
+// True when `Reply` has the shape of a firmware, or names a model code,
+// rather than a mode, an "OK" or noise.
 bool NamesFirmware(const std::string& Reply) {
-    const std::string Text = CleanFirmware(Reply);
-    return !Text.empty() && !StatedMode(Reply);
+    return RecognizeModel(Reply, true) || FirmwareShaped(CleanFirmware(Reply));
 }
 
 // A "+v" reply of the detector that answered `Firmware`, or of any model.
 bool IsVersionReply(const std::string& Reply, const std::string& Firmware) {
-    return (!Firmware.empty() && Reply.find(Firmware) != std::string::npos) ||
-           RecognizeModel(Reply, true);
+    return (!Firmware.empty() && Reply.find(Firmware) != std::string::npos) || NamesFirmware(Reply);
 }
 
 } // namespace
@@ -31,24 +31,98 @@ TSeriesSetup::TSeriesSetup(TDetectorLine& Session, TLineHost& FrontEnd, std::str
                            TSetupRequest Request)
     : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request), FPortName(std::move(PortName)) {}
 
+bool TSeriesSetup::Names(const THeard& Heard, const std::string& Firmware) {
+    if (Firmware.empty()) {
+        return false;
+    }
+    if (Heard.Firmware == Firmware) {
+        return true;
+    }
+    // Noise around its answer is still its answer.
+    const std::size_t At = Heard.Reply.find(Firmware);
+    const std::size_t End = At + Firmware.size();
+    return At != std::string::npos &&
+           (End >= Heard.Reply.size() || Heard.Reply[End] < '0' || Heard.Reply[End] > '9');
+}
+
 std::uint32_t TSeriesSetup::DetectorWait(std::uint32_t Took) {
-    return std::clamp<std::uint32_t>(Took + WaitMargin, PresenceWait, ReplyTimeout);
+    return std::clamp<std::uint32_t>(Took + std::max<std::uint32_t>(100, Took / 4), CheckWait,
+                                     ReplyTimeout);
 }
 
 std::uint32_t TSeriesSetup::ExchangeWait(std::uint32_t Wait) {
     return std::min<std::uint32_t>(Wait + 1000, ReplyTimeout);
 }
 
+std::uint32_t TSeriesSetup::PaceWait(std::uint32_t Took) {
+    return std::clamp<std::uint32_t>(Took + std::max<std::uint32_t>(100, Took / 8), AskWait,
+                                     ReplyTimeout);
+}
+
+std::uint32_t TSeriesSetup::QuickGap(std::uint32_t Took) {
+    // An answer comes at least its reply time after the detector was put on;
+    // a reply measured by polls is up to two polls longer than that.
+    return SwapGap + (Took > 2 * SeriesPoll ? Took - 2 * SeriesPoll : 0);
+}
+
+std::uint32_t TSeriesSetup::ReturnWindow(std::uint32_t Took) {
+    return Took >= SlowPace ? CheckPause + 2 * DetectorWait(Took) + 2 * SeriesPoll : QuickGap(Took);
+}
+
+std::uint32_t TSeriesSetup::AskWaitNow() const {
+    if (!FPace) {
+        return FirstAskWait;
+    }
+    return *FPace >= SlowPace ? PaceWait(*FPace) : AskWait;
+}
+
+bool TSeriesSetup::Send(const std::string& Command) {
+    // The same command again takes a late reply to the first for its own.
+    if (Command != FLastSent) {
+        FSession.Drain();
+    }
+    FLastSent = Command;
+    return FSession.SendCommand(Command);
+}
+
 bool TSeriesSetup::Await(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout) {
     return FSession.WaitReply(Reply, Kind, {Timeout, SeriesPoll, ReplyTimeout});
 }
 
-TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait, bool Drain) {
-    THeard Heard;
-    if (Drain) {
-        FSession.Drain();
+bool TSeriesSetup::AwaitOwn(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout,
+                            const std::string& Firmware, std::uint32_t* Took) {
+    std::string Rest;
+    for (int Stale = 0; Stale <= MaxStaleReplies; ++Stale) {
+        std::string Got;
+        const std::uint32_t From = FSession.Clock().GetTickCount();
+        if (!Await(Got, Kind, Timeout)) {
+            Reply = Rest;
+            return false;
+        }
+        if (Took) {
+            *Took = FSession.Clock().GetTickCount() - From;
+        }
+        Rest += Got;
+        for (std::string One = FirstReply(Rest);
+             !Rest.empty() && ReplyHasOK(One) && IsVersionReply(One, Firmware);
+             One = FirstReply(Rest)) {
+            Rest.erase(0, One.size());
+        }
+        if (ReplyHasOK(Rest) || ReplyHasError(Rest)) {
+            Reply = Rest;
+            return true;
+        }
+        // Only "+v" replies so far: the detector answers this command after
+        // them.
     }
-    if (!FSession.SendCommand("+v")) {
+    Reply = Rest;
+    return false;
+}
+
+TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait) {
+    THeard Heard;
+    const std::uint32_t Sent = FSession.Clock().GetTickCount();
+    if (!Send("+v")) {
         Heard.Kind = FFrontEnd.Terminated() ? TAnswer::None : TAnswer::PortLost;
         return Heard;
     }
@@ -59,6 +133,8 @@ TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait, bool Drain) {
             FSession.PortGone() && !FFrontEnd.Terminated() ? TAnswer::PortLost : TAnswer::None;
         return Heard;
     }
+    Heard.At = FSession.Clock().GetTickCount();
+    Heard.Took = Heard.At - Sent;
     // The first reply that names a firmware: a late "OK" or mode reply that
     // came in the same read goes before it.
     std::string Rest = Reply;
@@ -79,47 +155,42 @@ TSeriesSetup::THeard TSeriesSetup::Ask(std::uint32_t Wait, bool Drain) {
     return Heard;
 }
 
-TSeriesSetup::THeard TSeriesSetup::Identify() {
-    // The last answer that named no firmware the rules know, while it is
-    // still in doubt: noise does not repeat itself, a detector answers
-    // again (a slow one within ReplyTimeout), and the same unknown firmware
-    // twice is a detector of a model not served.
+TSeriesSetup::THeard TSeriesSetup::Identify(const std::optional<TPresent>& Left) {
+    // The last answer that named a firmware the rules do not know, while it
+    // is still in doubt: a detector answers again (a slow one within
+    // ReplyTimeout), and the same unknown firmware twice is a detector of a
+    // model not served.
     std::optional<THeard> Doubt;
-    std::uint32_t DoubtSince = 0;
     while (!FFrontEnd.Terminated()) {
-        if (Doubt && static_cast<std::uint32_t>(FSession.Clock().GetTickCount() - DoubtSince) >=
+        if (Doubt && static_cast<std::uint32_t>(FSession.Clock().GetTickCount() - Doubt->At) >=
                          ReplyTimeout) {
             Doubt.reset();
         }
-        const THeard Heard = Ask(AskWait, false);
-        if (Heard.Kind == TAnswer::None) {
+        const THeard Heard = Ask(AskWaitNow());
+        if (Heard.Kind == TAnswer::None || Heard.Kind == TAnswer::Noise) {
             continue;
         }
-        if (Heard.Kind == TAnswer::Known || Heard.Kind == TAnswer::PortLost) {
+        if (Heard.Kind == TAnswer::Known || Heard.Kind == TAnswer::PortLost ||
+            (Left && Heard.Firmware == Left->Firmware) ||
+            (Doubt && Doubt->Firmware == Heard.Firmware)) {
             return Heard;
         }
-        if (Heard.Kind == TAnswer::Unknown && Doubt && Doubt->Kind == TAnswer::Unknown &&
-            Doubt->Firmware == Heard.Firmware) {
-            return Heard;
-        }
-        if (!Doubt || Heard.Kind == TAnswer::Unknown) {
-            Doubt = Heard;
-            DoubtSince = FSession.Clock().GetTickCount();
-        }
-        // Whatever came with it goes before the next ask.
-        FSession.Drain();
+        Doubt = Heard;
     }
     return {};
 }
 
-std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
-    FSession.Drain();
-    if (!FSession.SendCommand(Row(TSetting::Loop).Read)) {
+std::optional<TSeriesSetup::TProbed> TSeriesSetup::Probe(const THeard& Answer, bool Tamper) {
+    TProbed Probed;
+    std::uint32_t From = FSession.Clock().GetTickCount();
+    std::string Reply;
+    if (!Send(Row(TSetting::Loop).Read)) {
         return std::nullopt;
     }
-    std::uint32_t From = FSession.Clock().GetTickCount();
+    // How long the reply took once the line was clear of "+v" replies.
     for (int Stale = 0; Stale <= MaxStaleReplies; ++Stale) {
-        std::string Reply;
+        // Any answer ends the wait: a reply of nothing but "OK" names no
+        // mode, but came as quickly as this detector answers.
         if (!Await(Reply, TReplyKind::Answer, ReplyTimeout)) {
             return std::nullopt;
         }
@@ -131,28 +202,64 @@ std::optional<std::uint32_t> TSeriesSetup::Probe(const THeard& Answer) {
         }
         const std::uint32_t Now = FSession.Clock().GetTickCount();
         if (ReplyHasOK(Rest) || ReplyHasError(Rest)) {
-            return Now - From;
+            Probed.Took = Now - From;
+            Probed.Loop = StatedMode(Rest);
+            break;
         }
-        // Only "+v" replies: the detector answers the probe after them.
         From = Now;
+        if (Stale == MaxStaleReplies) {
+            return std::nullopt;
+        }
     }
-    return std::nullopt;
+    if (Tamper && Send(Row(TSetting::Tamper).Read) &&
+        AwaitOwn(Reply, TReplyKind::Mode, DetectorWait(Probed.Took), Answer.Firmware)) {
+        Probed.Tamper = StatedMode(Reply);
+    }
+    return Probed;
 }
 
-TSetupRecord TSeriesSetup::SetUp(const THeard& Answer, TServed& Served) {
-    TExchange Exchange(*this, Answer, Served);
+TSetupRecord TSeriesSetup::SetUp(TPresent& Present, TServed& Served) {
+    TExchange Exchange(*this, Present, Served);
     FSession.CheckFirmware();
     return SetupIdentified(FSession.Identity(), FPortName, FRequest, Exchange);
 }
 
-TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHandler& OnRecord) {
+TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, std::optional<TProbed> Probed,
+                                          bool Probing, TPresent& Present,
+                                          const TRecordHandler& OnRecord) {
     TServed Served;
-    const std::optional<std::uint32_t> Took = Probe(Answer);
-    Served.Wait = Took ? DetectorWait(*Took) : ReplyTimeout;
+    // A detector of a slow box that answered its "+v" at the box's pace was
+    // heard answering that very "+v": its reply time is known, and no other
+    // "+v" is waiting in it.
+    bool Measured = true;
+    if (!Probed && FPace && *FPace >= SlowPace && Answer.Took >= *FPace * 3 / 4 &&
+        Answer.Took <= PaceWait(*FPace)) {
+        Probed = TProbed{Answer.Took, std::nullopt, std::nullopt};
+        Measured = false;
+    }
+    if (!Probed && Probing) {
+        Probed = Probe(Answer, false);
+    }
+    Present = TPresent{};
+    Present.Firmware = Answer.Firmware;
+    Present.LastHeard = FSession.Clock().GetTickCount();
+    Present.Measured = Measured;
+    if (Probed) {
+        FPace = Probed->Took;
+        Present.Wait = DetectorWait(Probed->Took);
+        Present.Window = ReturnWindow(Probed->Took);
+        Present.Loop = Probed->Loop;
+        Present.Tamper = Probed->Tamper;
+    } else {
+        // Its silence is the probe's: one of its firmware that answers at
+        // once after it is told by its modes, as after any lost answer.
+        Present.Wait = ReplyTimeout;
+        Present.Window = QuickGap(Answer.Took);
+    }
     TSetupRecord Record;
     if (FSession.TakeVersion(Answer.Reply) != TIdentifyResult::Identified) {
         Record = UnservedRecord(FPortName, Answer.Firmware);
-    } else if (!Took && !FSession.Stopped()) {
+    } else if (!Probed && !FSession.Stopped()) {
         // It answered "+v" and then nothing: nothing is written to what may
         // be the next detector.
         FSession.CheckFirmware();
@@ -160,12 +267,9 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHan
         if (Record.Result == TSetupResult::Failed) {
             Record.Reason = "прибор не отвечает";
         }
-        Served.Misses = 1;
+        Served.Lost = true;
     } else {
-        Record = SetUp(Answer, Served);
-    }
-    if (!Took && Served.Misses == 0) {
-        Served.Misses = 1;
+        Record = SetUp(Present, Served);
     }
     // A detector is done even if Ctrl+C came during it: it is reported.
     Count(Record);
@@ -173,51 +277,77 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, const TRecordHan
     return Served;
 }
 
-TSeriesSetup::THeard TSeriesSetup::AwaitGone(const THeard& Answer, const TServed& Served) {
-    const std::string& Present = Answer.Firmware;
-    int Misses = Served.Misses;
+TSeriesSetup::THeard TSeriesSetup::AwaitGone(TPresent& Present) {
     // Another firmware heard once, not yet taken for another detector.
     std::optional<std::string> Candidate;
-    // The first check after the setup drains the line rather than let it
-    // settle: a late reply to the setup is told by what it says.
-    bool Drain = true;
+    std::size_t Turn = 0;
     while (!FFrontEnd.Terminated()) {
-        if (Misses >= PresenceMisses) {
+        FSession.Pause(CheckPause);
+        if (FFrontEnd.Terminated()) {
+            break;
+        }
+        // "+v", then each mode it is known to hold, in turn.
+        std::vector<const char*> Checks{"+v"};
+        if (Present.Loop) {
+            Checks.push_back(Row(TSetting::Loop).Read);
+        }
+        if (Present.Tamper) {
+            Checks.push_back(Row(TSetting::Tamper).Read);
+        }
+        const char* Command = Checks[Turn++ % Checks.size()];
+        if (std::string(Command) == "+v") {
+            const THeard Heard = Ask(Present.Wait);
+            switch (Heard.Kind) {
+            case TAnswer::PortLost:
+                return Heard;
+            case TAnswer::None:
+            case TAnswer::Noise:
+                // No answer of its own: noise keeps no detector on the cable.
+                Candidate.reset();
+                return {};
+            case TAnswer::Known:
+            case TAnswer::Unknown:
+                if (Names(Heard, Present.Firmware)) {
+                    Present.LastHeard = Heard.At;
+                    Candidate.reset();
+                    continue;
+                }
+                // Another firmware: the rules know it and the cable was heard
+                // empty, or it answered so twice in a row (noise does not).
+                if (Candidate == Heard.Firmware) {
+                    THeard Next = Heard;
+                    Next.New = true;
+                    return Next;
+                }
+                Candidate = Heard.Firmware;
+                continue;
+            }
+        }
+        const std::optional<TContactMode> Held =
+            Command == Row(TSetting::Loop).Read ? Present.Loop : Present.Tamper;
+        std::string Reply;
+        if (!Send(Command)) {
+            THeard Lost;
+            Lost.Kind = FFrontEnd.Terminated() ? TAnswer::None : TAnswer::PortLost;
+            return Lost;
+        }
+        const bool Answered = AwaitOwn(Reply, TReplyKind::Mode, Present.Wait, Present.Firmware);
+        const std::optional<TContactMode> Stated = Answered ? StatedMode(Reply) : std::nullopt;
+        if (!Answered && FSession.PortGone() && !FFrontEnd.Terminated()) {
+            THeard Lost;
+            Lost.Kind = TAnswer::PortLost;
+            return Lost;
+        }
+        if (Stated && Stated != Held) {
+            // Another mode: another detector of this model, put on in its place.
+            THeard Gone;
+            Gone.New = true;
+            return Gone;
+        }
+        if (!Stated) {
             return {};
         }
-        if (Misses == 0) {
-            FSession.Pause(PresencePoll);
-            if (FFrontEnd.Terminated()) {
-                break;
-            }
-        }
-        const THeard Heard = Ask(Served.Wait, Drain);
-        Drain = false;
-        switch (Heard.Kind) {
-        case TAnswer::PortLost:
-            return Heard;
-        case TAnswer::None:
-            ++Misses;
-            Candidate.reset();
-            break;
-        case TAnswer::Noise:
-            break;
-        case TAnswer::Known:
-        case TAnswer::Unknown:
-            // Noise around this detector's own answer is still its answer.
-            if (Heard.Firmware == Present || Heard.Reply.find(Present) != std::string::npos) {
-                Misses = 0;
-                Candidate.reset();
-                break;
-            }
-            // Another firmware: the rules know it and the cable was heard
-            // empty, or it answered so twice in a row (noise does not).
-            if ((Heard.Kind == TAnswer::Known && Misses > 0) || Candidate == Heard.Firmware) {
-                return Heard;
-            }
-            Candidate = Heard.Firmware;
-            break;
-        }
+        Present.LastHeard = FSession.Clock().GetTickCount();
     }
     return {};
 }
@@ -274,6 +404,9 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
     // An answer heard while checking that the last detector was still there:
     // the next one, plugged in before the last one was missed.
     std::optional<THeard> Heard;
+    // The detector last served, once it has gone: one of its firmware that
+    // answers soon after may be the same one.
+    std::optional<TPresent> Left;
     while (!FFrontEnd.Terminated()) {
         if (!EnsurePortOpen(OnNotice)) {
             if (FNoSerialPort) {
@@ -284,7 +417,7 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
         if (!Heard) {
             Tell(TStage::Waiting);
         }
-        const THeard Answer = Heard ? *Heard : Identify();
+        const THeard Answer = Heard ? *Heard : Identify(Left);
         Heard.reset();
         if (FFrontEnd.Terminated()) {
             break;
@@ -292,6 +425,7 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
         if (Answer.Kind == TAnswer::PortLost) {
             FSession.ClosePort();
             FPortOpen = false;
+            Left.reset();
             FSession.Pause(ReopenPause);
             continue;
         }
@@ -299,15 +433,56 @@ void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnN
             continue;
         }
 
+        TPresent Present;
+        std::optional<TProbed> Probed;
+        bool Again = false;
+        bool Probing = true;
+        if (!Answer.New && Left && Answer.Firmware == Left->Firmware &&
+            static_cast<std::uint32_t>(Answer.At - Left->LastHeard) < Left->Window) {
+            // The cable cannot have been empty for SwapGap: the same detector
+            // after a lost answer, or a quick swap, told by its modes.
+            Probed = Probe(Answer, Left->Tamper.has_value());
+            Probing = false;
+            const bool Known = Left->Loop || Left->Tamper;
+            if (!Probed && (Known || Left->Again)) {
+                // Its "+v" and then nothing: the one just gone, as far as
+                // anything tells.
+                continue;
+            }
+            // Without a mode known of it (its setup was cut short), it is
+            // set up again, once: a detector that stays and again answers
+            // nothing is the same one.
+            const bool Same = Probed && (!Left->Loop || Probed->Loop == Left->Loop) &&
+                              (!Left->Tamper || Probed->Tamper == Left->Tamper) &&
+                              (Known || Left->Again);
+            Again = !Known;
+            if (Same) {
+                Present = *Left;
+                Present.LastHeard = FSession.Clock().GetTickCount();
+                Left.reset();
+                const THeard Next = AwaitGone(Present);
+                if (Next.Kind != TAnswer::None) {
+                    Heard = Next;
+                } else if (!Next.New) {
+                    Left = Present;
+                }
+                continue;
+            }
+        }
+        Left.reset();
+
         Tell(TStage::Setting, Answer.Firmware);
-        const TServed Served = Serve(Answer, OnRecord);
+        const TServed Served = Serve(Answer, Probed, Probing, Present, OnRecord);
+        Present.Again = Again;
         if (Served.Next) {
             Heard = Served.Next;
             continue;
         }
-        const THeard Next = AwaitGone(Answer, Served);
+        const THeard Next = Served.Lost ? THeard{} : AwaitGone(Present);
         if (Next.Kind != TAnswer::None) {
             Heard = Next;
+        } else if (!Next.New) {
+            Left = Present;
         }
     }
 }

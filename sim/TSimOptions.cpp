@@ -55,7 +55,8 @@ bool ParseList(const std::string& Text, std::vector<std::string>& Items) {
     for (;;) {
         const std::size_t Comma = Text.find(',', Start);
         Items.push_back(Text.substr(Start, Comma - Start));
-        if (Items.back().empty()) {
+        TSimOptions Check;
+        if (Items.back().empty() || !ApplySwapItem(Items.back(), Check)) {
             return false;
         }
         if (Comma == std::string::npos) {
@@ -84,6 +85,8 @@ std::string ApplySimOption(const std::string& Option, const std::string& Value,
         Options.ModeReply = Value;
     } else if (Option == "--swap") {
         Valid = ParseList(Value, Options.SwapFirmwares);
+    } else if (Option == "--swap-off") {
+        Valid = ParseNumber(Value, Options.SwapOffMs);
     } else if (Option == "--swap-after") {
         Valid = ParseNumber(Value, Options.SwapAfterVersions) && Options.SwapAfterVersions > 0;
     } else {
@@ -106,10 +109,31 @@ std::vector<std::string> SimOptionArguments(const TSimOptions& Options) {
         for (const std::string& Firmware : Options.SwapFirmwares) {
             List += (List.empty() ? "" : ",") + Firmware;
         }
-        Arguments.insert(Arguments.end(), {"--swap", List, "--swap-after",
-                                           std::to_string(Options.SwapAfterVersions)});
+        Arguments.insert(Arguments.end(),
+                         {"--swap", List, "--swap-after", std::to_string(Options.SwapAfterVersions),
+                          "--swap-off", std::to_string(Options.SwapOffMs)});
     }
     return Arguments;
+}
+
+bool ApplySwapItem(const std::string& Item, TSimOptions& Options) {
+    const std::size_t First = Item.find(':');
+    const std::string Firmware = Item.substr(0, First);
+    if (Firmware.empty()) {
+        return false;
+    }
+    TSimOptions Changed = Options;
+    Changed.Firmware = Firmware;
+    if (First != std::string::npos) {
+        const std::size_t Second = Item.find(':', First + 1);
+        if (!ParseMode(Item.substr(First + 1, Second - First - 1), Changed.LoopMode) ||
+            (Second != std::string::npos &&
+             !ParseMode(Item.substr(Second + 1), Changed.TamperMode))) {
+            return false;
+        }
+    }
+    Options = Changed;
+    return true;
 }
 
 std::string SimFaultName(TSimFault Fault) {

@@ -35,24 +35,32 @@ struct TSimOptions {
     // When not empty, the answer to "+ms" and "+mt" whatever the modes (a
     // detector that names no mode, or a wrong one).
     std::string ModeReply;
-    // Detectors plugged in turn after the first: each one answers
-    // SwapAfterVersions "+v" commands and is then pulled off, so the next
-    // "+v" goes unanswered; the one after that finds the next detector of the
-    // list, fresh (LoopMode and TamperMode again). After the last one the
-    // line stays silent. Empty: one detector that stays.
+    // Detectors plugged in turn after the first, each "FIRMWARE", or
+    // "FIRMWARE:LOOP" or "FIRMWARE:LOOP:TAMPER" with the modes nc or no (the
+    // options' own where not given). Each answers SwapAfterVersions "+v"
+    // commands and is pulled off at the next command; the cable is then
+    // empty for SwapOffMs (when 0: for that one command), and then the next
+    // detector of the list is there, fresh. After the last one the line
+    // stays silent. Empty: one detector that stays.
     std::vector<std::string> SwapFirmwares;
     unsigned SwapAfterVersions = 2;
+    unsigned SwapOffMs = 0;
 };
 
 // Applies one option ("--firmware", "--loop", "--tamper", "--delay",
-// "--fault", "--mode-reply", "--swap", "--swap-after") with its value. Empty on success, otherwise
-// what is wrong.
+// "--fault", "--mode-reply", "--swap", "--swap-after", "--swap-off") with its
+// value. Empty on success, otherwise what is wrong.
 std::string ApplySimOption(const std::string& Option, const std::string& Value,
                            TSimOptions& Options);
 
 // The options that give `Options` (those ApplySimOption knows), as
 // alternating names and values.
 std::vector<std::string> SimOptionArguments(const TSimOptions& Options);
+
+// Puts the detector of one swap list item ("TQH3.001.007:no:nc") into
+// `Options`: its firmware, and the modes it names. False when the item is
+// not of that form.
+bool ApplySwapItem(const std::string& Item, TSimOptions& Options);
 
 // The fault's option value ("none", "silent", ...).
 std::string SimFaultName(TSimFault Fault);

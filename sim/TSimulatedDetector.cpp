@@ -30,6 +30,13 @@ constexpr std::size_t FloodChunk = 1024;
 // Gap before the unasked "OK" of the Unsolicited fault.
 constexpr unsigned UnsolicitedGapMs = 50;
 
+// Milliseconds of the steady clock, for the swap list's times off the cable.
+std::uint32_t NowMs() {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(TSteady::now().time_since_epoch())
+            .count());
+}
+
 void CloseFd(int& Fd) {
     if (Fd >= 0) {
         close(Fd);
@@ -198,7 +205,8 @@ bool TSimulatedDetector::Pause(unsigned Ms) {
     const auto Deadline = TSteady::now() + std::chrono::milliseconds(Ms);
     while (!FStop) {
         const auto Left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TSteady::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TSteady::now())
+                .count();
         if (Left <= 0) {
             return true;
         }
@@ -219,11 +227,12 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         DelayMs = FOptions.DelayMs;
     }
     bool Swapped = false;
-    if (Fault == TSimFault::Silent || !FSwaps.Answers(Command, FOptions, Swapped)) {
-        if (Swapped) {
-            FLoopMode = FOptions.LoopMode;
-            FTamperMode = FOptions.TamperMode;
-        }
+    const bool There = FSwaps.Answers(Command, NowMs(), FOptions, Swapped);
+    if (Swapped) {
+        FLoopMode = FOptions.LoopMode;
+        FTamperMode = FOptions.TamperMode;
+    }
+    if (Fault == TSimFault::Silent || !There) {
         return;
     }
 

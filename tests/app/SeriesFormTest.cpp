@@ -730,7 +730,8 @@ TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
     EXPECT_TRUE(Asked.WholeFile);
     EXPECT_EQ(Said, QStringList{QStringLiteral("Отчёт сохранён в файл ") + Path});
-    EXPECT_EQ(F.StatusLine->text(), Said.value(0));
+    // The status line may break a long path with zero-width spaces.
+    EXPECT_EQ(F.StatusLine->text().remove(QChar(0x200B)), Said.value(0));
     EXPECT_EQ(Opened, QStringList{Path});
 
     const std::vector<QStringList> Pages = PdfPages(PdfToText, Path);
@@ -863,6 +864,59 @@ TEST(SeriesReportFile, withoutHomeTheUserDatabaseNamesTheFolder) {
         EXPECT_FALSE(Path.startsWith(QStringLiteral("/Documents"))) << Path.toStdString();
     }
     qputenv("HOME", Was);
+}
+
+// The status line for hands and eyes busy with detectors: its text grows
+// with the window; what a detector sends is shown as plain text, never as
+// markup or a picture; and a long reply wraps inside the window, which keeps
+// its width during and after the series.
+TEST_F(SeriesFormTest, theStatusLineGrowsWithTheWindowAndShowsRepliesAsTheyCame) {
+    TSeriesForm& First = Open("/dev/null");
+    First.resize(900, 660);
+    QCoreApplication::processEvents();
+    const int Small = First.StatusLine->font().pixelSize();
+    First.resize(1600, 1000);
+    QCoreApplication::processEvents();
+    const int Large = First.StatusLine->font().pixelSize();
+    EXPECT_GE(Small, 30);
+    EXPECT_GE(Large, Small * 3 / 2) << Small << " px, then " << Large << " px";
+    Form.reset();
+
+    const std::string Digits(190, '7');
+    for (const std::string& Firmware :
+         {std::string("TQH3.001.<b>BOLD</b><img src=\"x.png\">"), "TQH3.001." + Digits}) {
+        SCOPED_TRACE(Firmware);
+        TPtyBoxLine BoxLine;
+        TDetectorBox Box(BoxLine);
+        ASSERT_TRUE(BoxLine.Open());
+        TSeriesForm& F = Open(BoxLine.PortPath());
+        F.resize(900, 660);
+        QCoreApplication::processEvents();
+        const int Width = F.width();
+        auto Install = Installer(Box, {{Detector(Firmware.c_str()), false, 4000}});
+        int Widest = 0;
+        QString Shown;
+        Clock.OnSleep = [&](std::uint32_t Now) {
+            Box.Step(Now);
+            Widest = std::max(Widest, F.width());
+            if (Shown.isEmpty() && F.StatusKind() == TSeriesForm::TStatusKind::Working)
+                Shown = F.StatusLine->text();
+            if (!Install(Now))
+                F.StopButton->click();
+        };
+        F.StartButton->click();
+        Clock.OnSleep = nullptr;
+        QCoreApplication::processEvents();
+        ASSERT_EQ(F.Records().size(), 1u);
+        EXPECT_EQ(F.StatusLine->textFormat(), Qt::PlainText);
+        EXPECT_LE(Widest, Width);
+        EXPECT_LE(F.width(), Width);
+        EXPECT_LE(F.minimumSizeHint().width(), Width);
+        if (Firmware.find('<') != std::string::npos) {
+            Shown.remove(QChar(0x200B));
+            EXPECT_TRUE(Shown.contains(QStringLiteral("<b>BOLD</b>"))) << Shown.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -165,9 +165,10 @@ TEST(ReplyText, piecesCompleteAReplyOfTheirKind) {
     }
 }
 
-// An echo goes only at the reply's start, with the CR and LF after it; the
-// first of two replies read at once ends with its "OK"; an "ERROR" counts
-// as a refusal only as a line of its own end.
+// An echo goes only at the reply's start (after line ends and zero bytes the
+// line still held), with the CR and LF after it; the first of two replies
+// read at once ends with its "OK", though not with one inside a firmware;
+// an "ERROR" counts as a refusal only as a line of its own end.
 TEST(ReplyText, echoFirstReplyAndError) {
     EXPECT_EQ(StripEcho("+v\r\nTQH3.001.007\r\nOK\r\n", "+v"), "TQH3.001.007\r\nOK\r\n");
     EXPECT_EQ(StripEcho("+vTQH3.001.007\r\nOK", "+v"), "TQH3.001.007\r\nOK");
@@ -175,14 +176,35 @@ TEST(ReplyText, echoFirstReplyAndError) {
     EXPECT_EQ(StripEcho("TQH3.001.007 +v OK", "+v"), "TQH3.001.007 +v OK");
     EXPECT_EQ(StripEcho("+m", "+ms"), "+m");
     EXPECT_EQ(StripEcho("OK", ""), "OK");
+    EXPECT_EQ(StripEcho("\r\n+vTQH3.001.007\r\nOK", "+v"), "TQH3.001.007\r\nOK");
+    EXPECT_EQ(StripEcho(std::string("\0\n+ms\r\n01\r\nOK", 13), "+ms"), "01\r\nOK");
+    EXPECT_EQ(StripEcho("  \r+ms=00\r\nOK\r\n", "+ms=00"), "OK\r\n");
+    EXPECT_EQ(StripEcho("\r\n01\r\nOK", "+ms"), "\r\n01\r\nOK");
 
     EXPECT_EQ(FirstReply("TQH3.001.044\r\nOK\r\nTQH3.001.044\r\nOK\r\n"), "TQH3.001.044\r\nOK");
     EXPECT_EQ(FirstReply("zzok TQH3"), "zzok");
     EXPECT_EQ(FirstReply("no end"), "no end");
+    EXPECT_EQ(FirstReply("TQH3.0OK01.007\r\nOK\r\nTQH3"), "TQH3.0OK01.007\r\nOK");
+    EXPECT_EQ(CleanFirmware(FirstReply("TQH3.0OK01.007\r\nOK\r\n")), "TQH3.001.007");
+    EXPECT_EQ(FirstReply("xqOKz"), "xqOKz");
+    EXPECT_EQ(FirstReply("TQH3.001.007OK\r\n"), "TQH3.001.007OK");
 
     EXPECT_TRUE(ReplyHasError("ERROR\r\n"));
     EXPECT_TRUE(ReplyHasError("xERROR\n"));
     EXPECT_FALSE(ReplyHasError("ERROR"));
     EXPECT_FALSE(ReplyHasError("ERRORS\r\n"));
     EXPECT_FALSE(ReplyHasError("error\r\n"));
+}
+
+// Only the shape the rules give a firmware is one: noise, modes and
+// refusals are not, a model no rule names is.
+TEST(ReplyText, firmwareShape) {
+    for (const char* Shaped : {"TQH3.001.007", "TPB3.005.011", "ABC1.002.003", "TZWE3.2.10"}) {
+        EXPECT_TRUE(FirmwareShaped(Shaped)) << Shaped;
+    }
+    for (const char* Shapeless :
+         {"", "zz", "xqz", "00", "ERROR", "TQH3.001.", "TQH3.001", "TQH3..007", "tqh3.001.007",
+          "TQH3.001.007 x", ".001.007", "3QH.001.007", "TQH3.0x1.007", "TQH-3.001.007"}) {
+        EXPECT_FALSE(FirmwareShaped(Shapeless)) << Shapeless;
+    }
 }

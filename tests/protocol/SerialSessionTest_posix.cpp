@@ -3,6 +3,7 @@
 // and the real clock.
 #include "protocol/TConnectController.h"
 #include "protocol/TDetectorLine.h"
+#include "protocol/TSeriesSetup.h"
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,47 @@ TEST(SerialSessionRealClock, replyOneBytePerThirtyMillisecondsIsTakenWhole) {
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
     EXPECT_LT(Clock.Slept(), ReplyTimeout);
+}
+
+} // namespace
+
+namespace {
+
+// A box of one firmware on a real line and the real clock: three detectors,
+// each off the cable 0.7 s before the next, have a line each.
+TEST(SerialSeries, aBoxOfOneFirmwareOnARealLineGivesEachDetectorItsLine) {
+    TSimOptions Options = Detector(1);
+    Options.SwapFirmwares = {"TQH3.001.007", "TQH3.001.007:no"};
+    Options.SwapAfterVersions = 3;
+    Options.SwapOffMs = 700;
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TRecordingFrontEnd FrontEnd;
+    FrontEnd.Port = Sim.PortPath();
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<TSetupRecord> Records;
+    FrontEnd.OnPump = [&] {
+        FrontEnd.Closed = Records.size() >= 3 || std::chrono::steady_clock::now() > Deadline;
+    };
+    TSystemClock Clock;
+    TCOMPort Port;
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port,
+                        {TContactMode::NormallyOpen, std::nullopt});
+    Series.Run(
+        [&](const TSetupRecord& Record) {
+            Records.push_back(Record);
+            FrontEnd.Texts.clear();
+            FrontEnd.Log.clear();
+        },
+        [](const std::string&) {});
+    ASSERT_EQ(Records.size(), 3u);
+    for (const TSetupRecord& R : Records) {
+        EXPECT_EQ(R.Firmware, "TQH3.001.007");
+        EXPECT_EQ(R.Result, TSetupResult::Ok) << R.Reason;
+        EXPECT_EQ(R.Loop, TRecordedMode::NormallyOpen);
+    }
+    EXPECT_EQ(Sim.Overlaps(), 0);
 }
 
 } // namespace

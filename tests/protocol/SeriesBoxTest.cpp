@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -239,6 +241,152 @@ TBoxDetector Modes(TBoxDetector D, int Loop, int Tamper = 1) {
     return D;
 }
 
+TBoxDetector Answering(std::uint32_t ReplyMs, TBoxDetector D = Detector("TQH3.001.007")) {
+    D.ReplyMs = ReplyMs;
+    return D;
+}
+
+// A box of one firmware swapped at an installer's pace: each detector lifted
+// a moment after it was set (0.3 s after its read-back, or later), the next
+// put on after the cable was empty for a
+// while. The cable empty for SwapGap or more is always two detectors, for
+// one answering at once or in 0.3 s; quicker, one whose loop (or, in
+// administrator mode, tamper) mode differs from the one the last was given
+// is another detector too. One with the same modes swapped quicker cannot
+// be told from the one that stayed, and gets no line.
+TEST_F(SeriesBoxTest, aBoxOfOneFirmwareSwappedQuicklyGivesEachDetectorItsLine) {
+    const char* const F = "TQH3.001.007";
+    const TExpected Set1{F, "ok", "no", "-"};
+    const TExpected Set2{F, "ok", "no", "no"};
+    const struct {
+        std::string Name;
+        bool Admin;
+        std::vector<TVisit> Visits;
+        std::vector<TExpected> Lines;
+    } Cases[] = {
+        {"at once, empty 0.6 s",
+         false,
+         {{Answering(10), "+ms=00", 300, 600}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"at once, empty 1 s",
+         false,
+         {{Answering(10), "+ms=00", 300, 1000}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"in 0.3 s, empty 0.6 s",
+         false,
+         {{Answering(300), "+ms=00", 1000, 600}, {Answering(300), "+ms=00", 1000}},
+         {Set1, Set1}},
+        {"in 0.3 s, empty 2 s",
+         false,
+         {{Answering(300), "+ms=00", 1000, 2000}, {Answering(300), "+ms=00", 1000}},
+         {Set1, Set1}},
+        {"a box of five, empty 0.6-1.8 s",
+         false,
+         {{Answering(10), "+ms=00", 300, 600},
+          {Answering(300), "+ms=00", 1000, 900},
+          {Answering(10), "+ms=00", 300, 1800},
+          {Answering(10), "+ms=00", 700, 650},
+          {Answering(10), "+ms=00", 300}},
+         {Set1, Set1, Set1, Set1, Set1}},
+        {"empty 0.2 s, another loop mode",
+         false,
+         {{Answering(10), "+ms=00", 300, 200}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"no gap, another loop mode",
+         false,
+         {{Answering(10), "+ms=00", 300, 0}, {Answering(10), "+ms=00", 300}},
+         {Set1, Set1}},
+        {"empty 0.3 s, another tamper mode",
+         true,
+         {{Answering(10), "+mt=00", 300, 300},
+          {Answering(10, Modes(Detector(F), 0, 1)), "+v", 2000}},
+         {Set2, Set2}},
+        {"empty 0.2 s, the same modes: not told",
+         false,
+         {{Answering(10), "+ms=00", 300, 200}, {Answering(10, Modes(Detector(F), 0)), "+v", 2000}},
+         {Set1}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Reset();
+        Run({Open, C.Admin ? std::optional(Open) : std::nullopt}, C.Admin, Script(C.Visits, 5000),
+            60000);
+        ExpectRecords(Records, C.Lines, PortName);
+        ASSERT_EQ(Box->Records().size(), C.Visits.size());
+        // Each one pulled was missed within 0.6 s.
+        for (const TBoxRecord& R : Box->Records()) {
+            const auto Noticed = std::find_if(WaitingTimes.begin(), WaitingTimes.end(),
+                                              [&](std::uint32_t T) { return T >= *R.PulledAt; });
+            ASSERT_NE(Noticed, WaitingTimes.end());
+            EXPECT_LE(*Noticed - *R.PulledAt, 600u) << "pulled at " << *R.PulledAt;
+        }
+    }
+}
+
+// Pulled at any moment of its checks, a detector that answers at once or in
+// 0.3 s is missed within 0.6 s.
+TEST_F(SeriesBoxTest, anUnplugIsNoticedWithinAShortTime) {
+    for (const std::uint32_t ReplyMs : {10u, 150u, 300u}) {
+        for (std::uint32_t After = 300; After < 700; After += 23) {
+            SCOPED_TRACE(std::to_string(ReplyMs) + " ms, pulled " + std::to_string(After) +
+                         " ms after its read-back");
+            Reset();
+            TBoxDetector D = Answering(ReplyMs);
+            Run({Open, std::nullopt}, false, Script({{D, "+ms=00", ReplyMs + After}}, 3000), 30000);
+            ASSERT_EQ(Records.size(), 1u);
+            const std::uint32_t Pulled = *Box->Records()[0].PulledAt;
+            ASSERT_FALSE(WaitingTimes.empty());
+            EXPECT_GE(WaitingTimes.back(), Pulled);
+            EXPECT_LE(WaitingTimes.back() - Pulled, 600u);
+        }
+    }
+}
+
+// After its read-back reply was lost, the read-back is asked again only of
+// the detector that gave it: one put on in its place at once, with another
+// loop mode, answers the "+v" in between; the first is not confirmed and
+// the second is set up in its turn.
+TEST_F(SeriesBoxTest, aReadBackIsNeverCreditedToTheNextDetector) {
+    TBoxDetector First = Detector("TQH3.001.007", TBoxFault::LostReadBack);
+    Run({Open, std::nullopt}, false,
+        Script({{First, "+ms=00", 15, 30}, {Detector("TQH3.001.007"), "+ms=00", 1000}}, 5000));
+    ExpectRecords(Records,
+                  {{"TQH3.001.007", "failed", "?", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
+                  PortName);
+    ASSERT_EQ(Box->Records().size(), 2u);
+    EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
+}
+
+// Noise on an empty cable, however often it repeats, is no detector and
+// costs no probe; a model no rule names, or one not served in this mode, is
+// a detector, refused.
+TEST_F(SeriesBoxTest, repeatedNoiseIsNoDetectorAndAnUnknownModelIs) {
+    for (const char* Noise : {"zzOK\r\n", "xqOKz", "OK\r\n", "ERROR\r\n", "00\r\nOK\r\n"}) {
+        SCOPED_TRACE(Noise);
+        Reset();
+        const std::uint32_t Start = Clock.GetTickCount();
+        std::uint32_t Last = Start;
+        Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
+            if (Now - Last >= 250) {
+                Box->Noise(Noise, Now);
+                Last = Now;
+            }
+            return Now - Start < 8000;
+        });
+        EXPECT_TRUE(Records.empty());
+        ASSERT_FALSE(Box->Unheard().empty());
+        for (const TBoxCommand& C : Box->Unheard()) {
+            EXPECT_EQ(C.Text, "+v") << "at " << C.Time;
+        }
+    }
+    for (const char* Model : {"ABC1.002.003", "TPB3.005.011"}) {
+        SCOPED_TRACE(Model);
+        Reset();
+        Run({Open, std::nullopt}, false, Script({{Detector(Model), "", 3000}}, 3000));
+        ExpectRecords(Records, {{Model, "refused", "-", "-"}}, PortName);
+    }
+}
+
 // A detector that takes seconds to answer (within the 5 s wait) answers
 // every "+v" it heard, one after another. It is one detector: set once, its
 // late replies read as nothing else (no firmware "00", no write answered by
@@ -264,7 +412,24 @@ TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingEl
                                           [&](std::uint32_t T) { return T > Pulled; });
         ASSERT_NE(Noticed, WaitingTimes.end());
         const std::uint32_t Wait = TSeriesSetup::DetectorWait(ReplyMs + TSeriesSetup::SeriesPoll);
-        EXPECT_LE(*Noticed - Pulled, TSeriesSetup::PresencePoll + 2 * Wait + 100);
+        EXPECT_LE(*Noticed - Pulled, TSeriesSetup::CheckPause + 2 * Wait + 100);
+    }
+}
+
+// A box whose detectors answer more slowly than those before (the series
+// asks at the pace it learned): each one line, "ok".
+TEST_F(SeriesBoxTest, slowerDetectorsThanTheBoxsPaceAreEachOneLine) {
+    std::vector<TVisit> Visits;
+    for (const std::uint32_t ReplyMs : {10u, 1500u, 1500u, 3000u, 3000u, 4500u, 4500u, 10u}) {
+        // Lifted 1 s after its read-back, which may wait behind a "+v" it
+        // still owed.
+        Visits.push_back({Answering(ReplyMs), "+ms=00", 3 * ReplyMs + 1000, 1500});
+    }
+    Run({Open, std::nullopt}, false, Script(Visits, 15000), 400000);
+    ExpectRecords(Records, std::vector<TExpected>(Visits.size(), {"TQH3.001.007", "ok", "no", "-"}),
+                  PortName);
+    for (const TBoxRecord& R : Box->Records()) {
+        EXPECT_EQ(CountOf(R, "+ms=00"), 1u);
     }
 }
 
@@ -318,8 +483,10 @@ TEST_F(SeriesBoxTest, aDetectorBehindAFailedWriteIsSet) {
 }
 
 // One detector, one line, whatever it does on the cable: an echo of each
-// command, one lost read-back reply, deaf for 2.5 s after its write, one
-// presence answer misread as another known firmware, or every other one.
+// command, one lost read-back reply, one lost presence reply, one presence
+// answer misread as another known firmware, or every other one. Deaf after
+// its write for longer than a swap takes, it is not told from a swap: its
+// first line says it was not confirmed, and it is set up again.
 TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
     auto With = [](auto Change) {
         TBoxDetector D = Detector("TQH3.001.007");
@@ -336,6 +503,7 @@ TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
     } Cases[] = {
         {"echoes", With([](TBoxDetector& D) { D.Echo = true; })},
         {"one lost read-back reply", Detector("TQH3.001.007", TBoxFault::LostReadBack)},
+        {"one lost presence reply", Detector("TQH3.001.007", TBoxFault::LostReply, 2)},
         {"deaf 2.5 s after its write", With([](TBoxDetector& D) { D.DeafMs = 2500; })},
         {"one answer misread", With([](TBoxDetector& D) {
              D.Misread = "TQH3.001.010";
@@ -350,8 +518,15 @@ TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
         SCOPED_TRACE(C.Name);
         Reset();
         Run({Open, std::nullopt}, false, Script({{C.Detector, "", 15000}}), 60000);
-        ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, PortName);
-        EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
+        const bool Deaf = C.Detector.DeafMs != 0;
+        if (Deaf) {
+            ExpectRecords(Records,
+                          {{"TQH3.001.007", "failed", "?", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
+                          PortName);
+        } else {
+            ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, PortName);
+        }
+        EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), Deaf ? 2u : 1u);
     }
 }
 
@@ -565,7 +740,32 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
         // setup of the one before). Neither did one whose only answer named
         // no firmware the rules know (garbled, or an unknown model): the
         // ask again went unanswered, as after noise.
+        // One put on less than SwapGap after the one before was taken off,
+        // of its firmware and with the modes that one held, cannot be told
+        // from it: it may have no line of its own.
         std::vector<const TBoxRecord*> Answered;
+        std::set<const TBoxRecord*> Untold;
+        for (std::size_t I = 1; I < Box->Records().size(); ++I) {
+            const TBoxRecord& R = Box->Records()[I];
+            const TBoxRecord& Before = Box->Records()[I - 1];
+            // (When the setup of the one before was cut short by a lost
+            // answer, the series may know none of its modes.)
+            const TBoxFault Fault = Before.Detector.Fault;
+            const bool ModesUnknown = Fault == TBoxFault::WriteSilent ||
+                                      Fault == TBoxFault::LostAny ||
+                                      Fault == TBoxFault::LostReadBack;
+            // Its silence may have been taken for its unanswered write's or
+            // probe's, which may have lasted up to ReplyTimeout.
+            const std::uint32_t Quick =
+                TSeriesSetup::SwapGap + 200 + (ModesUnknown ? ReplyTimeout : 0);
+            if (Before.PulledAt && R.PluggedAt < *Before.PulledAt + Quick &&
+                R.Detector.Firmware == Before.Detector.Firmware &&
+                ((R.Detector.LoopMode == Before.LoopMode &&
+                  (!Admin || R.Detector.TamperMode == Before.TamperMode)) ||
+                 ModesUnknown || R.Replies <= 1)) {
+                Untold.insert(&R);
+            }
+        }
         for (const TBoxRecord& R : Box->Records()) {
             const bool FirstGarbled =
                 R.Detector.Fault == TBoxFault::StrayByte && R.Detector.FaultReply == 0;
@@ -576,37 +776,81 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             }
         }
         EXPECT_EQ(Box->Records().size(), Count);
-        EXPECT_EQ(Records.size(), Answered.size());
         EXPECT_EQ(Set + Failed + Refused, static_cast<int>(Records.size()));
-        // Only one of its replies is ever garbled: the line names it as it
-        // is.
-        auto Firmware = [](const TBoxRecord& D) { return D.Detector.Firmware; };
+        // Each line belongs to the detector its setup spoke to last: the
+        // one that took the last command before the line.
+        std::map<const TBoxRecord*, std::vector<std::size_t>> LinesOf;
+        for (std::size_t I = 0; I < Records.size(); ++I) {
+            const TBoxRecord* Owner = nullptr;
+            std::uint32_t Latest = 0;
+            for (const TBoxRecord& D : Box->Records()) {
+                for (const TBoxCommand& C : D.Received) {
+                    if (C.Time <= RecordTimes[I] && (Owner == nullptr || C.Time >= Latest)) {
+                        Owner = &D;
+                        Latest = C.Time;
+                    }
+                }
+            }
+            LinesOf[Owner].push_back(I);
+        }
         int Wrong = 0;
-        for (std::size_t I = 0; I < std::min(Records.size(), Answered.size()) && Wrong < 3; ++I) {
-            const TBoxRecord& D = *Answered[I];
+        auto Fail = [&](const std::string& What, const TBoxRecord* D) {
+            if (++Wrong <= 4) {
+                ADD_FAILURE() << What << "\n  detector: " << (D ? Describe(*D) : "-");
+            }
+        };
+        auto LineText = [&](std::size_t I) {
             const TSetupRecord& R = Records[I];
-            const bool Holds = D.LoopMode == 0 && (!Admin || D.TamperMode == 0);
-            if (R.Firmware != Firmware(D) || (R.Result == TSetupResult::Ok && !Holds)) {
-                ++Wrong;
-                ADD_FAILURE() << "line " << I << " at " << RecordTimes[I] << ": " << R.Firmware
-                              << " " << SetupResultText(R.Result) << " loop "
-                              << RecordedModeText(R.Loop) << " tamper "
-                              << RecordedModeText(R.Tamper) << "\n  detector: " << Describe(D);
+            return "line " + std::to_string(I) + " at " + std::to_string(RecordTimes[I]) + ": " +
+                   R.Firmware + " " + std::string(SetupResultText(R.Result)) + " loop " +
+                   std::string(RecordedModeText(R.Loop)) + " tamper " +
+                   std::string(RecordedModeText(R.Tamper)) + " " + R.Reason;
+        };
+        // A detector that answers as it should, put on after one that did so
+        // too and the cable empty for SwapGap and more, has exactly one line.
+        // Around a detector with a fault of its own the series may set one up
+        // once more (its first line then says it was not set), or take one
+        // put on soon after it for the same. Every line is true: the
+        // firmware of the detector it spoke to, "ok" only where that one
+        // holds the asked modes.
+        for (const TBoxRecord* D : Answered) {
+            const auto Found = LinesOf.find(D);
+            const std::size_t Index = static_cast<std::size_t>(D - Box->Records().data());
+            const TBoxRecord* Before = Index > 0 ? &Box->Records()[Index - 1] : nullptr;
+            const bool Clean =
+                D->Detector.Fault == TBoxFault::None && D->Detector.ReplyMs == 0 &&
+                (!Before || (Before->Detector.Fault == TBoxFault::None && Before->PulledAt &&
+                             D->PluggedAt >= *Before->PulledAt + TSeriesSetup::SwapGap + 200));
+            const std::size_t Lines = Found == LinesOf.end() ? 0 : Found->second.size();
+            if (Lines == 0 && Untold.count(D) == 0) {
+                if (Clean || !Before) {
+                    Fail("a detector without a line", D);
+                }
+                continue;
+            }
+            if (Lines == 0) {
+                continue;
+            }
+            const std::vector<std::size_t>& Its = Found->second;
+            if (Its.size() > (Clean ? 1u : 2u) ||
+                (Its.size() == 2 && Records[Its[0]].Result == TSetupResult::Ok &&
+                 Records[Its[1]].Result == TSetupResult::Ok)) {
+                Fail(std::to_string(Its.size()) + " lines, the first " + LineText(Its[0]) +
+                         "\n  the last " + LineText(Its.back()),
+                     D);
+            }
+            const bool Holds = D->LoopMode == 0 && (!Admin || D->TamperMode == 0);
+            for (const std::size_t I : Its) {
+                const TSetupRecord& R = Records[I];
+                if (R.Firmware != D->Detector.Firmware ||
+                    (R.Result == TSetupResult::Ok && !Holds)) {
+                    Fail("a wrong " + LineText(I), D);
+                }
             }
         }
-        // Where the lines and the detectors part, say how.
-        for (std::size_t I = 0; I < std::max(Records.size(), Answered.size()); ++I) {
-            if (I >= Records.size() || I >= Answered.size() ||
-                Records[I].Firmware != Firmware(*Answered[I])) {
-                ADD_FAILURE() << "first difference at " << I << ": line "
-                              << (I < Records.size() ? Records[I].Firmware + " at " +
-                                                           std::to_string(RecordTimes[I])
-                                                     : std::string("-"))
-                              << "\n  detector: "
-                              << (I < Answered.size() ? Describe(*Answered[I]) : "-")
-                              << "\n  one before: "
-                              << (I > 0 && I <= Answered.size() ? Describe(*Answered[I - 1]) : "-");
-                break;
+        for (const auto& [D, Lines] : LinesOf) {
+            if (std::find(Answered.begin(), Answered.end(), D) == Answered.end()) {
+                Fail("a line of a detector that never said who it was: " + LineText(Lines[0]), D);
             }
         }
     }

@@ -109,35 +109,43 @@ TEST_F(SeriesSetupTest, setsEachDetectorInTurnAndWritesNothingToARefusedOne) {
 }
 
 // A write that is not answered, or answered by a detector that keeps its old
-// mode (the read-back shows it), fails; an unknown model is refused.
+// mode (the read-back shows it), fails; an unknown model is refused. One
+// that answers no write is not read back (what answers may be the next
+// detector); still there at once, it is set up once more, and then left.
 TEST_F(SeriesSetupTest, aWriteTheDetectorDoesNotHoldFailsAndAnUnknownModelIsRefused) {
     for (const TSimFault Fault : {TSimFault::NoWrites, TSimFault::KeepsModes}) {
         SCOPED_TRACE(static_cast<int>(Fault));
         TSimOptions Options;
         Options.Fault = Fault;
         Options.SwapFirmwares = {"TPB3.005.011"}; // served in administrator mode only
+        Options.SwapAfterVersions = 3;
         Line.Plug(Options);
         Records.clear();
         FrontEnd.Closed = false;
+        const bool Deaf = Fault == TSimFault::NoWrites;
 
-        Run("COM5", {Open, std::nullopt}, false, 2);
+        Run("COM5", {Open, std::nullopt}, false, Deaf ? 3 : 2);
 
-        // After a write that heard nothing, whatever answers a read-back
-        // may be the next detector: nothing is read, and the mode is "?".
-        ExpectRecords(Records,
-                      {{"TQH3.001.007", "failed", Fault == TSimFault::NoWrites ? "?" : "nc", "-"},
-                       {"TPB3.005.011", "refused", "-", "-"}},
-                      "COM5");
-        EXPECT_EQ(Records[0].Reason, Fault == TSimFault::NoWrites
-                                         ? "ошибка записи в прибор"
-                                         : "прибор не подтвердил настройку");
-        EXPECT_EQ(Records[1].Reason, "версия прибора не поддерживается");
-        EXPECT_EQ(Failed, 1);
+        std::vector<TExpected> Lines{{"TQH3.001.007", "failed", Deaf ? "?" : "nc", "-"}};
+        if (Deaf) {
+            Lines.push_back(Lines[0]);
+        }
+        Lines.push_back({"TPB3.005.011", "refused", "-", "-"});
+        ExpectRecords(Records, Lines, "COM5");
+        EXPECT_EQ(Records[0].Reason,
+                  Deaf ? "ошибка записи в прибор" : "прибор не подтвердил настройку");
+        EXPECT_EQ(Records.back().Reason, "версия прибора не поддерживается");
+        EXPECT_EQ(Failed, Deaf ? 2 : 1);
         EXPECT_EQ(Refused, 1);
-        EXPECT_EQ(CountOf(Line.Commands(), "+ms=00"), 1u);
-        // The probe of its loop mode, and a read-back only after a write it
-        // answered.
-        EXPECT_EQ(CountOf(Line.Commands(), "+ms"), Fault == TSimFault::NoWrites ? 2u : 3u);
+        const std::vector<std::string> Commands = Line.Commands();
+        EXPECT_EQ(CountOf(Commands, "+ms=00"), Deaf ? 2u : 1u);
+        // A read-back only after a write it answered: after one it did not
+        // answer, the next command asks who is there.
+        for (auto Write = std::find(Commands.begin(), Commands.end(), "+ms=00");
+             Write != Commands.end(); Write = std::find(Write + 1, Commands.end(), "+ms=00")) {
+            ASSERT_NE(Write + 1, Commands.end());
+            EXPECT_EQ(Write[1], Deaf ? "+v" : "+ms");
+        }
     }
 }
 
@@ -229,6 +237,89 @@ TEST_F(SeriesSetupTest, aPortThatIsNoSerialPortEndsTheSeries) {
     EXPECT_EQ(Notices[0].rfind("Не могу открыть порт COM5. ", 0), 0u) << Notices[0];
     EXPECT_EQ(Notices[0].find("Жду"), std::string::npos) << Notices[0];
     EXPECT_TRUE(Line.Commands().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A detector whose replies carry an echo, line ends left on the line before
+// it, or an "OK" inside its firmware, is read by the series as a plain set
+// reads it: set, and named the same.
+TEST_F(SeriesSetupTest, repliesAreReadAsAPlainSetReadsThem) {
+    const struct {
+        const char* Name;
+        TLineFault LineFault;
+        TSimFault Fault;
+        const char* Firmware;
+    } Cases[] = {
+        {"an echo, sent byte by byte", TLineFault::Echoes, TSimFault::ByteByByte, "TQH3.001.007"},
+        {"an echo, zero bytes in the replies", TLineFault::Echoes, TSimFault::ZeroBytes,
+         "TQH3.001.007"},
+        {"\"OK\" inside the firmware", TLineFault::None, TSimFault::None, "TQH3.0OK01.007"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSimOptions Options;
+        Options.Fault = C.Fault;
+        Options.Firmware = C.Firmware;
+        Line.SetLineFault(C.LineFault);
+        Line.Plug(Options);
+        Records.clear();
+        FrontEnd.Closed = false;
+        Run("COM5", {Open, std::nullopt}, false, 1);
+        ExpectRecords(Records, {{"TQH3.001.007", "ok", "no", "-"}}, "COM5");
+
+        // The same detector, fresh, set once.
+        Line.Plug(Options);
+        FrontEnd.Closed = false;
+        TDetectorLine Session(FrontEnd, Clock, Line, BuiltInTestRules(), false);
+        ASSERT_TRUE(Session.OpenPort("COM5"));
+        ASSERT_EQ(Session.ReadVersion(1, ReplyTimeout), TIdentifyResult::Identified);
+        const TSetupRecord Plain = SetupDetector(Session, "COM5", {Open, std::nullopt});
+        ExpectRecords({Plain}, {{"TQH3.001.007", "ok", "no", "-"}}, "COM5");
+        Session.ClosePort();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The simulator's box of one firmware, swapped with a time off the cable:
+// every detector gets its line, however long it was off (0.6 s and more),
+// and one put on quicker with other modes than the one before was given.
+TEST_F(SeriesSetupTest, aSwapListOfOneFirmwareGivesEachDetectorItsLine) {
+    const struct {
+        const char* Name;
+        unsigned OffMs;
+        std::vector<std::string> Swaps;
+        bool Admin;
+    } Cases[] = {
+        {"off 0.6 s", 600, {"TQH3.001.007", "TQH3.001.007", "TQH3.001.007"}, false},
+        {"off 1 s, mixed modes",
+         1000,
+         {"TQH3.001.007:no", "TQH3.001.007:nc", "TQH3.001.007"},
+         false},
+        {"off 2.5 s", 2500, {"TQH3.001.007", "TQH3.001.007"}, false},
+        {"off 0.2 s, another loop mode", 200, {"TQH3.001.007:nc", "TQH3.001.007:nc"}, false},
+        {"off 0.2 s, another tamper mode", 200, {"TQH3.001.007:no:nc", "TQH3.001.007:no:nc"}, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TSimOptions Options;
+        Options.SwapFirmwares = C.Swaps;
+        Options.SwapOffMs = C.OffMs;
+        Options.SwapAfterVersions = 4;
+        Line.Plug(Options);
+        Records.clear();
+        FrontEnd.Closed = false;
+        const std::size_t Count = C.Swaps.size() + 1;
+        Run("COM5", {Open, C.Admin ? std::optional(Open) : std::nullopt}, C.Admin, Count);
+        std::vector<TExpected> Lines(Count, {"TQH3.001.007", "ok", "no", C.Admin ? "no" : "-"});
+        ExpectRecords(Records, Lines, "COM5");
+        EXPECT_EQ(CountOf(Line.Commands(), "+ms=00"), Count);
+    }
 }
 
 } // namespace

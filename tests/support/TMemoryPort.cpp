@@ -181,10 +181,11 @@ void TMemoryPort::Take(const std::string& Command, std::uint32_t Now) {
     }
     const TSimFault Fault = FOptions.Fault;
     bool Swapped = false;
-    if (Fault == TSimFault::Silent || !FSwaps.Answers(Command, FOptions, Swapped)) {
-        if (Swapped) {
-            FModes = {FOptions.LoopMode, FOptions.TamperMode};
-        }
+    const bool There = FSwaps.Answers(Command, Now, FOptions, Swapped);
+    if (Swapped) {
+        FModes = {FOptions.LoopMode, FOptions.TamperMode};
+    }
+    if (Fault == TSimFault::Silent || !There) {
         return;
     }
     if (IsModeWrite(Command) && Fault == TSimFault::NoWrites) {
