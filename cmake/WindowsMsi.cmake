@@ -41,6 +41,22 @@ endforeach()
 # per machine for a user without administrator rights passes them on.
 list(APPEND arguments -q
      "UPDATE `Property` SET `Value` = 'OLDERFOUND\;NEWERFOUND\;INSTALLDIR\;RULES' WHERE `Property` = 'SecureCustomProperties'")
+# The upgrade's own row takes the package's version too (wixl drops
+# IncludeMaximum): another build of the same version, with a product code of
+# its own, replaces the installed copy instead of installing beside it. The
+# attributes are part of the row's key, so the row is written anew: 768 is
+# IncludeMinimum (256) and IncludeMaximum (512).
+file(READ ${WXS} wxs)
+if(NOT wxs MATCHES "<Upgrade Id=\"([0-9A-F-]+)\">")
+    message(FATAL_ERROR "no upper-case Upgrade Id in ${WXS}")
+endif()
+set(upgrade_code "{${CMAKE_MATCH_1}}")
+if(NOT wxs MATCHES "<UpgradeVersion Minimum=\"([^\"]+)\" Maximum=\"([^\"]+)\"[^>]*Property=\"OLDERFOUND\"")
+    message(FATAL_ERROR "no OLDERFOUND row in ${WXS}")
+endif()
+list(APPEND arguments
+     -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'OLDERFOUND'"
+     -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '${CMAKE_MATCH_1}', '${CMAKE_MATCH_2}', 768, 'OLDERFOUND')")
 execute_process(COMMAND ${MSIBUILD} ${OUT} ${arguments} RESULT_VARIABLE failed)
 file(REMOVE ${codepage})
 if(failed)

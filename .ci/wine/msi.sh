@@ -2,7 +2,8 @@
 # Installer package under Wine's msiexec: a silent install with a verbose
 # log, its files, Start-menu entries and Add/Remove Programs entry; a newer
 # package upgrading it (settings.ini kept, one entry left); the older package
-# refused; INSTALLDIR; RULES; the NSIS installer refused over it and it over
+# refused; another build of the same version replacing it (one entry);
+# INSTALLDIR; RULES; the NSIS installer refused over it and it over
 # the NSIS installer's copy; the uninstall.
 
 msi_started=$SECONDS
@@ -16,6 +17,9 @@ fi
 # A newer package, from the same source with the version raised.
 newer_version=${version%.*}.$((${version##*.} + 1))
 newer_msi=$mingw_build/detector-setup-$newer_version.msi
+# Another build of the same version, as a rebuild or a re-release gives: the
+# same source, a product code of its own.
+rebuilt_msi=$mingw_build/detector-setup-$version-rebuilt.msi
 sed -e "s/Version=\"$version\"/Version=\"$newer_version\"/" \
     -e "s/Maximum=\"$version\"/Maximum=\"$newer_version\"/" \
     -e "s/Minimum=\"$version\"/Minimum=\"$newer_version\"/" \
@@ -24,8 +28,13 @@ sed -e "s/Version=\"$version\"/Version=\"$newer_version\"/" \
     cmake -DWIXL="$(command -v wixl)" -DMSIBUILD="$(command -v msibuild)" \
         -DWXS=detector-setup-newer.wxs -DOUT="$newer_msi" -P "$root/cmake/WindowsMsi.cmake") \
     >>"$work/msi.log" 2>&1 || { cat "$work/msi.log"; fail "building a newer MSI"; }
+(cd "$mingw_build/resources" &&
+    cmake -DWIXL="$(command -v wixl)" -DMSIBUILD="$(command -v msibuild)" \
+        -DWXS=detector-setup.wxs -DOUT="$rebuilt_msi" -P "$root/cmake/WindowsMsi.cmake") \
+    >>"$work/msi.log" 2>&1 || { cat "$work/msi.log"; fail "building the MSI again"; }
 mkdir -p "$drive_c/setup"
-cp "$msi" "$newer_msi" "$drive_c/setup/"
+cp "$msi" "$newer_msi" "$rebuilt_msi" "$drive_c/setup/"
+rebuilt_line="C:\\setup\\$(basename "$rebuilt_msi")"
 msi_line="C:\\setup\\$(basename "$msi")"
 newer_line="C:\\setup\\$(basename "$newer_msi")"
 # Runs msiexec with ARGS as a deployment tool does; prints its full exit code.
@@ -47,6 +56,7 @@ product_code() {
 }
 msi_code=$(product_code "$msi")
 newer_code=$(product_code "$newer_msi")
+rebuilt_code=$(product_code "$rebuilt_msi")
 msi_key() { echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1"; }
 # A value of the entry of product CODE.
 msi_value() {
@@ -58,14 +68,20 @@ msi_files="LICENSE.txt THIRD-PARTY-NOTICES.txt $source_archive detector-setup-cl
 msi_files+=" detector-setup.exe translations"
 msi_files_rules="LICENSE.txt THIRD-PARTY-NOTICES.txt $source_archive detector-setup-cli.exe"
 msi_files_rules+=" detector-setup.exe settings.ini translations"
+# The product codes of this product's Add/Remove Programs entries.
+msi_entries() {
+    local key
+    for key in $(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null |
+                 tr -d '\r' | grep -oE '\{[0-9A-F-]{36}\}$'); do
+        [[ "$(msi_value "$key" Publisher)" == "detector-setup developers" ]] && echo "$key"
+    done
+}
 # Removes every copy installed from a package of this product (a prefix kept
 # from an earlier run may hold some: their components would keep the files).
 msi_clean() {
     local key
-    for key in $(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2>/dev/null |
-                 tr -d '\r' | grep -oE '\{[0-9A-F-]{36}\}$'); do
-        [[ "$(msi_value "$key" Publisher)" == "detector-setup developers" ]] &&
-            msiexec_status "/x $key /qn" >/dev/null
+    for key in $(msi_entries); do
+        msiexec_status "/x $key /qn" >/dev/null
     done
 }
 msi_clean
@@ -125,6 +141,29 @@ if msi_install; then
          "(version, publisher, URLInfoAbout, HelpLink, Comments)"
 else
     fail "msiexec /i"
+fi
+
+# The same version from another build replaces the installed one: one entry.
+msi_same_version() {
+    local status
+    [[ "$rebuilt_code" != "$msi_code" ]] || { echo "wine-stage: the rebuild has the same product code"; return 1; }
+    status=$(msiexec_status "/i $rebuilt_line /qn /l*v C:\\logs\\msi-rebuilt.log")
+    [[ "$status" == 0 ]] || { echo "wine-stage: the rebuilt package: exit $status"; return 1; }
+    [[ "$(msi_entries | paste -sd' ')" == "$rebuilt_code" ]] ||
+        { echo "wine-stage: entries after the rebuilt package: $(msi_entries | paste -sd' ')" \
+               "(first $msi_code, rebuilt $rebuilt_code)"; return 1; }
+    [[ "$(listing "$installed")" == "$msi_files" ]] && cmp -s "$installed/detector-setup.exe" "$package/detector-setup.exe" ||
+        { echo "wine-stage: after the rebuilt package: $(listing "$installed")"; return 1; }
+    # And back: the first build over the rebuilt one, as a re-release would.
+    status=$(msiexec_status "/i $msi_line /qn")
+    [[ "$status" == 0 && "$(msi_entries | paste -sd' ')" == "$msi_code" ]] ||
+        { echo "wine-stage: the first build again: exit $status, entries $(msi_entries | paste -sd' ')"; return 1; }
+}
+if msi_same_version; then
+    pass "the same version from another build (another product code) replaces the installed" \
+         "copy, both ways: one Add/Remove Programs entry, the files in place"
+else
+    fail "the same version from another build"
 fi
 
 msi_upgrade() {
