@@ -107,6 +107,17 @@ void WriteReportCsv(const TReportTable& Table, std::ostream& Out) {
     }
 }
 
+void WriteBadLines(const std::string& Path, const TReportTable& Table, std::ostream& Err) {
+    for (const TReportBadLine& Bad : Table.BadLines()) {
+        Err << TerminalText(Path) << ", строка " << Bad.Line << ": " << Bad.Why << ", пропущена\n";
+    }
+    if (Table.BadLineCount() > Table.BadLines().size()) {
+        Err << TerminalText(Path) << ": и ещё " << Table.BadLineCount() - Table.BadLines().size()
+            << " строк пропущено\n";
+    }
+    Err.flush();
+}
+
 int RunReportCommand(const std::string& Path, bool Csv, std::ostream& Out, std::ostream& Err) {
     TReportTable Table;
     std::string Error;
@@ -127,14 +138,7 @@ int RunReportCommand(const std::string& Path, bool Csv, std::ostream& Out, std::
         Err << "Не удалось прочитать файл отчёта " << TerminalText(Path) << ": " << Error << '\n';
         return 2;
     }
-    for (const TReportBadLine& Bad : Table.BadLines()) {
-        Err << TerminalText(Path) << ", строка " << Bad.Line << ": " << Bad.Why << ", пропущена\n";
-    }
-    if (Table.BadLineCount() > Table.BadLines().size()) {
-        Err << TerminalText(Path) << ": и ещё " << Table.BadLineCount() - Table.BadLines().size()
-            << " строк пропущено\n";
-    }
-    Err.flush();
+    WriteBadLines(Path, Table, Err);
     if (Csv) {
         if (!HeaderWritten) {
             WriteReportCsv(Table, Out);

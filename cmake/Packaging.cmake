@@ -27,6 +27,10 @@ endif()
 
 if(TARGET detector-setup-cli)
     install(TARGETS detector-setup-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(TARGET detector-setup-pdf)
+        # What the command line loads for report --pdf.
+        install(TARGETS detector-setup-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/detector-setup)
+    endif()
     if(NOT WIN32)
         install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/detector-setup-cli.1
                 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

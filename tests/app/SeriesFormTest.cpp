@@ -764,6 +764,21 @@ TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
         EXPECT_EQ(All.count(Line), 1) << "no line " << Line.toStdString();
     }
 
+    // The command line's PDF of the same report is the window's.
+    QProcess Cli;
+    const QString CliPdf = QString::fromStdString((Dir.Path() / "cli.pdf").string());
+    Cli.start(QStringLiteral(DETECTOR_SETUP_CLI_PATH),
+              {QStringLiteral("report"), QString::fromStdString(Report), QStringLiteral("--pdf"),
+               CliPdf, QStringLiteral("--site"), QStringLiteral("Склад № 3, ул. Ленина, 5"),
+               QStringLiteral("--customer"), QStringLiteral("ООО «Ромашка»"),
+               QStringLiteral("--installer"), QStringLiteral("Иванов И. И.")});
+    ASSERT_TRUE(Cli.waitForFinished(30000));
+    EXPECT_EQ(Cli.exitCode(), 0) << Cli.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(Cli.readAllStandardOutput()),
+              QStringLiteral("Отчёт сохранён в файл ") + CliPdf + '\n');
+    EXPECT_EQ(PdfPages(PdfToText, CliPdf), Pages);
+    std::filesystem::remove(CliPdf.toStdString());
+
     // Only this window's records, as chosen; the installer's name is
     // offered again.
     TSeriesForm::HeadingHook = [&](TSeriesForm::TPdfChoice& Choice) {

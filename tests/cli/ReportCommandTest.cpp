@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
 class TCli : public TChildProcess {
@@ -244,6 +248,64 @@ TEST(ReportCommand, onlyARegularFileIsReadAndAnOverlongLineIsLeftOut) {
     EXPECT_EQ(Cli.Errors(),
               Path + ", строка 2: строка длиннее 64 КиБ, не запись отчёта, пропущена\n");
     EXPECT_EQ(ParseCsv(Cli.Output()).size(), 3u);
+}
+
+// report --pdf: the series window's PDF of any report file, its heading
+// given on the command line; a PDF that cannot be written is an error that
+// leaves no file; the options go only with it.
+TEST(ReportCommand, pdfHoldsTheHeadingAndEveryRecord) {
+#ifndef DS_CLI_WRITES_PDF
+    GTEST_SKIP() << "built without Qt: report --pdf says it cannot";
+#endif
+    const std::string PdfToText = "/usr/bin/pdftotext";
+    if (access(PdfToText.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    }
+    TTempDir Dir("report-cli");
+    const std::string Path =
+        Dir.Write("box.jsonl", std::string(Ok) + "\n" + Failed + "\n" + Refused + "\n");
+    const std::string Pdf = (Dir.Path() / "box.pdf").string();
+    TCli Cli({"report", Path, "--pdf", Pdf, "--site", "Склад № 3", "--customer=АО «Охрана»",
+              "--installer", "Петров П. П."});
+    ASSERT_EQ(Cli.WaitExit(30000ms), 0) << Cli.Errors();
+    EXPECT_EQ(Cli.Output(), "Отчёт сохранён в файл " + Pdf + "\n");
+    EXPECT_EQ(Cli.Errors(), "");
+    TChildProcess Reader(PdfToText, {"-layout", Pdf, "-"}, TChildProcess::TOutput::Pipe,
+                         TChildProcess::TOutput::Pipe);
+    ASSERT_EQ(Reader.WaitExit(), 0);
+    std::string Text;
+    for (const char C : Reader.Output()) {
+        // Spaces made single, as the layout spreads them.
+        if (C != ' ' || Text.empty() || Text.back() != ' ') {
+            Text += C;
+        }
+    }
+    for (const char* Line :
+         {"Отчёт о настройке датчиков\n", "Объект: Склад № 3\n", "Заказчик: АО «Охрана»\n",
+          "Монтажник: Петров П. П.\n", "Дата: 04.05.2026\n",
+          "Заданные режимы: в отчёте не записаны\n", "1 09:15:02 TQH3.001.007 НР — настроен\n",
+          "3 09:18:00 TPB3.005.011 — — отказано версия прибора не поддерживается\n",
+          "Итого: настроено 1, с ошибкой 1, отказано 1\n", "файл отчёта: box.jsonl",
+          "Страница 1 из 1\n"}) {
+        EXPECT_NE(Text.find(Line), std::string::npos) << "no " << Line << " in\n" << Text;
+    }
+
+    const std::string Nowhere = (Dir.Path() / "no" / "box.pdf").string();
+    TCli Failing({"report", Path, "--pdf", Nowhere});
+    EXPECT_EQ(Failing.WaitExit(30000ms), 1);
+    EXPECT_EQ(Failing.Errors(),
+              "Не удалось сохранить отчёт в файл " + Nowhere + ": нет такого файла или папки\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path() / "no"));
+
+    for (const Strings& Arguments :
+         {Strings{"report", Path, "--pdf", Pdf, "--csv"}, Strings{"report", Path, "--site", "x"},
+          Strings{"report", Path, "--pdf", ""}, Strings{"ports", "--pdf", Pdf},
+          Strings{"report", Path, "--pdf", Pdf, "--installer", "a", "--installer", "b"}}) {
+        SCOPED_TRACE(testing::PrintToString(Arguments));
+        TCli Misused(Arguments);
+        EXPECT_EQ(Misused.WaitExit(), 2);
+        EXPECT_NE(Misused.Errors(), "");
+    }
 }
 
 } // namespace
