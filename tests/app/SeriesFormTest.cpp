@@ -728,7 +728,7 @@ TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
     EXPECT_TRUE(Asked.WholeFile);
     EXPECT_EQ(Said, QStringList{QStringLiteral("Отчёт сохранён в файл ") + Path});
-    EXPECT_EQ(F.StatusLine->text(), Said.value(0));
+    EXPECT_EQ(F.StatusLine->text(), QStringLiteral("Отчёт сохранён"));
     EXPECT_EQ(Opened, QStringList{Path});
 
     const std::vector<QStringList> Pages = PdfPages(PdfToText, Path);
