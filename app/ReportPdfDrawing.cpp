@@ -21,8 +21,6 @@ bool DrawReportPdf(const TReportPdfRequest& Request, const TReportTable& Table,
             if (Type == QtCriticalMsg || Type == QtFatalMsg)
                 std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
         });
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
         Application = std::make_unique<QGuiApplication>(Argc, Argv);
     }
     const TSeriesPdfHeading Heading{QString::fromStdString(Request.Site),

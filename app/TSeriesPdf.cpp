@@ -245,9 +245,13 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
         }
         Painter.end();
     }
+    errno = 0;
     if (!File.commit()) {
+        // The system's reason where it is known (a full disk, a size limit),
+        // in Russian.
         if (Reason)
-            *Reason = File.errorString();
+            *Reason =
+                errno != 0 ? QString::fromStdString(SystemErrorText(errno)) : File.errorString();
         return false;
     }
     return true;

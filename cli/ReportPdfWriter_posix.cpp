@@ -50,6 +50,10 @@ bool WriteReportPdf(const TReportPdfRequest& Request, const TReportTable& Table,
         Error = "в модуле PDF нет его функции";
         return false;
     }
+    // No display is needed to draw a PDF.
+    if (getenv("QT_QPA_PLATFORM") == nullptr || *getenv("QT_QPA_PLATFORM") == '\0') {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     // The module stays loaded: Qt's threads and handlers outlive the call.
     return Draw(Request, Table, Error);
 }
