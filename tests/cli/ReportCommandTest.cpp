@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -305,6 +308,46 @@ TEST(ReportCommand, pdfHoldsTheHeadingAndEveryRecord) {
         TCli Misused(Arguments);
         EXPECT_EQ(Misused.WaitExit(), 2);
         EXPECT_NE(Misused.Errors(), "");
+    }
+}
+
+// A report of any size is shown in the room of a line or two: here 200 000
+// records (kept, they would take far more than the address space given),
+// as the table and as CSV.
+TEST(ReportCommand, aLargeReportIsShownInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+    TTempDir Dir("report-cli");
+    std::string Lines;
+    for (int I = 0; I < 2000; ++I) {
+        Lines += std::string(Failed) + "\n";
+    }
+    const std::string Path = (Dir.Path() / "big.jsonl").string();
+    {
+        std::ofstream Out(Path, std::ios::binary);
+        for (int I = 0; I < 100; ++I) {
+            Out << Lines;
+        }
+    }
+    for (const bool Csv : {false, true}) {
+        SCOPED_TRACE(Csv ? "csv" : "text");
+        const std::string Shown = (Dir.Path() / "shown").string();
+        Strings Arguments = {"-c", "ulimit -v 60000 && exec \"$0\" \"$@\" >'" + Shown + "'",
+                             DETECTOR_SETUP_CLI_PATH, "report", Path};
+        if (Csv) {
+            Arguments.push_back("--csv");
+        }
+        TChildProcess Cli("/bin/sh", Arguments, TChildProcess::TOutput::Pipe,
+                          TChildProcess::TOutput::Pipe);
+        EXPECT_EQ(Cli.WaitExit(60s), 0) << Cli.Errors();
+        std::ifstream In(Shown, std::ios::binary);
+        const std::string Out((std::istreambuf_iterator<char>(In)),
+                              std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::count(Out.begin(), Out.end(), '\n'), Csv ? 1 + 200000 * 2 : 200000 + 4);
+        EXPECT_NE(Out.find(Csv ? "\n200000,2026-05-04T09:16:40+03:00,"
+                               : "\nИтого: настроено 0, с ошибкой 200000, отказано 0\n"),
+                  std::string::npos);
     }
 }
 
