@@ -5,11 +5,9 @@
 #include "cli/ReportPdfWriter.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdlib.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
