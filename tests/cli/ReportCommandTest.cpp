@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -260,38 +259,10 @@ TEST(ReportCommand, pdfHoldsTheHeadingAndEveryRecord) {
 #ifndef DS_CLI_WRITES_PDF
     GTEST_SKIP() << "built without Qt: report --pdf says it cannot";
 #endif
-    const std::string PdfToText = "/usr/bin/pdftotext";
-    if (access(PdfToText.c_str(), X_OK) != 0) {
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    }
     TTempDir Dir("report-cli");
     const std::string Path =
         Dir.Write("box.jsonl", std::string(Ok) + "\n" + Failed + "\n" + Refused + "\n");
     const std::string Pdf = (Dir.Path() / "box.pdf").string();
-    TCli Cli({"report", Path, "--pdf", Pdf, "--site", "Склад № 3", "--customer=АО «Охрана»",
-              "--installer", "Петров П. П."});
-    ASSERT_EQ(Cli.WaitExit(30000ms), 0) << Cli.Errors();
-    EXPECT_EQ(Cli.Output(), "Отчёт сохранён в файл " + Pdf + "\n");
-    EXPECT_EQ(Cli.Errors(), "");
-    TChildProcess Reader(PdfToText, {"-layout", Pdf, "-"}, TChildProcess::TOutput::Pipe,
-                         TChildProcess::TOutput::Pipe);
-    ASSERT_EQ(Reader.WaitExit(), 0);
-    std::string Text;
-    for (const char C : Reader.Output()) {
-        // Spaces made single, as the layout spreads them.
-        if (C != ' ' || Text.empty() || Text.back() != ' ') {
-            Text += C;
-        }
-    }
-    for (const char* Line :
-         {"Отчёт о настройке датчиков\n", "Объект: Склад № 3\n", "Заказчик: АО «Охрана»\n",
-          "Монтажник: Петров П. П.\n", "Дата: 04.05.2026\n",
-          "Заданные режимы: в отчёте не записаны\n", "1 09:15:02 TQH3.001.007 НР — настроен\n",
-          "3 09:18:00 TPB3.005.011 — — отказано версия прибора не поддерживается\n",
-          "Итого: настроено 1, с ошибкой 1, отказано 1\n", "файл отчёта: box.jsonl",
-          "Страница 1 из 1\n"}) {
-        EXPECT_NE(Text.find(Line), std::string::npos) << "no " << Line << " in\n" << Text;
-    }
 
     const std::string Nowhere = (Dir.Path() / "no" / "box.pdf").string();
     TCli Failing({"report", Path, "--pdf", Nowhere});
@@ -308,6 +279,40 @@ TEST(ReportCommand, pdfHoldsTheHeadingAndEveryRecord) {
         TCli Misused(Arguments);
         EXPECT_EQ(Misused.WaitExit(), 2);
         EXPECT_NE(Misused.Errors(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Pdf));
+
+    TCli Cli({"report", Path, "--pdf", Pdf, "--site", "Склад № 3", "--customer=АО «Охрана»",
+              "--installer", "Петров П. П."});
+    ASSERT_EQ(Cli.WaitExit(30000ms), 0) << Cli.Errors();
+    EXPECT_EQ(Cli.Output(), "Отчёт сохранён в файл " + Pdf + "\n");
+    EXPECT_EQ(Cli.Errors(), "");
+    TChildProcess Reader("/bin/sh",
+                         {"-c",
+                          "command -v pdftotext >/dev/null || exit 127; "
+                          "exec pdftotext -layout \"$0\" -",
+                          Pdf},
+                         TChildProcess::TOutput::Pipe, TChildProcess::TOutput::Pipe);
+    const int Read = Reader.WaitExit();
+    if (Read == 127) {
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed to read the PDF back";
+    }
+    ASSERT_EQ(Read, 0) << Reader.Errors();
+    std::string Text;
+    for (const char C : Reader.Output()) {
+        // Spaces made single, as the layout spreads them.
+        if (C != ' ' || Text.empty() || Text.back() != ' ') {
+            Text += C;
+        }
+    }
+    for (const char* Line :
+         {"Отчёт о настройке датчиков\n", "Объект: Склад № 3\n", "Заказчик: АО «Охрана»\n",
+          "Монтажник: Петров П. П.\n", "Дата: 04.05.2026\n",
+          "Заданные режимы: в отчёте не записаны\n", "1 09:15:02 TQH3.001.007 НР — настроен\n",
+          "3 09:18:00 TPB3.005.011 — — отказано версия прибора не поддерживается\n",
+          "Итого: настроено 1, с ошибкой 1, отказано 1\n", "файл отчёта: box.jsonl",
+          "Страница 1 из 1\n"}) {
+        EXPECT_NE(Text.find(Line), std::string::npos) << "no " << Line << " in\n" << Text;
     }
 }
 
