@@ -777,7 +777,8 @@ void TSeriesForm::SavePdfButtonClick() {
 void TSeriesForm::TellSaved(const QString& Path) {
     const QString Where = QDir::toNativeSeparators(QFileInfo(Path).absoluteFilePath());
     const QString Text = QStringLiteral("Отчёт сохранён в файл %1").arg(Where);
-    ShowStatus(Text, TStatusKind::Idle);
+    // The large line has no room for a path: the box names the file.
+    ShowStatus(QStringLiteral("Отчёт сохранён"), TStatusKind::Idle);
     bool Open = false;
     if (SavedHook) {
         Open = SavedHook(Text);

@@ -194,7 +194,10 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
         const auto DrawSignatures = [&] {
             Y += 14;
             const double Half = Area.width() / 2;
-            const QString Blank = QStringLiteral("________________________________");
+            // A label, and a line to write on from the same place under
+            // each other.
+            const double LineFrom =
+                QFontMetricsF(Fonts.Text).horizontalAdvance(QStringLiteral("Ф. И. О.:")) + 12;
             for (int Side = 0; Side < 2; ++Side) {
                 const double X = Area.left() + Side * Half;
                 double Line = Y;
@@ -207,7 +210,10 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
                 for (const QString& Label : {QStringLiteral("Ф. И. О.:"),
                                              QStringLiteral("Подпись:"), QStringLiteral("Дата:")}) {
                     Painter.drawText(QRectF(X, Line, Half - 20, SignatureLine),
-                                     Qt::AlignLeft | Qt::AlignBottom, Label + " " + Blank);
+                                     Qt::AlignLeft | Qt::AlignBottom, Label);
+                    Painter.setPen(QPen(Qt::black, 0.5));
+                    Painter.drawLine(QPointF(X + LineFrom, Line + SignatureLine - 2),
+                                     QPointF(X + Half - 40, Line + SignatureLine - 2));
                     Line += SignatureLine;
                 }
             }
@@ -239,9 +245,13 @@ bool TSeriesPdf::Write(const QString& Path, QString* Reason) const {
         }
         Painter.end();
     }
+    errno = 0;
     if (!File.commit()) {
+        // The system's reason where it is known (a full disk, a size limit),
+        // in Russian.
         if (Reason)
-            *Reason = File.errorString();
+            *Reason =
+                errno != 0 ? QString::fromStdString(SystemErrorText(errno)) : File.errorString();
         return false;
     }
     return true;

@@ -20,6 +20,9 @@ std::string CsvField(const std::string& Text);
 // own values, each field as CsvField writes it.
 void WriteReportCsv(const TReportTable& Table, std::ostream& Out);
 
+// Names on `Err` the lines of the report at `Path` that were left out.
+void WriteBadLines(const std::string& Path, const TReportTable& Table, std::ostream& Err);
+
 // Reads `Path` and writes it to `Out`; each line that is no record is named
 // on `Err` by its number and left out. 0 when every line was a record, 1
 // when one was not, 2 when the file cannot be read.

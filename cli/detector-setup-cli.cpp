@@ -8,6 +8,8 @@
 //   set -p NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
 //                                  (at least one of --loop and --tamper)
 //   report FILE [--csv]            a report's records as a table, or as CSV
+//   report FILE --pdf OUT [--site TEXT] [--customer TEXT] [--installer TEXT]
+//                                  ... or as the series window's PDF
 //   --version                      the program's version
 //   --help, -h (on Windows also /?) the commands; after a command, its options
 //
@@ -26,6 +28,7 @@
 #include "cli/InterruptSignals.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReportCommand.h"
+#include "cli/ReportPdfCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SeriesCommand.h"
 #include "cli/SetupCommand.h"
@@ -61,6 +64,10 @@ struct TOptions {
     std::optional<std::string> Loop;
     std::optional<std::string> Tamper;
     std::optional<std::string> Report;
+    std::optional<std::string> Pdf;
+    std::optional<std::string> Site;
+    std::optional<std::string> Customer;
+    std::optional<std::string> Installer;
     bool Verbose = false;
     bool Admin = false;
     bool Json = false;
@@ -152,7 +159,9 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             continue;
         }
         if (TakeValue(Args, I, "--loop", O.Loop) || TakeValue(Args, I, "--tamper", O.Tamper) ||
-            TakeValue(Args, I, "--report", O.Report)) {
+            TakeValue(Args, I, "--report", O.Report) || TakeValue(Args, I, "--pdf", O.Pdf) ||
+            TakeValue(Args, I, "--site", O.Site) || TakeValue(Args, I, "--customer", O.Customer) ||
+            TakeValue(Args, I, "--installer", O.Installer)) {
             continue;
         }
         if (A == "--verbose" || A == "-v") {
@@ -257,11 +266,23 @@ void CheckOptions(const TOptions& O) {
             throw TUsageError("Укажите один файл отчёта");
         }
         if (O.RulesFile || O.Admin || !O.Ports.empty()) {
-            throw TUsageError("Команде report нужен только файл отчёта и --csv");
+            throw TUsageError("Команде report нужен только файл отчёта и --csv или --pdf");
         }
     }
     if (O.Csv && O.Command != "report") {
         throw TUsageError("--csv относится к команде report");
+    }
+    if (O.Pdf && O.Command != "report") {
+        throw TUsageError("--pdf относится к команде report");
+    }
+    if (O.Pdf && O.Pdf->empty()) {
+        throw TUsageError("Не указано значение для --pdf");
+    }
+    if (O.Pdf && O.Csv) {
+        throw TUsageError("Укажите что-то одно: --csv или --pdf");
+    }
+    if ((O.Site || O.Customer || O.Installer) && !O.Pdf) {
+        throw TUsageError("--site, --customer и --installer относятся к report --pdf");
     }
     if (O.RulesFile && O.Command == "ports") {
         throw TUsageError("--rules не относится к команде ports");
@@ -424,6 +445,11 @@ int Run(const std::vector<std::string>& Args) {
         CheckOptions(O);
         if (O.Command == "ports") {
             return RunPortsCommand(O.Long, O.Json, std::cout);
+        }
+        if (O.Command == "report" && O.Pdf) {
+            return RunReportPdfCommand({O.Positional.front(), *O.Pdf, O.Site.value_or(""),
+                                        O.Customer.value_or(""), O.Installer.value_or("")},
+                                       std::cout, std::cerr);
         }
         if (O.Command == "report") {
             return RunReportCommand(O.Positional.front(), O.Csv, std::cout, std::cerr);

@@ -30,6 +30,10 @@ endif()
 
 if(TARGET detector-setup-cli)
     install(TARGETS detector-setup-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(TARGET detector-setup-pdf)
+        # What the command line loads for report --pdf.
+        install(TARGETS detector-setup-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/detector-setup)
+    endif()
 endif()
 
 if(TARGET detector-sim)

@@ -68,14 +68,7 @@ std::pair<std::string, std::string> DateRange(const TReportTable& Table) {
     std::string First;
     std::string Last;
     for (const TReportRow& Row : Table.Rows()) {
-        if (!IsoTime(Row.Time)) {
-            continue;
-        }
-        const std::string Day = Row.Time.substr(0, 10);
-        if (First.empty() || Day < First) {
-            First = Day;
-        }
-        Last = std::max(Last, Day);
+        NoteReportDay(Row, First, Last);
     }
     return {First, Last};
 }
@@ -96,6 +89,24 @@ std::vector<std::string> ReportRowCells(const TReportRow& Row, bool WithDate) {
             Row.Reason};
 }
 
+void NoteReportDay(const TReportRow& Row, std::string& First, std::string& Last) {
+    if (!IsoTime(Row.Time)) {
+        return;
+    }
+    const std::string Day = Row.Time.substr(0, 10);
+    if (First.empty() || Day < First) {
+        First = Day;
+    }
+    Last = std::max(Last, Day);
+}
+
+std::string ReportDaysText(const std::string& First, const std::string& Last) {
+    if (First.empty()) {
+        return {};
+    }
+    return First == Last ? ShownDate(First) : ShownDate(First) + " – " + ShownDate(Last);
+}
+
 bool ReportSpansDays(const TReportTable& Table) {
     const auto [First, Last] = DateRange(Table);
     return First != Last;
@@ -103,10 +114,7 @@ bool ReportSpansDays(const TReportTable& Table) {
 
 std::string ReportDaysText(const TReportTable& Table) {
     const auto [First, Last] = DateRange(Table);
-    if (First.empty()) {
-        return {};
-    }
-    return First == Last ? ShownDate(First) : ShownDate(First) + " – " + ShownDate(Last);
+    return ReportDaysText(First, Last);
 }
 
 std::string ReportTotalsText(const TReportTotals& Totals) {

@@ -198,7 +198,8 @@ TEST(SeriesPdf, everyPageIsWholeAndTheEndGoesWithTheLastRows) {
             const bool Last = P + 1 == PageCount;
             EXPECT_EQ(Lines.contains(Pdf.Totals), Last);
             EXPECT_EQ(Whole.contains(Pdf.Legend), Last) << Whole.toStdString();
-            EXPECT_EQ(Whole.count(QStringLiteral("Подпись: ____")), Last ? 2 : 0);
+            EXPECT_EQ(Whole.count(QStringLiteral("Подпись:")), Last ? 2 : 0);
+            EXPECT_EQ(Whole.count(QStringLiteral("Ф. И. О.:")), Last ? 2 : 0);
             EXPECT_EQ(Whole.contains(QStringLiteral("Монтажник Заказчик")), Last);
         }
     }

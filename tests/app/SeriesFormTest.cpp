@@ -566,40 +566,61 @@ TEST_F(SeriesFormTest, aReportReplacedDuringTheSeriesStopsItWithTheReason) {
 
 // Another program appending to the report holds its lock: the window stays
 // live while the record waits, says what it waits for, and the record goes
-// in once the lock is let go.
+// in once the lock is let go. Closed meanwhile (or by a signal, which
+// closes it), it gives the record up at once instead of when the wait of a
+// few seconds runs out, and leaves the report as it was.
 TEST_F(SeriesFormTest, aRecordWaitingForTheReportsLockKeepsTheWindowLive) {
-    std::ofstream(Report, std::ios::binary) << "";
-    const int Other = open(Report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(Other, 0);
-    ASSERT_EQ(flock(Other, LOCK_EX), 0);
-    TPtyBoxLine BoxLine;
-    TDetectorBox Box(BoxLine);
-    ASSERT_TRUE(BoxLine.Open());
-    TSeriesForm& F = Open(BoxLine.PortPath());
-    auto Install = Installer(Box, {{Detector("TQH3.001.007")}});
-    Clock.OnSleep = [&](std::uint32_t Now) {
-        Box.Step(Now);
-        if (!Install(Now))
-            F.StopButton->click();
-    };
-    // Events the window handles during the wait, the lock let go by one.
-    QString SaidWhileWaiting;
-    QTimer Watch;
-    Watch.setInterval(50);
-    QObject::connect(&Watch, &QTimer::timeout, [&] {
-        if (F.StatusLine->text().startsWith(QStringLiteral("Жду файл отчёта"))) {
-            SaidWhileWaiting = F.StatusLine->text();
-            flock(Other, LOCK_UN);
-            Watch.stop();
+    for (const bool CloseWhileWaiting : {false, true}) {
+        SCOPED_TRACE(CloseWhileWaiting ? "closed while waiting" : "the lock let go");
+        std::ofstream(Report, std::ios::binary) << "";
+        const int Other = open(Report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(Other, 0);
+        ASSERT_EQ(flock(Other, LOCK_EX), 0);
+        TPtyBoxLine BoxLine;
+        TDetectorBox Box(BoxLine);
+        ASSERT_TRUE(BoxLine.Open());
+        TSeriesForm& F = Open(BoxLine.PortPath());
+        auto Install = Installer(Box, {{Detector("TQH3.001.007")}});
+        Clock.OnSleep = [&](std::uint32_t Now) {
+            Box.Step(Now);
+            if (!Install(Now))
+                F.StopButton->click();
+        };
+        // Events the window handles during the wait.
+        QString SaidWhileWaiting;
+        std::chrono::steady_clock::time_point Closed;
+        QTimer Watch;
+        Watch.setInterval(50);
+        QObject::connect(&Watch, &QTimer::timeout, [&] {
+            if (F.StatusLine->text().startsWith(QStringLiteral("Жду файл отчёта"))) {
+                SaidWhileWaiting = F.StatusLine->text();
+                if (CloseWhileWaiting) {
+                    Closed = std::chrono::steady_clock::now();
+                    F.close();
+                } else {
+                    flock(Other, LOCK_UN);
+                }
+                Watch.stop();
+            }
+        });
+        Watch.start();
+        F.StartButton->click();
+        const auto Ended = std::chrono::steady_clock::now();
+        Clock.OnSleep = nullptr;
+        close(Other);
+        EXPECT_EQ(SaidWhileWaiting,
+                  QStringLiteral("Жду файл отчёта: в него пишет другая программа…"));
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        EXPECT_FALSE(F.Running());
+        if (CloseWhileWaiting) {
+            EXPECT_TRUE(FileLines(Report).empty());
+            // The wait would have run out after 5 s.
+            EXPECT_LT(Ended - Closed, std::chrono::seconds(4));
+        } else {
+            EXPECT_EQ(FileLines(Report).size(), 1u);
         }
-    });
-    Watch.start();
-    F.StartButton->click();
-    Clock.OnSleep = nullptr;
-    close(Other);
-    EXPECT_EQ(SaidWhileWaiting, QStringLiteral("Жду файл отчёта: в него пишет другая программа…"));
-    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
-    EXPECT_EQ(FileLines(Report).size(), 1u);
+        Form.reset();
+    }
 }
 
 // A port another program holds: the series ends before it begins, and the
@@ -730,8 +751,7 @@ TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
     EXPECT_TRUE(Asked.WholeFile);
     EXPECT_EQ(Said, QStringList{QStringLiteral("Отчёт сохранён в файл ") + Path});
-    // The status line may break a long path with zero-width spaces.
-    EXPECT_EQ(F.StatusLine->text().remove(QChar(0x200B)), Said.value(0));
+    EXPECT_EQ(F.StatusLine->text(), QStringLiteral("Отчёт сохранён"));
     EXPECT_EQ(Opened, QStringList{Path});
 
     const std::vector<QStringList> Pages = PdfPages(PdfToText, Path);
@@ -766,6 +786,21 @@ TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
         const QString Line = Cells.join(' ').simplified();
         EXPECT_EQ(All.count(Line), 1) << "no line " << Line.toStdString();
     }
+
+    // The command line's PDF of the same report is the window's.
+    QProcess Cli;
+    const QString CliPdf = QString::fromStdString((Dir.Path() / "cli.pdf").string());
+    Cli.start(QStringLiteral(DETECTOR_SETUP_CLI_PATH),
+              {QStringLiteral("report"), QString::fromStdString(Report), QStringLiteral("--pdf"),
+               CliPdf, QStringLiteral("--site"), QStringLiteral("Склад № 3, ул. Ленина, 5"),
+               QStringLiteral("--customer"), QStringLiteral("ООО «Ромашка»"),
+               QStringLiteral("--installer"), QStringLiteral("Иванов И. И.")});
+    ASSERT_TRUE(Cli.waitForFinished(30000));
+    EXPECT_EQ(Cli.exitCode(), 0) << Cli.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(Cli.readAllStandardOutput()),
+              QStringLiteral("Отчёт сохранён в файл ") + CliPdf + '\n');
+    EXPECT_EQ(PdfPages(PdfToText, CliPdf), Pages);
+    std::filesystem::remove(CliPdf.toStdString());
 
     // Only this window's records, as chosen; the installer's name is
     // offered again.
@@ -817,6 +852,7 @@ TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
     ASSERT_EQ(Boxes.size(), 2);
     EXPECT_TRUE(Boxes[1].startsWith(QStringLiteral("Ошибка|Не удалось сохранить отчёт в файл ")))
         << Boxes[1].toStdString();
+    EXPECT_TRUE(Boxes[1].endsWith(QStringLiteral("|файл слишком велик"))) << Boxes[1].toStdString();
     EXPECT_EQ(std::filesystem::file_size(Path.toStdString()), Before);
     EXPECT_EQ(Entries(), Was);
     EXPECT_TRUE(Said.isEmpty());

@@ -84,6 +84,18 @@ else
     fail "detector-setup-cli rules from $prefix/bin: ${out:-not there}"
 fi
 
+# report --pdf loads its module from where it is installed.
+scratch=$(mktemp -d)
+printf '%s\n' '{"time":"2026-05-04T09:15:02+03:00","firmware":"TQH3.001.007","result":"ok","loop":"no","tamper":"-"}' \
+    >"$scratch/box.jsonl"
+if [[ -x "$cli" ]] && out=$("$cli" report "$scratch/box.jsonl" --pdf "$scratch/box.pdf" 2>&1) &&
+        [[ "$(head -c 5 "$scratch/box.pdf")" == "%PDF-" ]]; then
+    pass "detector-setup-cli report --pdf writes a PDF"
+else
+    fail "detector-setup-cli report --pdf: ${out:-not there}"
+fi
+rm -rf "$scratch"
+
 for program in detector-setup detector-setup-sim; do
     if [[ -x "$prefix/bin/$program" ]]; then
         pass "$program is in $prefix/bin"

@@ -17,6 +17,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 TSetupRecord Record(const std::string& Firmware, TSetupResult Result,
                     const std::string& Reason = "") {
     return {"2026-05-04T09:15:02+03:00",
@@ -137,8 +143,9 @@ TEST(ReportTableTest, aFileThatCannotBeReadSaysWhy) {
 
 // However large the report, and however long its lines, reading it takes
 // the room of a line or two: here a file of 256 MiB with no line end at all,
-// and one of 8 million short lines that are no records, read in a child
-// whose peak memory is looked at.
+// and one of half a million short lines that are no records (kept, they
+// would take some 20 MiB), each read in a child whose peak memory is looked
+// at (not under AddressSanitizer, which keeps what was freed a while).
 TEST(ReportTableTest, aHugeReportIsReadInTheRoomOfALine) {
     TTempDir Dir("report-table");
     const std::string Zeros = (Dir.Path() / "zeros.jsonl").string();
@@ -151,9 +158,7 @@ TEST(ReportTableTest, aHugeReportIsReadInTheRoomOfALine) {
         for (int I = 0; I < (1 << 19); ++I) {
             Block += "x\n";
         }
-        for (int I = 0; I < 16; ++I) {
-            Out << Block;
-        }
+        Out << Block;
     }
     for (const std::string& Path : {Zeros, Short}) {
         SCOPED_TRACE(Path);
@@ -168,7 +173,7 @@ TEST(ReportTableTest, aHugeReportIsReadInTheRoomOfALine) {
             rusage After{};
             getrusage(RUSAGE_SELF, &After);
             // ru_maxrss is in KiB.
-            if (After.ru_maxrss - Before.ru_maxrss > 16 * 1024) {
+            if (!AddressSanitizer && After.ru_maxrss - Before.ru_maxrss > 16 * 1024) {
                 return 11;
             }
             return Table.Rows().empty() && Table.BadLineCount() > 0 ? 0 : 12;
