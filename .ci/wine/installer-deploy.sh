@@ -11,8 +11,10 @@
 #   - the Start-menu entries, the uninstaller's own version resource, the
 #     programs' copyright and comments, the Add/Remove Programs entry's
 #     comments and addresses;
-#   - the registered QuietUninstallString, which its caller waits for and
-#     which returns the uninstaller's own exit code.
+#   - the registered QuietUninstallString, which its caller waits for, which
+#     returns the uninstaller's own exit code (not 0 over a held file, a
+#     switch after _?= or a wrong _?= folder) and leaves nothing in %TEMP%
+#     or for a restart.
 
 deploy_started=$SECONDS
 series_shortcut="$(dirname "$shortcut")/Настройка серии датчиков.lnk"
@@ -44,14 +46,18 @@ inst_reset "$installed" "$first" "$second"
 
 # --- a failed move keeps the installed copy ------------------------------------
 # A folder C:\Сюда whose LICENSE.txt another program keeps open, shared for
-# reading and writing but not for deletion.
+# reading and writing but not for deletion (or FILE, when given).
 target=$drive_c/Сюда
 hold() {
-    rm -rf "$target"
-    mkdir -p "$target"
+    local file=${1:-}
+    if [[ -z "$file" ]]; then
+        rm -rf "$target"
+        mkdir -p "$target"
+        file=$target/LICENSE.txt
+    fi
     rm -f "$work/hold.in"
     mkfifo "$work/hold.in"
-    env "${wine_locale[@]}" wine "$bin/hold_file.exe" "$(cpath "$target")\\LICENSE.txt" \
+    env "${wine_locale[@]}" wine "$bin/hold_file.exe" "$(cpath "$file")" \
         <"$work/hold.in" >"$work/hold.out" 2>&1 &
     hold_pid=$!
     pids+=($hold_pid)
@@ -177,18 +183,24 @@ fi
 # --- /LOG=, the Start-menu entries, the entry's fields, version resources ------------
 logged() {
     local status text
+    # The source archive an earlier version installed (each has a name of its own).
+    echo older >"$installed/detector-setup-0.9.0-source.tar.gz"
     status=$(setup_silent "/LOG=C:\\logs\\upgrade.log")
     [[ "$status" == 0 ]] || { echo "wine-stage: exit $status"; return 1; }
     text=$(log_text "$logs/upgrade.log")
     local line
     for line in "Установка программы «$title», версия $version" "Папка: $install_dir" \
             "Установлена версия $version в папке «$install_dir»." "Копирование: detector-setup.exe" \
-            "Замена: uninstall.exe" "Установка завершена (код 0)."; do
+            "Замена: uninstall.exe" "Удаление: $install_dir\\detector-setup-0.9.0-source.tar.gz" \
+            "Установка завершена (код 0)."; do
         grep -qxF "$line" <<<"$text" || { echo "$text"; echo "wine-stage: no log line [$line]"; return 1; }
     done
+    [[ "$(listing "$installed")" == "${shipped/ translations/ settings.ini translations}" ]] ||
+        { echo "wine-stage: after the upgrade: $(listing "$installed")"; return 1; }
 }
 if logged; then
-    pass "/LOG=: an upgrade's log, step by step, ends «Установка завершена (код 0).»"
+    pass "/LOG=: an upgrade's log, step by step, ends «Установка завершена (код 0).»; the" \
+         "source archive an earlier version installed goes"
 else
     fail "/LOG="
 fi
@@ -246,15 +258,60 @@ uninstaller_strict() {
         grep -q 'Ошибка в командной строке: Ключ «/BOGUS» не распознан' ||
         { log_text "$logs/uninstall-usage.log"; echo "wine-stage: /BOGUS with a log: exit $status"
           return 1; }
+    # What follows _?= is the folder, all of it: a switch appended to the
+    # registered line, quotes, or a folder that holds no copy.
+    mkdir -p "$drive_c/Пусто"
+    for args in "/S _?=$install_dir /LOG=C:\\logs\\tail.log" "/S _?=$install_dir /NORESTART" \
+            "/S _?=C:\\Пусто" "/S _?=C:\\no-such-folder"; do
+        status=$(run_line "$line $args")
+        [[ "$status" == 8 ]] || { echo "wine-stage: uninstall.exe [$args]: exit $status"; return 1; }
+    done
+    # A quoted folder NSIS itself refuses, before the uninstaller's own code
+    # runs (so with no log): its exit code 2.
+    status=$(run_line "$line /S _?=\"$install_dir\"")
+    [[ "$status" == 2 ]] || { echo "wine-stage: uninstall.exe with a quoted _?=: exit $status"; return 1; }
+    status=$(run_line "$line /S _?=$install_dir /LOG=C:\\logs\\tail.log")
+    log_text "$logs/tail.log" | grep -qF "Папка «$install_dir /LOG=C:\\logs\\tail.log» (_?=): ключ _?= пишется последним" ||
+        { log_text "$logs/tail.log"; echo "wine-stage: a switch after _?=: exit $status, the log does not say why"
+          return 1; }
+    status=$(run_line "$line /S /LOG=C:\\logs\\empty.log _?=C:\\Пусто")
+    log_text "$logs/empty.log" | grep -qF "В папке «C:\\Пусто» (_?=) нет копии программы «$title»" ||
+        { log_text "$logs/empty.log"; echo "wine-stage: a wrong _?=: exit $status, the log does not say why"
+          return 1; }
+    rmdir "$drive_c/Пусто"
     [[ "$(state_of)" == "$before" && -f "$series_shortcut" ]] && installed_in "$installed" ||
         { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
 }
 if uninstaller_strict; then
     pass "the uninstaller's strict command line: /s, an unknown switch, the installer's" \
-         "/DOWNGRADE and /RULES=, an empty or unwritable /LOG=: exit 8, nothing changed, the log" \
-         "names the switch"
+         "/DOWNGRADE and /RULES=, an empty or unwritable /LOG=, a switch after _?= (its /LOG=" \
+         "says why), a _?= folder without a copy: exit 8, a quoted _?= folder 2 (NSIS's own)," \
+         "nothing changed, the log names the switch"
 else
     fail "the uninstaller's strict command line"
+fi
+
+# A file of the copy held open without delete sharing: the uninstaller
+# removes nothing and says which file.
+uninstall_held() {
+    local before status
+    before=$(state_of)
+    hold "$installed/LICENSE.txt" || { echo "wine-stage: hold_file did not start"; return 1; }
+    status=$(run_line "\"$install_dir\\uninstall.exe\" /S /LOG=C:\\logs\\held-un.log _?=$install_dir")
+    release
+    [[ "$status" == 3 ]] || { echo "wine-stage: the uninstall over a held file: exit $status"; return 1; }
+    [[ "$(state_of)" == "$before" && -f "$series_shortcut" ]] && installed_in "$installed" ||
+        { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
+    log_text "$logs/held-un.log" | grep -qF "Не удаётся удалить файл «$install_dir\\LICENSE.txt»: его держит открытым другая программа" &&
+        log_text "$logs/held-un.log" | grep -qxF "Удаление не выполнено (код 3)." ||
+        { log_text "$logs/held-un.log"; echo "wine-stage: the log does not say why"; return 1; }
+}
+if uninstall_held; then
+    pass "the uninstaller over a file another program holds open without delete sharing:" \
+         "exit 3, nothing removed, the log names the file"
+else
+    release 2>/dev/null
+    fail "the uninstaller over a held file"
 fi
 
 # --- the QuietUninstallString blocks and returns the true exit code ----------------------
@@ -271,6 +328,11 @@ quiet_uninstall() {
     [[ "$status" == 4 ]] || { echo "wine-stage: over the running window: exit $status"; return 1; }
     installed_in "$installed" || return 1
     wait "$win_pid" 2>/dev/null
+    # An earlier version's source archive that an earlier installer left.
+    echo older >"$installed/detector-setup-0.9.0-source.tar.gz"
+    local temp_before pending_before
+    temp_before=$(listing "$temp_dir")
+    pending_before=$(pending_renames)
     status=$(run_line "$command")
     # No waiting here: the uninstaller is done when its caller goes on; only
     # its own file and the folder follow a moment later, once it has ended.
@@ -280,11 +342,28 @@ quiet_uninstall() {
         { echo "wine-stage: exit $status, then: $(listing "$installed"), $(registration)"; return 1; }
     wait_gone "$installed/uninstall.exe" && [[ "$(listing "$installed")" == settings.ini ]] ||
         { echo "wine-stage: afterwards the folder holds $(listing "$installed")"; return 1; }
+    # Nothing left for a restart: no copy in the temporary folder, no pending rename.
+    sleep 1
+    [[ "$(listing "$temp_dir")" == "$temp_before" && "$(pending_renames)" == "$pending_before" ]] ||
+        { echo "wine-stage: left for later: in %TEMP% $(listing "$temp_dir") (was $temp_before)," \
+               "pending: $(pending_renames)"; return 1; }
+    # Without settings.ini the folder goes too.
+    rm "$installed/settings.ini"
+    status=$(setup_silent)
+    command=$(reg_value QuietUninstallString)
+    status=$(run_line "$command")
+    [[ "$status" == 0 ]] && wait_gone "$installed" ||
+        { echo "wine-stage: without settings.ini: exit $status, left $(listing "$installed")"; return 1; }
+    [[ "$(listing "$temp_dir")" == "$temp_before" && "$(pending_renames)" == "$pending_before" ]] ||
+        { echo "wine-stage: left for later: in %TEMP% $(listing "$temp_dir") (was $temp_before)," \
+               "pending: $(pending_renames)"; return 1; }
 }
 if quiet_uninstall; then
     pass "QuietUninstallString, run whole as a deployment tool runs it: over the running window" \
          "it returns 4 and removes nothing; then 0, with the entries and every file but" \
-         "uninstall.exe and settings.ini gone, and uninstall.exe with the folder a moment later"
+         "uninstall.exe and settings.ini gone (an earlier version's source archive too), and" \
+         "uninstall.exe with the folder a moment later, nothing in %TEMP%, no rename pending;" \
+         "without settings.ini no folder left"
 else
     kill "$win_pid" 2>/dev/null
     fail "the QuietUninstallString"

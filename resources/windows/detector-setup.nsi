@@ -152,7 +152,7 @@ Var LogHandle     ; the open log, or ""
 Var RulesPath     ; /RULES=, as a full path
 Var UsageError    ; what is wrong with the command line
 Var Staged        ; 1: settings.ini.new staged from /RULES=
-Var Finish        ; the uninstaller's /FINISH=: the process to wait for
+Var Left          ; the uninstaller: the files it could not remove
 Var OldGone       ; 1: the copy in another folder has been removed
 Var Kept          ; 1: a failure after that: the new files stay
 Var AbortText     ; the aborted page's subtitle
@@ -270,7 +270,6 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
   StrCpy $LogPath ""
   StrCpy $LogHandle ""
   StrCpy $RulesPath ""
-  StrCpy $Finish ""
   StrCpy $R1 $CMDLINE
   !insertmacro NextArgument ; the program itself
   ${Do}
@@ -297,10 +296,6 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
       ${If} $RulesPath == ""
         !insertmacro UsageError "У ключа /RULES= нет имени файла."
       ${EndIf}
-!else
-    ${ElseIf} $R7 S== "/FINISH="
-      ; (the uninstaller's own, for the copy that finishes its work)
-      StrCpy $Finish $R2 "" 8
 !endif
     ${ElseIf} $R2 == "/S"
       SetSilent silent
@@ -343,6 +338,66 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
 например /D=C:\Program Files\Detector Setup."
     ${EndIf}
   ${EndIf}
+!else
+  ; _?=FOLDER: NSIS takes all that follows it as the folder, so a switch
+  ; written after it, or quotes, would name a folder that holds nothing of
+  ; ours; it is read from the process's own command line. A /LOG= among what
+  ; follows still gets the reason.
+  System::Call 'kernel32::GetCommandLineW() w .R1'
+  StrCpy $R6 ""
+  ${Do}
+    StrCpy $R3 $R1 4
+    ${If} $R3 == ""
+      ${Break}
+    ${ElseIf} $R3 S== " _?="
+      StrCpy $R6 $R1 "" 4
+      StrCpy $R6 "$R6?"
+      ${Break}
+    ${EndIf}
+    StrCpy $R1 $R1 "" 1
+  ${Loop}
+  ${If} $R6 != ""
+    StrCpy $R6 $R6 -1
+    Push $R6
+    Call un.HasQuoteOrSwitch
+    Pop $R3
+    ${If} $R3 == 1
+      !insertmacro UsageError "Папка «$R6» (_?=): ключ _?= пишется последним и без кавычек, \
+например _?=C:\Program Files\Detector Setup."
+      ${If} $LogPath == ""
+        StrCpy $R1 $R6
+        ${Do}
+          StrCpy $R3 $R1 6
+          ${If} $R3 == ""
+            ${Break}
+          ${ElseIf} $R3 S== " /LOG="
+            StrCpy $R1 $R1 "" 6
+            StrCpy $LogPath ""
+            ${Do}
+              StrCpy $R3 $R1 2
+              ${If} $R3 == ""
+              ${OrIf} $R3 == " /"
+                ${Break}
+              ${EndIf}
+              StrCpy $R3 $R1 1
+              StrCpy $LogPath "$LogPath$R3"
+              StrCpy $R1 $R1 "" 1
+            ${Loop}
+            ${Break}
+          ${EndIf}
+          StrCpy $R1 $R1 "" 1
+        ${Loop}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ; The folder must be a copy's: the uninstaller run in place, or the folder
+  ; it was started for (the copy NSIS runs from the temporary folder, or an
+  ; installer's copy of an old one).
+  !insertmacro TrimSlash $INSTDIR
+  ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+    !insertmacro UsageError "В папке «$INSTDIR» (_?=) нет копии ${THE_PROGRAM}: там нет \
+uninstall.exe."
+  ${EndIf}
 !endif
   ${If} $LogPath != ""
     ClearErrors
@@ -377,7 +432,8 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
 
 ; Pushes 1 when the string on the stack holds a quote or " /" (a switch that
 ; NSIS took into the folder's name), else 0.
-Function HasQuoteOrSwitch
+!macro HasQuoteOrSwitch UN
+Function ${UN}HasQuoteOrSwitch
   Exch $0
   Push $1
   Push $2
@@ -405,6 +461,9 @@ Function HasQuoteOrSwitch
   Pop $1
   Exch $0
 FunctionEnd
+!macroend
+!insertmacro HasQuoteOrSwitch ""
+!insertmacro HasQuoteOrSwitch "un."
 
 ; The text of a UTF-8 file (what a program wrote to a file) into VAR, its
 ; last line end removed; "" when it cannot be read.
@@ -452,6 +511,23 @@ FunctionEnd
   !endif
   !insertmacro ${MACRO} 6 "${SOURCE}"
   !insertmacro ${MACRO} 7 "uninstall.exe"
+!macroend
+
+; Inserts MACRO with the path of every source archive in FOLDER: this
+; version's, and those an upgrade from an earlier installer left (each
+; version's archive has a name of its own).
+!macro ForEachArchive FOLDER MACRO
+  Push $R7
+  Push $R8
+  ClearErrors
+  FindFirst $R7 $R8 "${FOLDER}\detector-setup-*-source.tar.gz"
+  ${DoWhile} $R8 != ""
+    !insertmacro ${MACRO} "${FOLDER}\$R8"
+    FindNext $R7 $R8
+  ${Loop}
+  FindClose $R7
+  Pop $R8
+  Pop $R7
 !macroend
 
 ; Stops the installation with CODE after telling the user TEXT; .onInstFailed
@@ -583,8 +659,57 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   Delete "$INSTDIR\${NAME}.old"
 !macroend
 
+; Another version's source archive, once this one's is in place.
+!macro DropOtherArchive FILE
+  ${If} "${FILE}" != "$INSTDIR\${SOURCE}"
+    !insertmacro Log "Удаление: ${FILE}"
+    Delete "${FILE}"
+  ${EndIf}
+!macroend
+!macro DropArchive FILE
+  Delete "${FILE}"
+!macroend
+
+; The uninstaller's steps for a file (uninstall.exe is its own step).
+; A file that goes must be one that can go: not held open by a program that
+; does not share its deletion. Checked before anything is removed.
+!macro CheckRemovable FILE
+  ${If} ${FileExists} "${FILE}"
+    System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x10000, i 7, p 0, i 3, i 0x80, p 0) \
+                  p.r9 ?e'
+    Pop $8
+    ${If} $9 P= -1
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся удалить файл «${FILE}»: его держит \
+открытым другая программа (код ошибки $8).$\r$\n$\r$\nУдаление прервано, на компьютере \
+ничего не изменилось."
+    ${EndIf}
+    System::Call 'kernel32::CloseHandle(p r9)'
+  ${EndIf}
+!macroend
+!macro UnCheck INDEX NAME
+  !if "${NAME}" != "uninstall.exe"
+    !insertmacro CheckRemovable "$INSTDIR\${NAME}"
+  !endif
+!macroend
 !macro UnDelete INDEX NAME
-  Delete "$INSTDIR\${NAME}"
+  !if "${NAME}" != "uninstall.exe"
+    Delete "$INSTDIR\${NAME}"
+  !endif
+!macroend
+; Adds FILE to $Left when it is still there.
+!macro LeftFile FILE
+  ${If} ${FileExists} "${FILE}"
+    ${If} $Left == ""
+      StrCpy $Left "«${FILE}»"
+    ${Else}
+      StrCpy $Left "$Left, «${FILE}»"
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro UnLeft INDEX NAME
+  !if "${NAME}" != "uninstall.exe"
+    !insertmacro LeftFile "$INSTDIR\${NAME}"
+  !endif
 !macroend
 
 ; Sets $Busy to FILE when a program holds it open against writing: a running
@@ -847,16 +972,27 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
     ${EndIf}
     !insertmacro Step "Удаление прежней копии из папки «$OldDir»"
     ${If} ${FileExists} "$OldDir\uninstall.exe"
+      ; Its uninstaller runs from a copy in this installer's own temporary
+      ; folder (which goes when the installer ends), so that it removes its
+      ; own file too and leaves nothing to remove later.
+      InitPluginsDir
+      StrCpy $0 ""
       ClearErrors
-      ExecWait '"$OldDir\uninstall.exe" /S _?=$OldDir' $0
+      CopyFiles /SILENT "$OldDir\uninstall.exe" "$PLUGINSDIR\old-uninstall.exe"
+      ${IfNot} ${Errors}
+        ExecWait '"$PLUGINSDIR\old-uninstall.exe" /S _?=$OldDir' $0
+      ${EndIf}
       ${If} ${Errors}
       ${OrIf} $0 != 0
         !insertmacro Fail ${EXIT_OLDCOPY} "Не удаётся удалить прежнюю копию программы из \
 папки «$OldDir» (код $0).$\r$\n$\r$\nУстановка прервана, изменения отменены: прежняя копия \
 осталась на месте."
       ${EndIf}
-      ; (An older uninstaller, run in place, could not remove itself.)
+      Delete "$PLUGINSDIR\old-uninstall.exe"
+      ; (An older uninstaller left the source archives of the versions before.)
       Delete "$OldDir\uninstall.exe"
+      !insertmacro ForEachArchive "$OldDir" DropArchive
+      RMDir "$OldDir\translations"
       RMDir "$OldDir"
     ${EndIf}
     ; Whatever is left of its registration (this copy's is written below).
@@ -916,9 +1052,11 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
 в списке установленных программ.$\r$\n$\r$\nУстановка прервана, изменения отменены."
   ${EndIf}
 
-  ; 6. Done: the replaced files go.
+  ; 6. Done: the replaced files go, and the source archives of the versions
+  ;    before.
   !insertmacro ForEachFile DropOld
   Delete "$INSTDIR\settings.ini.old"
+  !insertmacro ForEachArchive "$INSTDIR" DropOtherArchive
 SectionEnd
 
 Function .onInstSuccess
@@ -975,24 +1113,56 @@ FunctionEnd
 ; --- the uninstaller ------------------------------------------------------------
 Section "Uninstall"
   SetShellVarContext all
+  StrCpy $Kept 0
   !insertmacro TrimSlash $INSTDIR
   !insertmacro Step "Удаление из папки «$INSTDIR»"
   !insertmacro WaitNotRunning "$INSTDIR" "удаление"
-  ; Only what the installer put there: settings.ini (and the folder, when it
-  ; holds one) stays.
-  !insertmacro ForEachFile UnDelete
-  ; Run in place (_?=, as the registered entries run it), this program cannot
-  ; delete its own file: a copy of it in the temporary folder waits for it to
-  ; end and then removes the file and the folder (un.onInit, /FINISH=).
-  SetOutPath "$TEMP"
+  ; 1. Every file that goes must be one that can go: checked before anything
+  ;    is removed. Only what the installer put there goes: settings.ini (and
+  ;    the folder, when it holds one) stays.
+  !insertmacro ForEachFile UnCheck
+  !insertmacro ForEachArchive "$INSTDIR" CheckRemovable
+  StrCpy $R0 0   ; 1: run in place, this program's own file cannot go yet
   ${If} $EXEPATH == "$INSTDIR\uninstall.exe"
-    System::Call 'kernel32::GetCurrentProcessId() i.r0'
-    StrCpy $1 "$TEMP\detector-setup-uninstall-$0.exe"
-    System::Call 'kernel32::CopyFileW(w "$EXEPATH", w "$1", i 0) i.r2'
-    ${If} $2 != 0
-      !insertmacro Log "uninstall.exe и папка будут удалены, когда программа удаления закончит."
-      Exec '"$1" /S /FINISH=$0 _?=$INSTDIR'
+    StrCpy $R0 1
+  ${Else}
+    !insertmacro CheckRemovable "$INSTDIR\uninstall.exe"
+  ${EndIf}
+
+  ; 2. The files; whatever is still there (something opened a file since the
+  ;    check) keeps the entries and the uninstaller, so that the uninstall
+  ;    can be run again, and the exit code says so.
+  !insertmacro ForEachFile UnDelete
+  !insertmacro ForEachArchive "$INSTDIR" DropArchive
+  StrCpy $Left ""
+  !insertmacro ForEachFile UnLeft
+  !insertmacro ForEachArchive "$INSTDIR" LeftFile
+  ${If} $Left != ""
+    StrCpy $Kept 1
+    !insertmacro Fail ${EXIT_FILES} "Не удаётся удалить: $Left.$\r$\n$\r$\nПрограмма удалена \
+не полностью: ярлыки, запись в списке установленных программ и uninstall.exe оставлены, чтобы \
+удаление можно было повторить."
+  ${EndIf}
+  SetOutPath "$TEMP"
+  ${If} $R0 == 0
+    Delete "$INSTDIR\uninstall.exe"
+    !insertmacro LeftFile "$INSTDIR\uninstall.exe"
+    ${If} $Left != ""
+      StrCpy $Kept 1
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся удалить: $Left.$\r$\n$\r$\nПрограмма \
+удалена не полностью: ярлыки и запись в списке установленных программ оставлены."
     ${EndIf}
+  ${Else}
+    ; Run in place (_?=, as the registered entries run it), this program
+    ; cannot delete its own file while it runs: a hidden command interpreter
+    ; of the system's removes it, and then the folder when nothing else is in
+    ; it, once this program has ended (it tries once a second for 30 s).
+    ; Nothing is left for a restart to remove.
+    !insertmacro Log "uninstall.exe и папка будут удалены, когда программа удаления закончит."
+    ExecShell "open" "$SYSDIR\cmd.exe" '/d /q /c "(for /l %i in (1,1,30) do (if exist \
+"$INSTDIR\uninstall.exe" ($SYSDIR\ping.exe -n 2 127.0.0.1 >nul & del /f /q \
+"$INSTDIR\uninstall.exe" 2>nul))) & rmdir "$INSTDIR\translations" 2>nul & \
+rmdir "$INSTDIR" 2>nul"' SW_HIDE
   ${EndIf}
   RMDir "$INSTDIR\translations"
   RMDir "$INSTDIR"
@@ -1013,22 +1183,6 @@ Function un.onInit
   SetShellVarContext all
   StrCpy $ExitCode 2
   !insertmacro ReadCommandLine un
-  ${If} $Finish != ""
-    ; The copy that finishes an uninstall run in place: once that process has
-    ; ended, its file and the folder (when nothing else is left in it) go;
-    ; this copy itself goes at the next restart.
-    System::Call 'kernel32::OpenProcess(i 0x100000, i 0, i $Finish) p.r0'
-    ${If} $0 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r0, i 30000)'
-      System::Call 'kernel32::CloseHandle(p r0)'
-    ${EndIf}
-    Delete "$INSTDIR\uninstall.exe"
-    SetOutPath "$TEMP"
-    RMDir "$INSTDIR\translations"
-    RMDir "$INSTDIR"
-    Delete /REBOOTOK "$EXEPATH"
-    Quit
-  ${EndIf}
 FunctionEnd
 
 Function un.onUninstSuccess
@@ -1036,6 +1190,10 @@ Function un.onUninstSuccess
 FunctionEnd
 
 Function un.onUninstFailed
-  !insertmacro Log "Удаление не выполнено (код $ExitCode)."
+  ${If} $Kept == 1
+    !insertmacro Log "Удаление не закончено (код $ExitCode): файлы, названные выше, остались."
+  ${Else}
+    !insertmacro Log "Удаление не выполнено (код $ExitCode)."
+  ${EndIf}
   SetErrorLevel $ExitCode
 FunctionEnd
