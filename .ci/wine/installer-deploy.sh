@@ -161,12 +161,23 @@ strict() {
     before=$(state_of)
     for args in "/s" "/S /DOWNGRADEX" "/S /FORCE" "/S /D=relative\\folder" \
             "/S /D=\"C:\\Program Files\\Detector Setup\"" "/S /D=C:\\Elsewhere /DOWNGRADE" \
-            "/S /LOG=" "/S /LOG=C:\\no-such-folder\\setup.log" "/S /RULES="; do
+            "/S /LOG=" "/S /LOG=C:\\no-such-folder\\setup.log" "/S /RULES=" \
+            "/S /D=C:\\Windows\\System32" "/S /D=c:\\windows" "/S /D=C:\\Windows\\Detector Setup" \
+            "/S /D=C:\\Program Files\\..\\Windows\\Temp\\Датчик" "/S /D=C:\\Program Files" \
+            "/S /D=C:\\Program Files (x86)\\" "/S /D=C:\\ProgramData" "/S /D=C:\\" "/S /D=D:\\" \
+            "/S /D=C:"; do
         status=$(setup_args "$args")
         [[ "$status" == 8 ]] || { echo "wine-stage: [$args]: exit $status"; return 1; }
     done
-    [[ "$(state_of)" == "$before" && ! -e "$drive_c/Elsewhere" ]] ||
+    [[ "$(state_of)" == "$before" && ! -e "$drive_c/Elsewhere" &&
+       ! -e "$drive_c/windows/Detector Setup" && ! -e "$drive_c/windows/temp/Датчик" &&
+       ! -e "$drive_c/windows/system32/uninstall.exe" ]] ||
         { echo "wine-stage: changed: $(state_of)"; return 1; }
+    status=$(setup_args "/S /LOG=C:\\logs\\system.log /D=C:\\Windows\\System32")
+    log_text "$logs/system.log" |
+        grep -qF 'Ошибка в командной строке: Папка «C:\Windows\System32» (/D=) — папка Windows' ||
+        { log_text "$logs/system.log"; echo "wine-stage: /D=System32: exit $status, the log does not say why"
+          return 1; }
     status=$(setup_args "/S /BOGUS /LOG=C:\\logs\\usage.log")
     [[ "$status" == 8 ]] &&
         log_text "$logs/usage.log" | grep -q 'Ошибка в командной строке: Ключ «/BOGUS» не распознан' ||
@@ -174,8 +185,9 @@ strict() {
 }
 if strict; then
     pass "strict command line: /s, /DOWNGRADEX, an unknown switch, a relative, quoted or" \
-         "not-last /D=, an empty or unwritable /LOG=, an empty /RULES=: exit 8, nothing changed," \
-         "the log names the switch"
+         "not-last /D=, a /D= naming the Windows folder or one in it (System32, by ..), Program" \
+         "Files, ProgramData or a drive's root, an empty or unwritable /LOG=, an empty /RULES=:" \
+         "exit 8, nothing changed, the log names the switch or the folder"
 else
     fail "the strict command line"
 fi

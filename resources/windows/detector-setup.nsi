@@ -336,6 +336,15 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
     ${ElseIf} $R3 == 1
       !insertmacro UsageError "Папка «$R6» (/D=): ключ /D= пишется последним и без кавычек, \
 например /D=C:\Program Files\Detector Setup."
+    ${Else}
+      ; (NSIS itself drops a drive's root for the default folder.)
+      Push $R6
+      Call ForbiddenFolder
+      Pop $R3
+      ${If} $R3 != ""
+        !insertmacro UsageError "Папка «$R6» (/D=) — $R3: в неё программу не устанавливают. \
+Укажите папку программы, например /D=C:\Program Files\Detector Setup."
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !else
@@ -464,6 +473,7 @@ FunctionEnd
 !macroend
 !insertmacro HasQuoteOrSwitch ""
 !insertmacro HasQuoteOrSwitch "un."
+
 
 ; The text of a UTF-8 file (what a program wrote to a file) into VAR, its
 ; last line end removed; "" when it cannot be read.
@@ -766,6 +776,106 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   ${Loop}
 !macroend
 
+; (ForbiddenFolder) $0 says so when $1 is the folder the environment variable
+; NAME names (with TAIL after it).
+!macro SystemFolderFrom NAME TAIL
+  ${If} $0 == ""
+    ReadEnvStr $3 ${NAME}
+    ${If} $3 != ""
+      GetFullPathName $3 "$3${TAIL}"
+      !insertmacro TrimSlash $3
+      ${If} $1 == $3
+        StrCpy $0 "системная папка «$1»"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Pushes what the folder on the stack is when it is no place for the
+; programs, or "": a drive's or a share's root, the Windows folder or a
+; folder inside it, or Program Files, Common Files, ProgramData or Users
+; itself. The path is made full (".." resolved) and long (an 8.3 name
+; expanded) first.
+Function ForbiddenFolder
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $R9
+  System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+  ${If} $2 = 0
+    StrCpy $1 $0
+  ${EndIf}
+  System::Call 'kernel32::GetLongPathNameW(w r1, w .r3, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 <> 0
+    StrCpy $1 $3
+  ${EndIf}
+  !insertmacro TrimSlash $1
+  StrCpy $0 ""
+  StrCpy $2 $1 "" 1
+  StrCpy $3 $1 2
+  ${If} $2 == ":"
+    StrCpy $0 "корень диска"
+  ${ElseIf} $3 == "\\"
+    ; \\server\share: one backslash after the server's name
+    StrCpy $2 $1 "" 2
+    StrCpy $3 0
+    ${Do}
+      StrCpy $R9 $2 1
+      ${If} $R9 == ""
+        ${Break}
+      ${ElseIf} $R9 == "\"
+        IntOp $3 $3 + 1
+      ${EndIf}
+      StrCpy $2 $2 "" 1
+    ${Loop}
+    ${If} $3 < 2
+      StrCpy $0 "корень общей папки"
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 == ""
+    StrLen $3 $WINDIR
+    StrCpy $2 $1 $3
+    ${If} $2 == $WINDIR
+      StrCpy $2 $1 1 $3
+      ${If} $2 == ""
+      ${OrIf} $2 == "\"
+        StrCpy $0 "папка Windows"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 == $PROGRAMFILES64
+  ${OrIf} $1 == $PROGRAMFILES32
+  ${OrIf} $1 == $COMMONFILES64
+  ${OrIf} $1 == $COMMONFILES32
+  ${OrIf} $1 == $APPDATA
+    StrCpy $0 "системная папка «$1»"
+  ${EndIf}
+  !insertmacro SystemFolderFrom ProgramFiles ""
+  !insertmacro SystemFolderFrom ProgramFiles(x86) ""
+  !insertmacro SystemFolderFrom ProgramW6432 ""
+  !insertmacro SystemFolderFrom CommonProgramFiles ""
+  !insertmacro SystemFolderFrom CommonProgramFiles(x86) ""
+  !insertmacro SystemFolderFrom CommonProgramW6432 ""
+  !insertmacro SystemFolderFrom ProgramData ""
+  !insertmacro SystemFolderFrom PUBLIC "\.."
+  Pop $R9
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The folder page takes no folder the command line would refuse.
+Function .onVerifyInstDir
+  Push $INSTDIR
+  Call ForbiddenFolder
+  Pop $0
+  ${If} $0 != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
 ; --- the installer --------------------------------------------------------------
 Function .onInit
   SetShellVarContext all
@@ -867,6 +977,15 @@ Section "Install"
   StrCpy $ExitCode ${EXIT_FILES}
   !insertmacro TrimSlash $INSTDIR
   !insertmacro Step "Установка в папку «$INSTDIR»"
+  ; (the registered folder too, should an earlier version have been put there)
+  Push $INSTDIR
+  Call ForbiddenFolder
+  Pop $0
+  ${If} $0 != ""
+    !insertmacro Fail ${EXIT_USAGE} "Папка «$INSTDIR» — $0: в неё программу не \
+устанавливают.$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось. Укажите \
+папку программы (/D=ПАПКА)."
+  ${EndIf}
   StrCpy $R0 0   ; 1: the registered copy is in another folder
   ${If} $OldDir != ""
   ${AndIf} $OldDir != $INSTDIR
