@@ -2,7 +2,8 @@
 # (resources/windows/detector-setup.wxs.in) with wixl, then, with msibuild
 # (both from msitools), sets the database's code page to 1251 and puts in the
 # Russian texts, which wixl does not write right: the tables hold them as
-# DS_* names until then.
+# DS_* names until then; last, the summary information in that code page
+# (scripts/msi-summary.py, python3).
 #
 #   cmake -DWIXL=<wixl> -DMSIBUILD=<msibuild> -DWXS=<detector-setup.wxs>
 #         -DOUT=<package.msi> -P WindowsMsi.cmake
@@ -57,9 +58,43 @@ endif()
 list(APPEND arguments
      -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'OLDERFOUND'"
      -q "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '${CMAKE_MATCH_1}', '${CMAKE_MATCH_2}', 768, 'OLDERFOUND')")
+# The two programs' versions and language (their version resources), so that
+# Windows Installer compares versions, not checksums (a versioned file has no
+# hash row), and inventories show them.
+if(NOT wxs MATCHES "<Product [^>]*Version=\"([0-9.]+)\"")
+    message(FATAL_ERROR "no product version in ${WXS}")
+endif()
+set(product_version ${CMAKE_MATCH_1})
+foreach(program Window CommandLine)
+    list(APPEND arguments
+         -q "UPDATE `File` SET `Version` = '${product_version}.0', `Language` = '1049' WHERE `File` = '${program}'"
+         -q "DELETE FROM `MsiFileHash` WHERE `File_` = '${program}'")
+endforeach()
 execute_process(COMMAND ${MSIBUILD} ${OUT} ${arguments} RESULT_VARIABLE failed)
 file(REMOVE ${codepage})
 if(failed)
     file(REMOVE ${OUT})
     message(FATAL_ERROR "msibuild failed on ${OUT}")
+endif()
+
+# The summary information (Explorer's properties, inventory tools): wixl
+# writes its texts as UTF-8 under the code page 1251 it declares, a generic
+# title and keywords, and the template's language 1033; scripts/msi-summary.py
+# writes them in the code page, with the package's own title, keywords and
+# language.
+find_program(PYTHON3 python3)
+if(NOT PYTHON3)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "python3 not found")
+endif()
+execute_process(
+    COMMAND ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/../scripts/msi-summary.py ${OUT}
+            "title=Установка программы «${product}»"
+            "subject=${product} ${product_version}"
+            "keywords=Installer; MSI; ${product}; радиодатчики; COM-порт; detector-setup"
+            "template=x64;1049"
+    RESULT_VARIABLE failed)
+if(failed)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "msi-summary.py failed on ${OUT}")
 endif()

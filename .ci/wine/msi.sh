@@ -87,6 +87,37 @@ msi_clean() {
 msi_clean
 inst_reset "$installed" "$first" "$second"
 
+# What inventories and Explorer read of the package: its summary through
+# msi.dll (in the code page it declares), the programs' versions, the
+# UpgradeCode as Windows writes GUIDs.
+msi_described() {
+    local summary expected
+    summary=$(win "$bin/msi_summary.exe" "$msi_line" 2>/dev/null)
+    expected=$(printf '%s\n' "2	Установка программы «$title»" "3	$title $version" \
+        "4	detector-setup developers" \
+        "5	Installer; MSI; $title; радиодатчики; COM-порт; detector-setup" \
+        "6	Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт" "7	x64;1049")
+    [[ "$summary" == "$expected" ]] ||
+        { echo "$summary"; echo "wine-stage: the summary as msi.dll reads it"; return 1; }
+    local files
+    files=$(msiinfo export "$msi" File | tr -d '\r' | cut -f1,5,6)
+    grep -qxP "Window\t$version.0\t1049" <<<"$files" &&
+        grep -qxP "CommandLine\t$version.0\t1049" <<<"$files" ||
+        { echo "$files"; echo "wine-stage: the programs' versions in the File table"; return 1; }
+    ! msiinfo export "$msi" MsiFileHash | tr -d '\r' | grep -qE '^(Window|CommandLine)\b' ||
+        { echo "wine-stage: a versioned program with a hash row"; return 1; }
+    [[ "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^UpgradeCode\t//p')" == \
+       "{643B4065-D9DA-4E89-BCF7-746B3D236837}" ]] ||
+        { echo "wine-stage: the UpgradeCode: $(msiinfo export "$msi" Property | grep UpgradeCode)"; return 1; }
+}
+if msi_described; then
+    pass "the MSI's summary read through msi.dll: title, subject, keywords and comments in" \
+         "Russian, template x64;1049; both programs versioned ($version.0, 1049) in the File" \
+         "table; the UpgradeCode in capitals"
+else
+    fail "the MSI's summary and tables"
+fi
+
 msi_install() {
     local status
     status=$(msiexec_status "/i $msi_line /qn /l*v C:\\logs\\msi-install.log")
@@ -129,6 +160,7 @@ msi_install() {
        "$(msi_value "$msi_code" Publisher)" == "detector-setup developers" &&
        "$(msi_value "$msi_code" URLInfoAbout)" == "$project_url" &&
        "$(msi_value "$msi_code" HelpLink)" == "$project_url" &&
+       "$(msi_value "$msi_code" InstallLocation)" == "$install_dir\\" &&
        -n "$(msi_value "$msi_code" Comments)" ]] ||
         { wine reg query "$(msi_key "$msi_code")" | tr -d '\r'
           echo "wine-stage: the Add/Remove Programs entry"; return 1; }
@@ -138,7 +170,7 @@ msi_install() {
 }
 if msi_install; then
     pass "msiexec /i /qn /l*v: exit 0, a log, the files, both Start-menu entries, the entry" \
-         "(version, publisher, URLInfoAbout, HelpLink, Comments)"
+         "(version, publisher, URLInfoAbout, HelpLink, InstallLocation, Comments)"
 else
     fail "msiexec /i"
 fi
