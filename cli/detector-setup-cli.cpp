@@ -254,6 +254,15 @@ int RunRules() {
     std::cout << "[TAMPER]\n";
     Print(Filter.TamperList());
     std::cout.flush();
+    // Read without an error and yet no rule at all (an empty file, one
+    // without either section): every detector would be refused. The
+    // installers check a rules file with this command before they install it.
+    if (Filter.LoopList().Empty() && Filter.TamperList().Empty()) {
+        std::cerr << "В файле настроек " << Filter.RulesPath()
+                  << " нет ни одного правила: списки [LOOP] и [TAMPER] пусты, и ни один датчик не "
+                     "будет принят\n";
+        return ExitUsage;
+    }
     return ExitOk;
 }
 

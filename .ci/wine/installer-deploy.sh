@@ -384,6 +384,8 @@ inst_reset "$installed"
 
 # --- /RULES= ------------------------------------------------------------------------------
 printf '[LOOP]\r\nABC1.000=x\r\n[TAMPER]\r\n' >"$logs/bad.ini"
+: >"$logs/empty.ini"
+printf 'detector rules\r\nto follow\r\n' >"$logs/junk.ini"
 printf '; an administrator'"'"'s rules\r\n[LOOP]\r\nXYZ9.000=1..2\r\n[TAMPER]\r\nXYZ9.000=3\r\n' \
     >"$logs/rules.ini"
 rules_file() {
@@ -397,6 +399,15 @@ rules_file() {
     text=$(log_text "$logs/rules.log")
     [[ "$status" == 9 && ! -e "$installed" ]] && grep -qF 'файл не найден' <<<"$text" ||
         { echo "$text"; echo "wine-stage: a missing rules file: exit $status"; return 1; }
+    # Read without an error, and yet no rule in either list.
+    local empty
+    for empty in empty.ini junk.ini; do
+        status=$(setup_silent "/RULES=C:\\logs\\$empty" "/LOG=C:\\logs\\rules.log")
+        text=$(log_text "$logs/rules.log")
+        [[ "$status" == 9 && ! -e "$installed" && "$(registration)" == "||" ]] &&
+            grep -qF "«C:\\logs\\$empty» не принят: В файле настроек C:\\logs\\$empty нет ни одного правила" <<<"$text" ||
+            { echo "$text"; echo "wine-stage: a rules file without rules ($empty): exit $status"; return 1; }
+    done
     status=$(setup_silent "/RULES=C:\\logs\\rules.ini")
     [[ "$status" == 0 ]] && cmp -s "$installed/settings.ini" "$logs/rules.ini" ||
         { echo "wine-stage: good rules: exit $status"; return 1; }
@@ -414,7 +425,8 @@ rules_file() {
 }
 if rules_file; then
     pass "/RULES=: a file the rules reader refuses ('x' is not a valid integer value) or cannot" \
-         "find: exit 9 with its message, nothing installed or changed; a good one is installed as" \
+         "find, an empty one, junk without either section: exit 9 with its message, nothing" \
+         "installed or changed; a good one is installed as" \
          "settings.ini (the installed command line reads it), and another replaces it"
 else
     fail "/RULES="

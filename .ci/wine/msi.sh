@@ -260,6 +260,15 @@ msi_properties() {
     failed_action "$status" && ! msi_registered "$msi_code" && [[ ! -e "$folder" ]] ||
         { echo "wine-stage: RULES with a bad file: exit $status, left: $(ls -d "$folder" 2>/dev/null)" \
                "$(listing "$folder")"; return 1; }
+    # A file the reader reads, but without a single rule.
+    local empty
+    for empty in empty.ini junk.ini; do
+        status=$(msiexec_status "/i $msi_line /qn \"INSTALLDIR=$(cpath "$folder")\"" \
+            "RULES=C:\\logs\\$empty")
+        failed_action "$status" && ! msi_registered "$msi_code" && [[ ! -e "$folder" ]] ||
+            { echo "wine-stage: RULES without rules ($empty): exit $status, left: $(listing "$folder")"
+              return 1; }
+    done
     status=$(msiexec_status "/i $msi_line /qn \"INSTALLDIR=$(cpath "$folder")\"" \
         "RULES=C:\\logs\\rules.ini")
     [[ "$status" == 0 && "$(listing "$folder")" == "$msi_files_rules" ]] &&
@@ -277,8 +286,9 @@ msi_properties() {
         { echo "wine-stage: the MSI over the NSIS copy: exit $status"; return 1; }
 }
 if msi_properties; then
-    pass "MSI properties: INSTALLDIR=«C:\\Датчики MSI»; RULES= a file the reader refuses into a" \
-         "new folder: $refused, nothing installed, no folder left; a good one installed as" \
+    pass "MSI properties: INSTALLDIR=«C:\\Датчики MSI»; RULES= a file the reader refuses, an" \
+         "empty one or junk without either section into a new folder: $refused, nothing" \
+         "installed, no folder left; a good one installed as" \
          "settings.ini; the MSI refused over the NSIS installer's copy (1603)"
 else
     fail "the MSI's properties"

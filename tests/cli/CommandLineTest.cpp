@@ -354,6 +354,39 @@ TEST(CommandLine, rulesErrorsAreShortAndEndWithStatusTwo) {
     }
 }
 
+// A rules file read without an error that yields no rule in either list
+// (empty, junk without either section, both sections empty) would have every
+// detector refused: rules says so and ends with the rules error's status. One
+// list is enough.
+TEST(CommandLine, rulesWithoutAnyRuleEndWithStatusTwo) {
+    TTempDir Temp("cli-rules");
+    const struct {
+        std::string Name;
+        std::string Text;
+        int Status;
+    } Cases[] = {
+        {"empty.ini", "", 2},
+        {"junk.ini", "hello\r\nworld\r\n", 2},
+        {"sections.ini", "; none yet\r\n[LOOP]\r\n[TAMPER]\r\n", 2},
+        {"tamper.ini", "[LOOP]\r\n[TAMPER]\r\nXYZ9.000=3\r\n", 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp.Write(C.Name, C.Text);
+        TCli Cli({"rules", "--rules", Path});
+        EXPECT_EQ(Cli.WaitExit(), C.Status);
+        if (C.Status == 0) {
+            EXPECT_EQ(Cli.Output(), "[LOOP]\n[TAMPER]\nXYZ9.000.003\n");
+            EXPECT_EQ(Cli.Errors(), "");
+        } else {
+            EXPECT_EQ(Cli.Output(), "[LOOP]\n[TAMPER]\n");
+            EXPECT_EQ(Cli.Errors(), "В файле настроек " + Path +
+                                        " нет ни одного правила: списки [LOOP] и [TAMPER] пусты, "
+                                        "и ни один датчик не будет принят\n");
+        }
+    }
+}
+
 // Listing two thousand million entries stops at once when asked to, or when
 // the reader of the list has gone.
 TEST(CommandLine, signalsAndABrokenPipeEndALongListing) {
