@@ -217,6 +217,42 @@ else
     fail "/LOG="
 fi
 
+# One installer or uninstaller at a time: with an installer on its folder
+# page, a second installer and the uninstaller end at once with exit 12.
+one_at_a_time() {
+    local status un_status before id gui_pid
+    before=$(state_of)
+    env "${wine_locale[@]}" wine cmd /c "$setup_line" >/dev/null 2>&1 &
+    gui_pid=$!
+    pids+=($gui_pid)
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "^$setup_title ?\$" 2>/dev/null | head -n1)
+        [[ -n "$id" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$id" ]] || { echo "wine-stage: the first installer shows no page"; return 1; }
+    status=$(setup_silent "/LOG=C:\\logs\\busy.log")
+    un_status=$(run_line "$(reg_value QuietUninstallString)")
+    kill "$(xdotool getwindowpid "$id")" 2>/dev/null
+    kill "$gui_pid" 2>/dev/null
+    wait "$gui_pid" 2>/dev/null
+    [[ "$status" == 12 && "$un_status" == 12 ]] ||
+        { echo "wine-stage: beside a running installer: installer $status, uninstaller $un_status"; return 1; }
+    log_text "$logs/busy.log" | grep -qF "Ошибка: уже работает другая программа установки или удаления программы «$title» (код 12)" ||
+        { log_text "$logs/busy.log"; echo "wine-stage: the log does not say why"; return 1; }
+    [[ "$(state_of)" == "$before" ]] && installed_in "$installed" ||
+        { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
+    # Once it has ended, the next one runs.
+    status=$(setup_silent)
+    [[ "$status" == 0 ]] || { echo "wine-stage: after the first installer ended: exit $status"; return 1; }
+}
+if one_at_a_time; then
+    pass "one at a time: beside an installer on its folder page a second installer and the" \
+         "uninstaller exit 12, nothing changed, the log says why; once it has ended, the next runs"
+else
+    fail "one installer at a time"
+fi
+
 entries() {
     [[ "$(shortcut_target "$shortcut")" == "$install_dir\\detector-setup.exe" &&
        "$(shortcut_target "$series_shortcut")" == "$install_dir\\detector-setup.exe" ]] ||

@@ -63,6 +63,8 @@
 !define EXIT_MSI 10      ; a copy installed from the MSI package; nothing changed
 !define EXIT_UNREGISTERED 11 ; the old copy removed, the new one's entries could not be
                          ; written: its files stay, unregistered
+!define EXIT_BUSY 12     ; another installer or uninstaller of the program is running;
+                         ; nothing changed
 
 ; A 64-bit installer for the 64-bit programs (it also runs where no 32-bit
 ; layer is installed, as under a 64-bit-only Wine).
@@ -876,11 +878,32 @@ Function .onVerifyInstDir
   ${EndIf}
 FunctionEnd
 
+; One installer or uninstaller of the program at a time, on the whole machine
+; (all sessions): a second one ends with EXIT_BUSY before it changes anything.
+; The uninstaller an installer runs for the copy it moves is the installer's
+; own step: the variable MOVING tells it so, and it takes no turn of its own.
+!define ONE_AT_A_TIME "Global\detector-setup-installation"
+!define MOVING "DETECTOR_SETUP_MOVING"
+!macro OneAtATime WHAT
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${ONE_AT_A_TIME}") p .r0 ?e'
+  Pop $1
+  ${If} $1 = 183 ; ERROR_ALREADY_EXISTS
+  ${OrIf} $0 P= 0
+    !insertmacro Log "Ошибка: уже работает другая программа установки или удаления ${THE_PROGRAM} \
+(код ${EXIT_BUSY}); ничего не изменилось."
+    MessageBox MB_OK|MB_ICONSTOP "Уже работает другая программа установки или удаления \
+${THE_PROGRAM}. Дождитесь её окончания и запустите ${WHAT} ещё раз." /SD IDOK
+    SetErrorLevel ${EXIT_BUSY}
+    Quit
+  ${EndIf}
+!macroend
+
 ; --- the installer --------------------------------------------------------------
 Function .onInit
   SetShellVarContext all
   StrCpy $AbortText "Установка не выполнена, изменения отменены."
   !insertmacro ReadCommandLine ""
+  !insertmacro OneAtATime "установку"
   ; Qt 6 needs Windows 10: on older Windows the programs would not start.
   ${IfNot} ${AtLeastWin10}
     !insertmacro Log "Ошибка: Windows старше 10 (код ${EXIT_WINDOWS}); ничего не изменилось."
@@ -1099,7 +1122,9 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
       ClearErrors
       CopyFiles /SILENT "$OldDir\uninstall.exe" "$PLUGINSDIR\old-uninstall.exe"
       ${IfNot} ${Errors}
+        System::Call 'kernel32::SetEnvironmentVariableW(w "${MOVING}", w "1")'
         ExecWait '"$PLUGINSDIR\old-uninstall.exe" /S _?=$OldDir' $0
+        System::Call 'kernel32::SetEnvironmentVariableW(w "${MOVING}", p 0)'
       ${EndIf}
       ${If} ${Errors}
       ${OrIf} $0 != 0
@@ -1302,6 +1327,10 @@ Function un.onInit
   SetShellVarContext all
   StrCpy $ExitCode 2
   !insertmacro ReadCommandLine un
+  ReadEnvStr $0 ${MOVING}
+  ${If} $0 == ""
+    !insertmacro OneAtATime "удаление"
+  ${EndIf}
 FunctionEnd
 
 Function un.onUninstSuccess
