@@ -41,7 +41,11 @@ endforeach()
 # must see (wixl secures only the upgrade's own): a deployment that installs
 # per machine for a user without administrator rights passes them on.
 list(APPEND arguments -q
-     "UPDATE `Property` SET `Value` = 'OLDERFOUND\;NEWERFOUND\;INSTALLDIR\;RULES' WHERE `Property` = 'SecureCustomProperties'")
+     "UPDATE `Property` SET `Value` = 'OLDERFOUND\;NEWERFOUND\;INSTALLDIR\;RULES\;NOSHORTCUTS' WHERE `Property` = 'SecureCustomProperties'")
+# NOSHORTCUTS=1 installs no Start-menu entries (wixl writes no component
+# conditions).
+list(APPEND arguments -q
+     "UPDATE `Component` SET `Condition` = 'NOT NOSHORTCUTS' WHERE `Component` = 'Shortcuts'")
 # The upgrade's own row takes the package's version too (wixl drops
 # IncludeMaximum): another build of the same version, with a product code of
 # its own, replaces the installed copy instead of installing beside it. The

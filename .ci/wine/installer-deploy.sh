@@ -264,8 +264,13 @@ entries() {
         { echo "wine-stage: the arguments of the Start-menu entries"; return 1; }
     [[ "$(reg_value Comments)" == "Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт" &&
        "$(reg_value URLInfoAbout)" == "$project_url" && "$(reg_value HelpLink)" == "$project_url" &&
-       "$(reg_value UninstallString)" == "\"$install_dir\\uninstall.exe\" _?=$install_dir" ]] ||
-        { echo "wine-stage: the Add/Remove Programs entry: $(reg_value Comments)|$(reg_value URLInfoAbout)"
+       "$(reg_value UninstallString)" == "\"$install_dir\\uninstall.exe\" _?=$install_dir" &&
+       "$(reg_value InstallDate)" == "$(date +%Y%m%d)" &&
+       "$(reg_value VersionMajor)" == "$(printf '0x%x' "${version%%.*}")" &&
+       "$(reg_value VersionMinor)" == "$(printf '0x%x' "$(cut -d. -f2 <<<"$version")")" &&
+       "$(reg_value Language)" == 0x419 ]] ||
+        { echo "wine-stage: the Add/Remove Programs entry: $(reg_value Comments)|$(reg_value URLInfoAbout)" \
+               "$(reg_value InstallDate)|$(reg_value VersionMajor)|$(reg_value VersionMinor)|$(reg_value Language)"
           return 1; }
     # The uninstaller's own version resource; the copyright and comments of all.
     local uninstaller=$installed/uninstall.exe
@@ -285,12 +290,33 @@ entries() {
 }
 if entries; then
     pass "Start-menu entries «$title» and «Настройка серии датчиков» (detector-setup.exe" \
-         "--series); the entry's Comments, URLInfoAbout, HelpLink; the uninstaller's own version" \
+         "--series); the entry's Comments, URLInfoAbout, HelpLink, InstallDate, VersionMajor," \
+         "VersionMinor, Language; the uninstaller's own version" \
          "resource; LegalCopyright and Comments (with the address) in all four programs"
 else
     fail "entries and version resources"
 fi
 cp "$installed/uninstall.exe" "$work/uninstall-installed.exe"
+
+# /NOSHORTCUTS: an upgrade with it takes the Start-menu entries away, one
+# without it puts them back.
+no_shortcuts() {
+    local status
+    status=$(setup_silent /NOSHORTCUTS)
+    [[ "$status" == 0 && ! -e "$shortcut" && ! -e "$series_shortcut" ]] && installed_in "$installed" &&
+        [[ "$(reg_value DisplayVersion)" == "$version" ]] ||
+        { echo "wine-stage: /NOSHORTCUTS: exit $status, entries $(ls "$(dirname "$shortcut")")"; return 1; }
+    status=$(setup_silent)
+    [[ "$status" == 0 && "$(shortcut_target "$shortcut")" == "$install_dir\\detector-setup.exe" &&
+       -f "$series_shortcut" ]] ||
+        { echo "wine-stage: without /NOSHORTCUTS again: exit $status"; return 1; }
+}
+if no_shortcuts; then
+    pass "/NOSHORTCUTS: an upgrade without Start-menu entries (the installed copy's go), the files" \
+         "and the Add/Remove Programs entry in place; the next run without it puts them back"
+else
+    fail "/NOSHORTCUTS"
+fi
 
 # The uninstaller's own command line: /S, /LOG=FILE and _?= only.
 uninstaller_strict() {

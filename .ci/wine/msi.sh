@@ -145,7 +145,7 @@ msi_install() {
         { echo "wine-stage: the package's Shortcut table: $table"; return 1; }
     # What a command line sets reaches the installation's server side.
     [[ "$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^SecureCustomProperties\t//p')" == \
-       "OLDERFOUND;NEWERFOUND;INSTALLDIR;RULES" ]] ||
+       "OLDERFOUND;NEWERFOUND;INSTALLDIR;RULES;NOSHORTCUTS" ]] ||
         { echo "wine-stage: SecureCustomProperties: $(msiinfo export "$msi" Property | grep -i secure)"; return 1; }
     local lnk
     for lnk in "$window_lnk" "$series_lnk"; do
@@ -248,6 +248,28 @@ if msi_uninstall; then
          "/x again: by product code 1605, by package $again (Windows: 1605), nothing changed"
 else
     fail "msiexec /x"
+fi
+inst_reset "$installed"
+
+# NOSHORTCUTS=1: the files and the entry, no Start-menu entries.
+msi_no_shortcuts() {
+    local status
+    status=$(msiexec_status "/i $msi_line /qn NOSHORTCUTS=1")
+    [[ "$status" == 0 && "$(listing "$installed")" == "$msi_files" ]] && msi_registered "$msi_code" &&
+        ! msi_shortcut "$title" && ! msi_shortcut "Настройка серии датчиков" ||
+        { echo "wine-stage: NOSHORTCUTS=1: exit $status, $(listing "$installed")"; return 1; }
+    # Still the MSI's copy for the NSIS installer.
+    status=$(setup_silent)
+    [[ "$status" == 10 ]] || { echo "wine-stage: the NSIS installer over it: exit $status"; return 1; }
+    status=$(msiexec_status "/x $msi_code /qn")
+    [[ "$status" == 0 && ! -e "$installed" ]] && ! msi_registered "$msi_code" ||
+        { echo "wine-stage: /x after NOSHORTCUTS=1: exit $status, $(listing "$installed")"; return 1; }
+}
+if msi_no_shortcuts; then
+    pass "MSI NOSHORTCUTS=1: the files and the entry, no Start-menu entries; the NSIS installer" \
+         "still refused over it (exit 10); /x removes it"
+else
+    fail "the MSI's NOSHORTCUTS"
 fi
 inst_reset "$installed"
 

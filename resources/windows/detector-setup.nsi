@@ -23,6 +23,7 @@
 ;   /RULES=FILE     an administrator's firmware rules, installed as
 ;                   settings.ini once the command line's own rules reader
 ;                   has read them
+;   /NOSHORTCUTS    no Start-menu entries (those of an installed copy go)
 ;   /NCRC           NSIS's own: no check of the installer's integrity
 ; and nothing else: another word (a lowercase /s, a misspelt /DOWNGRADEX) ends
 ; the run with EXIT_USAGE before anything changes.
@@ -94,6 +95,12 @@ ManifestSupportedOS all
   !finalize '${FINALIZE} installer "%1"'
 !endif
 
+; VERSION's parts, for the Add/Remove Programs entry.
+!searchparse /noerrors "${VERSION}" "" VERSION_MAJOR "." VERSION_MINOR "."
+!ifndef VERSION_MINOR
+  !error "VERSION must be MAJOR.MINOR.PATCH"
+!endif
+
 !define PRODUCT "Настройка датчика"
 ; The name inside a sentence: «Установка программы «Настройка датчика»».
 !define THE_PROGRAM "программы «${PRODUCT}»"
@@ -155,6 +162,7 @@ Var RulesPath     ; /RULES=, as a full path
 Var UsageError    ; what is wrong with the command line
 Var Staged        ; 1: settings.ini.new staged from /RULES=
 Var Left          ; the uninstaller: the files it could not remove
+Var NoShortcuts   ; 1: /NOSHORTCUTS
 Var OldGone       ; 1: the copy in another folder has been removed
 Var Kept          ; 1: a failure after that: the new files stay
 Var AbortText     ; the aborted page's subtitle
@@ -272,6 +280,7 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
   StrCpy $LogPath ""
   StrCpy $LogHandle ""
   StrCpy $RulesPath ""
+  StrCpy $NoShortcuts 0
   StrCpy $R1 $CMDLINE
   !insertmacro NextArgument ; the program itself
   ${Do}
@@ -293,6 +302,8 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
 !if "${UN}" == ""
     ${ElseIf} $R2 S== "/DOWNGRADE"
       StrCpy $Downgrade 1
+    ${ElseIf} $R2 S== "/NOSHORTCUTS"
+      StrCpy $NoShortcuts 1
     ${ElseIf} $R6 S== "/RULES="
       StrCpy $RulesPath $R2 "" 7
       ${If} $RulesPath == ""
@@ -431,7 +442,7 @@ uninstall.exe."
     !insertmacro Log "Ошибка в командной строке: $UsageError (код ${EXIT_USAGE})"
 !if "${UN}" == ""
     MessageBox MB_OK|MB_ICONSTOP "$UsageError$\r$\n$\r$\nКлючи программы установки: /S, \
-/DOWNGRADE, /LOG=ФАЙЛ, /RULES=ФАЙЛ и последним /D=ПАПКА. Установка не начата." /SD IDOK
+/DOWNGRADE, /LOG=ФАЙЛ, /RULES=ФАЙЛ, /NOSHORTCUTS и последним /D=ПАПКА. Установка не начата." /SD IDOK
 !else
     MessageBox MB_OK|MB_ICONSTOP "$UsageError$\r$\n$\r$\nКлючи программы удаления: /S и \
 /LOG=ФАЙЛ. Удаление не начато." /SD IDOK
@@ -1147,10 +1158,19 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
 
   ; 5. Registration.
   !insertmacro Step "Запись ярлыков и записи в списке установленных программ"
+  ; (GetTime clears the error flag: first.)
+  ${GetTime} "" "L" $1 $2 $3 $4 $5 $6 $7
+  StrCpy $R8 "$3$2$1"
   ClearErrors
-  CreateShortcut "${SHORTCUT}" "$INSTDIR\detector-setup.exe" "" "$INSTDIR\detector-setup.exe" 0
-  CreateShortcut "${SERIES_SHORTCUT}" "$INSTDIR\detector-setup.exe" "--series" \
-                 "$INSTDIR\detector-setup.exe" 0
+  ${If} $NoShortcuts == 1
+    ; (an installed copy's go)
+    Delete "${SHORTCUT}"
+    Delete "${SERIES_SHORTCUT}"
+  ${Else}
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\detector-setup.exe" "" "$INSTDIR\detector-setup.exe" 0
+    CreateShortcut "${SERIES_SHORTCUT}" "$INSTDIR\detector-setup.exe" "--series" \
+                   "$INSTDIR\detector-setup.exe" 0
+  ${EndIf}
   WriteRegStr HKLM "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -1171,6 +1191,12 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   SectionGetSize 0 $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; As Windows Installer writes them for a package: the day of the
+  ; installation (local, YYYYMMDD), the version's parts, the language.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallDate" "$R8"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMajor" ${VERSION_MAJOR}
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Language" 1049
   ${If} ${Errors}
     ${If} $OldGone == 1
       ; Proved writable in step 1, and yet: the old copy is gone, so the new
