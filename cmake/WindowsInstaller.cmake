@@ -38,6 +38,17 @@ set(ds_stripped ${CMAKE_BINARY_DIR}/package)
 set(ds_programs ${ds_stripped}/detector-setup.exe ${ds_stripped}/detector-setup-cli.exe)
 set(ds_texts ${ds_stripped}/LICENSE.txt ${ds_stripped}/THIRD-PARTY-NOTICES.txt)
 
+# Said loudly at configure time, and by windows-finalize.sh for each file: a
+# release without signatures, or with signatures that lapse with the
+# certificate.
+if(NOT DS_SIGN_PFX)
+    message(WARNING "The Windows release is UNSIGNED (no DS_SIGN_PFX): Windows will name no "
+                    "publisher for the installer, the MSI or the programs.")
+elseif(NOT DS_SIGN_TIMESTAMP)
+    message(WARNING "The Windows release is signed WITHOUT A TIMESTAMP (no DS_SIGN_TIMESTAMP): "
+                    "its signatures stop being valid when the certificate expires.")
+endif()
+
 # The last step of each file (scripts/windows-finalize.sh) and its settings.
 set(ds_finalize_conf ${CMAKE_BINARY_DIR}/windows-finalize.conf)
 file(WRITE ${ds_finalize_conf}

@@ -46,6 +46,13 @@ list(APPEND arguments -q
 # conditions).
 list(APPEND arguments -q
      "UPDATE `Component` SET `Condition` = 'NOT NOSHORTCUTS' WHERE `Component` = 'Shortcuts'")
+# The rollback and the commit action of the RULES copy (wixl writes every
+# action of the script as a deferred one): a program named by a property
+# (50), its exit code ignored (64), in the script (1024), as the system
+# (2048), and rollback (256) or commit (512).
+list(APPEND arguments
+     -q "UPDATE `CustomAction` SET `Type` = 3442 WHERE `Action` = 'RestoreRules'"
+     -q "UPDATE `CustomAction` SET `Type` = 3698 WHERE `Action` = 'CommitRules'")
 # The upgrade's own row takes the package's version too (wixl drops
 # IncludeMaximum): another build of the same version, with a product code of
 # its own, replaces the installed copy instead of installing beside it. The

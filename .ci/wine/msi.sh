@@ -296,8 +296,16 @@ msi_properties() {
     [[ "$status" == 0 && "$(listing "$folder")" == "$msi_files_rules" ]] &&
         cmp -s "$folder/settings.ini" "$logs/rules.ini" ||
         { echo "wine-stage: INSTALLDIR and RULES: exit $status, $(listing "$folder")"; return 1; }
+    # An upgrade with other rules: the installed settings.ini copied aside for
+    # a rollback, replaced, and the copy gone once done (as the mark of none
+    # before was, above).
+    cp "$root/resources/SetRules.txt" "$logs/other.ini"
+    status=$(msiexec_status "/i $newer_line /qn RULES=C:\\logs\\other.ini")
+    [[ "$status" == 0 && "$(listing "$folder")" == "$msi_files_rules" ]] &&
+        cmp -s "$folder/settings.ini" "$logs/other.ini" && msi_registered "$newer_code" ||
+        { echo "wine-stage: the upgrade with other rules: exit $status, $(listing "$folder")"; return 1; }
     # The MSI leaves a copy of the NSIS installer alone.
-    status=$(msiexec_status "/x $msi_code /qn")
+    status=$(msiexec_status "/x $newer_code /qn")
     [[ "$status" == 0 && "$(listing "$folder")" == settings.ini ]] ||
         { echo "wine-stage: /x: exit $status"; return 1; }
     rm -rf "$folder"
@@ -310,8 +318,9 @@ msi_properties() {
 if msi_properties; then
     pass "MSI properties: INSTALLDIR=«C:\\Датчики MSI»; RULES= a file the reader refuses, an" \
          "empty one or junk without either section into a new folder: $refused, nothing" \
-         "installed, no folder left; a good one installed as" \
-         "settings.ini; the MSI refused over the NSIS installer's copy (1603)"
+         "installed, no folder left; a good one installed as settings.ini, other rules through an" \
+         "upgrade replacing it with nothing left beside it; the MSI refused over the NSIS" \
+         "installer's copy (1603)"
 else
     fail "the MSI's properties"
 fi
