@@ -89,7 +89,16 @@ if(DS_QT_TRANSLATION)
         DEPENDS ${DS_QT_TRANSLATION}
         COMMENT "Qt's Russian texts for the installer and the ZIP")
 endif()
+# The MSI's check for running copies, a program stored in the package.
+add_executable(running-check WIN32 ${PROJECT_SOURCE_DIR}/resources/windows/RunningCheck.cpp)
+target_link_options(running-check PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-municode>)
+set(ds_running_check ${ds_resources}/running-check.exe)
 find_program(DS_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip)
+add_custom_command(OUTPUT ${ds_running_check}
+    COMMAND ${DS_STRIP} -o ${ds_running_check} $<TARGET_FILE:running-check>
+    COMMAND ${ds_finalize} program ${ds_running_check}
+    DEPENDS running-check ${ds_finalize_depends}
+    COMMENT "The MSI's check for running copies")
 add_custom_command(OUTPUT ${ds_programs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ds_stripped}
     COMMAND ${DS_STRIP} -o ${ds_stripped}/detector-setup.exe $<TARGET_FILE:detector-setup>
@@ -179,6 +188,7 @@ if(DS_WIXL AND DS_MSIBUILD)
         COMMAND ${ds_finalize} msi ${ds_msi}
         DEPENDS ${ds_programs} ${ds_texts} ${ds_translations} ${ds_packaged_source} ${ds_wxs}
                 ${DS_WINDOWS_ICON} ${CMAKE_CURRENT_LIST_DIR}/WindowsMsi.cmake ${ds_finalize_depends}
+                ${ds_running_check} ${PROJECT_SOURCE_DIR}/scripts/msi-summary.py
         WORKING_DIRECTORY ${ds_resources}
         COMMENT "The Windows Installer package ${ds_msi}")
 else()

@@ -46,6 +46,10 @@ list(APPEND arguments -q
 # conditions).
 list(APPEND arguments -q
      "UPDATE `Component` SET `Condition` = 'NOT NOSHORTCUTS' WHERE `Component` = 'Shortcuts'")
+# The check for running copies: the program RunningCheck of the Binary table
+# (2), run at once (before the script), its exit code checked.
+list(APPEND arguments -q
+     "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('CheckRunning', 2, 'RunningCheck', '\"[INSTALLDIR].\" \"[PREVIOUSDIR].\"')")
 # The rollback and the commit action of the RULES copy (wixl writes every
 # action of the script as a deferred one): a program named by a property
 # (50), its exit code ignored (64), in the script (1024), as the system

@@ -2,7 +2,8 @@
 # Installer package under Wine's msiexec: a silent install with a verbose
 # log, its files, Start-menu entries and Add/Remove Programs entry; a newer
 # package upgrading it (settings.ini kept, one entry left); the older package
-# refused; another build of the same version replacing it (one entry);
+# refused; the upgrade and the removal refused over a running copy; another
+# build of the same version replacing it (one entry); NOSHORTCUTS;
 # INSTALLDIR; RULES; the NSIS installer refused over it and it over
 # the NSIS installer's copy; the uninstall.
 
@@ -173,6 +174,47 @@ if msi_install; then
          "(version, publisher, URLInfoAbout, HelpLink, InstallLocation, Comments)"
 else
     fail "msiexec /i"
+fi
+
+# A running window or command line in the installed folder: the upgrade and
+# the removal refused (1603; Wine's msiexec 1627), nothing changed, nothing
+# left for a restart, as the NSIS installer refuses with 4.
+msi_running() {
+    local status un_status pending_before before cli_pid
+    pending_before=$(pending_renames)
+    before=$(listing "$installed")
+    bin_saved=$bin
+    bin=$installed
+    start_window || { bin=$bin_saved; echo "wine-stage: no window"; return 1; }
+    bin=$bin_saved
+    status=$(msiexec_status "/i $newer_line /qn /l*v C:\\logs\\msi-running.log")
+    un_status=$(msiexec_status "/x $msi_code /qn")
+    close_window 3000 >/dev/null
+    running_refused=$status
+    failed_action "$status" && failed_action "$un_status" ||
+        { echo "wine-stage: over the running window: upgrade $status, removal $un_status"; return 1; }
+    env "${wine_locale[@]}" wine "$installed/detector-setup-cli.exe" info --port COM3 >/dev/null 2>&1 &
+    cli_pid=$!
+    pids+=($cli_pid)
+    sleep 1.5
+    status=$(msiexec_status "/i $newer_line /qn")
+    kill "$cli_pid" 2>/dev/null
+    wait "$cli_pid" 2>/dev/null
+    failed_action "$status" || { echo "wine-stage: over the running command line: $status"; return 1; }
+    msi_registered "$msi_code" && ! msi_registered "$newer_code" &&
+        [[ "$(listing "$installed")" == "$before" && "$(pending_renames)" == "$pending_before" ]] &&
+        cmp -s "$installed/detector-setup.exe" "$package/detector-setup.exe" ||
+        { echo "wine-stage: changed: $(listing "$installed"), pending: $(pending_renames)"; return 1; }
+    iconv -f cp1251 -t utf-8 "$logs/msi-running.log" 2>/dev/null | grep -q 'CheckRunning' ||
+        { echo "wine-stage: the log does not name CheckRunning"; return 1; }
+}
+if msi_running; then
+    pass "MSI over a running window: the upgrade and the removal refused, over a running" \
+         "command line the upgrade too (failed action CheckRunning: 1603, here $running_refused);" \
+         "nothing changed, no file beside the programs, no rename pending"
+else
+    kill "$win_pid" 2>/dev/null
+    fail "the MSI over a running copy"
 fi
 
 # The same version from another build replaces the installed one: one entry.
