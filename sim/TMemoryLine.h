@@ -34,13 +34,9 @@ enum class TLineFault {
 
 class TMemoryLine : public TPort {
 public:
-    // The detector's faults of TSimOptions, on this line:
-    //   Silent      never answers
-    //   DelayMs     answers late by that many ms of the clock
-    //   Split       each reply in two reads SplitGapMs apart, cut inside "OK"
-    //   ByteByByte  each reply a byte every ByteGapMs
-    //   Flood, OkFlood, ZeroBytes, Garbage, NoWrites, KeepsModes,
-    //   Unsolicited and SwapFirmwares as the simulator has them.
+    // A detector with `Options` at the far end: its replies, each fault of
+    // TSimOptions and their times on the clock are DetectorReply's, its swap
+    // list TDetectorSwaps'.
     TMemoryLine(TClock& Clock, TSimOptions Options = {});
 
     bool Open(const std::string& Name, std::uint32_t Baud, TCOMOpenError& Error) override;

@@ -68,8 +68,9 @@ public:
 private:
     void Run();
     void Answer(const std::string& Command);
-    // Sends the pieces of a reply, each at its time from now (taking
-    // commands in meanwhile); ends early when stopped.
+    // Sends the pieces of a reply, pausing before each as long as its time
+    // is after the one before it (taking commands in meanwhile), so that a
+    // piece sent late never closes the gap to the next; ends when stopped.
     void Play(const std::vector<TReplyPiece>& Pieces);
     void Send(const std::string& Bytes);
     // Reads what has arrived and records the commands it completes.
