@@ -205,7 +205,7 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
     TFakeClock Wrapping(0xFFFFFFFFu - 2000u, 0);
     TSimOptions O;
     O.Fault = TSimFault::Silent;
-    TMemoryPort Quiet(Wrapping, O);
+    TMemoryLine Quiet(Wrapping, O);
     FrontEnd.Port = "COM3";
     TDetectorLine Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
     ASSERT_TRUE(Near.OpenPort(FrontEnd.Port));

@@ -5,7 +5,7 @@
 // time-outs, keep no more than it received, and connect to a good detector
 // afterwards.
 #include "protocol/TDetectorLine.h"
-#include "tests/support/TMemoryPort.h"
+#include "sim/TMemoryLine.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TSessionFixture.h"
 
@@ -52,7 +52,7 @@ public:
         std::string Bytes;
     };
 
-    explicit TScriptedDetector(TMemoryPort& Line) : FLine(Line) {
+    explicit TScriptedDetector(TMemoryLine& Line) : FLine(Line) {
         FLine.OnCommand = [this](const std::string& Command, std::uint32_t Now) {
             Take(Command, Now);
         };
@@ -82,7 +82,7 @@ private:
         }
     }
 
-    TMemoryPort& FLine;
+    TMemoryLine& FLine;
 };
 
 class HostileDetector : public TSessionFixture {

@@ -7,8 +7,8 @@
 #include "protocol/TConnectController.h"
 #include "protocol/TDetectorLine.h"
 #include "serial/TCOMPort.h"
+#include "sim/TMemoryLine.h"
 #include "tests/support/TFakeClock.h"
-#include "tests/support/TMemoryPort.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TTestRules.h"
 
@@ -30,7 +30,7 @@ protected:
     void Start(TSimOptions Options, bool Admin = false) {
         Controller.reset();
         Session.reset();
-        Line = std::make_unique<TMemoryPort>(Clock, Options);
+        Line = std::make_unique<TMemoryLine>(Clock, Options);
         FrontEnd.Port = "COM3";
         MakeSession(Admin);
     }
@@ -38,7 +38,7 @@ protected:
     void StartScripted() {
         Controller.reset();
         Session.reset();
-        Line = std::make_unique<TMemoryPort>(Clock);
+        Line = std::make_unique<TMemoryLine>(Clock);
         FrontEnd.Port = "COM3";
     }
     // A session on the line there is (Start's, or a bare one).
@@ -46,7 +46,7 @@ protected:
         Controller.reset();
         Session.reset();
         if (!Line) {
-            Line = std::make_unique<TMemoryPort>(Clock);
+            Line = std::make_unique<TMemoryLine>(Clock);
         }
         Session =
             std::make_unique<TDetectorLine>(FrontEnd, Clock, *Line, BuiltInTestRules(), Admin);
@@ -55,7 +55,7 @@ protected:
 
     TFakeClock Clock{0, 0};
     TRecordingFrontEnd FrontEnd;
-    std::unique_ptr<TMemoryPort> Line;
+    std::unique_ptr<TMemoryLine> Line;
     std::unique_ptr<TDetectorLine> Session;
     std::unique_ptr<TConnectController> Controller;
 };
