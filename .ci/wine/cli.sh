@@ -3,7 +3,7 @@
 # the simulated detector on COM7.
 
 # --- tests ---------------------------------------------------------------------
-for tests in text_tests rules_tests serial_tests protocol_tests; do
+for tests in text_tests rules_tests serial_tests protocol_tests sim_model_tests; do
     if win "$bin/$tests.exe" >"$work/$tests.out" 2>&1; then
         pass "$tests.exe ($(grep -E '^\[  PASSED  \]' "$work/$tests.out"))"
     else
