@@ -14,6 +14,7 @@
 #include "protocol/TSeriesSetup.h"
 #include "protocol/TimeFuncs.h"
 #include "report/ReportTableText.h"
+#include "report/TSeriesRun.h"
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
@@ -492,29 +493,13 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
     }
 
     FAsked = Asked;
-    Report.SetRequest(Asked);
     FPort = PortsComboBox->currentText().toStdString();
     FStopAsked = false;
     SetRunning(true);
     TSystemClock SystemClock;
     TClock& Clock = FClock ? *FClock : SystemClock;
     TCOMPort SerialPort;
-    TDetectorLine Session(*this, Clock, SerialPort, FRules, FAdminMode);
-    TSeriesSetup Series(Session, *this, FPort, Asked);
-    QString StopReason;
-    QString StopDetail;
-    Series.OnStage([this](TSeriesSetup::TStage Stage, const std::string& Firmware) {
-        if (Stage == TSeriesSetup::TStage::Waiting) {
-            if (FStatusKind != TStatusKind::Waiting)
-                ShowStatus(FRecords.empty() ? QStringLiteral("Подключите датчик")
-                                            : QStringLiteral("Подключите следующий датчик"),
-                           TStatusKind::Waiting);
-        } else {
-            ShowStatus(
-                QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(ShortReply(Firmware))),
-                TStatusKind::Working);
-        }
-    });
+    TSeriesRun Series(*this, Clock, SerialPort, FRules, FAdminMode, FPort, Asked, Report);
     // Another program appending to the report: the window stays live
     // meanwhile and, past a moment, says what it waits for; closing it
     // gives the record up.
@@ -530,41 +515,70 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
         ProcessMessages();
         return !FClosed;
     });
-    Series.Run(
-        [&](const TSetupRecord& Record) {
-            // On record before it is shown, as on the command line.
-            WaitFrom->reset();
-            const bool Kept = Report.Append(Record);
-            AddRecord(Record);
+    // What the window shows of the series: each record in the table once
+    // the report has it; a report that failed, or a port another program
+    // holds, ends the series with its reason.
+    class TShown : public TSeriesRun::TListener {
+    public:
+        TShown(TSeriesForm& Form, const TSeriesRun& Run, const TSetupReport& Report,
+               const QString& Path, decltype(WaitFrom) Since)
+            : F(Form), FRun(Run), FReport(Report), FPath(Path), FSince(std::move(Since)) {}
+        void Recorded(const TSetupRecord& Record, bool Kept) override {
+            FSince->reset();
+            F.AddRecord(Record);
             if (!Kept && StopReason.isEmpty()) {
                 StopReason = QStringLiteral("Не удалось записать отчёт в файл %1. Серия "
                                             "остановлена: последний датчик в отчёт не попал.")
-                                 .arg(Path);
-                StopDetail = QString::fromStdString(Report.Error());
-                FStopAsked = true;
+                                 .arg(FPath);
+                StopDetail = QString::fromStdString(FReport.Error());
             }
-        },
-        [&](const std::string& Notice) {
-            AddLog(Notice);
+        }
+        void Noticed(const std::string& Notice) override {
+            F.AddLog(Notice);
             // Another program (or window) holds the port: the series ends
             // rather than wait for it.
-            if (Session.LastOpenError().Kind == TCOMOpenFailure::Busy && StopReason.isEmpty()) {
+            if (FRun.LastOpenError().Kind == TCOMOpenFailure::Busy && StopReason.isEmpty()) {
                 StopReason =
-                    QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(FPort));
-                StopDetail = QString::fromStdString(DescribeOpenFailure(Session.LastOpenError()));
-                FStopAsked = true;
+                    QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(F.FPort));
+                StopDetail = QString::fromStdString(DescribeOpenFailure(FRun.LastOpenError()));
+                F.FStopAsked = true;
                 return;
             }
-            ShowStatus(QString::fromStdString(Notice), TStatusKind::Warning);
-        });
-    Session.ClosePort();
+            F.ShowStatus(QString::fromStdString(Notice), TStatusKind::Warning);
+        }
+        void Staged(TSeriesSetup::TStage Stage, const std::string& Firmware) override {
+            if (Stage == TSeriesSetup::TStage::Waiting) {
+                if (F.FStatusKind != TStatusKind::Waiting)
+                    F.ShowStatus(F.FRecords.empty() ? QStringLiteral("Подключите датчик")
+                                                    : QStringLiteral("Подключите следующий датчик"),
+                                 TStatusKind::Waiting);
+            } else {
+                F.ShowStatus(QStringLiteral("Настраиваю %1…")
+                                 .arg(QString::fromStdString(ShortReply(Firmware))),
+                             TStatusKind::Working);
+            }
+        }
+
+        QString StopReason;
+        QString StopDetail;
+
+    private:
+        TSeriesForm& F;
+        const TSeriesRun& FRun;
+        const TSetupReport& FReport;
+        QString FPath;
+        decltype(WaitFrom) FSince;
+    } Shown(*this, Series, Report, Path, WaitFrom);
+    Series.Run(Shown);
+    QString StopReason = Shown.StopReason;
+    QString StopDetail = Shown.StopDetail;
     const bool NoSerialPort = Series.NoSerialPort();
     SetRunning(false);
     if (FClosed)
         return;
     if (NoSerialPort && StopReason.isEmpty()) {
         StopReason = QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(FPort));
-        StopDetail = QString::fromStdString(DescribeOpenFailure(Session.LastOpenError()));
+        StopDetail = QString::fromStdString(DescribeOpenFailure(Series.LastOpenError()));
     }
     if (!StopReason.isEmpty()) {
         ShowStatus(QStringLiteral("Серия остановлена: ") + StopReason, TStatusKind::Failed);

@@ -5,25 +5,12 @@
 #include "cli/TerminalText.h"
 #include "protocol/TClock.h"
 #include "protocol/TDetectorLine.h"
-#include "protocol/TSeriesSetup.h"
 #include "report/JsonLine.h"
 #include "report/SetupRecordText.h"
+#include "report/TSeriesRun.h"
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
-
-namespace {
-
-// The terminal's front end, which the series also leaves when its report
-// can no longer be written.
-class TSeriesFrontEnd : public TTerminalFrontEnd {
-public:
-    using TTerminalFrontEnd::TTerminalFrontEnd;
-    bool Terminated() override { return Stopped || TTerminalFrontEnd::Terminated(); }
-    bool Stopped = false;
-};
-
-} // namespace
 
 std::string SeriesLine(const TSetupRecord& Record) {
     // The record's time is ISO 8601: the time of day is characters 11 to 18.
@@ -41,18 +28,54 @@ std::string SeriesLine(const TSetupRecord& Record) {
     return Line;
 }
 
+namespace {
+
+// What the terminal shows of a series: a line (or a JSON line) for each
+// record, on stdout once the report has it; notices and a report that
+// failed on stderr.
+class TTerminalSeries : public TSeriesRun::TListener {
+public:
+    TTerminalSeries(const TSetupRequest& Request, const TSetupReport& Report, bool Json,
+                    std::ostream& Out, std::ostream& Err)
+        : FRequest(Request), FReport(Report), FJson(Json), FOut(Out), FErr(Err) {}
+
+    void Recorded(const TSetupRecord& Record, bool Kept) override {
+        if (!Kept) {
+            FErr << "Не удалось записать отчёт.\nПричина: " << FReport.Error()
+                 << ". Серия остановлена; этот датчик в отчёт не попал.\n";
+            FErr.flush();
+        }
+        if (FJson) {
+            FOut << JsonLine(SetupRecordJson(Record, FRequest)) << '\n';
+        } else {
+            FOut << TerminalText(SeriesLine(Record)) << '\n';
+        }
+        FOut.flush();
+    }
+    void Noticed(const std::string& Text) override {
+        FErr << Text << '\n';
+        FErr.flush();
+    }
+
+private:
+    const TSetupRequest& FRequest;
+    const TSetupReport& FReport;
+    bool FJson;
+    std::ostream& FOut;
+    std::ostream& FErr;
+};
+
+} // namespace
+
 int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetupRequest& Request,
                      const TSeriesCommandOptions& Options, TSetupReport& Report, std::ostream& Out,
                      std::ostream& Err) {
-    const bool AdminMode = Options.Admin;
-    const bool Verbose = Options.Verbose;
     // Ctrl+C ends the series: the port is closed and the summary printed.
     TInterruptScope Interrupts;
-    TSeriesFrontEnd FrontEnd(Port, Verbose, Err);
+    TTerminalFrontEnd FrontEnd(Port, Options.Verbose, Err);
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorLine Session(FrontEnd, Clock, SerialPort, Rules, AdminMode);
-    TSeriesSetup Series(Session, FrontEnd, Port, Request);
+    TSeriesRun Series(FrontEnd, Clock, SerialPort, Rules, Options.Admin, Port, Request, Report);
 
     if (!Options.Quiet) {
         Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
@@ -61,31 +84,8 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
     // A signal ends a wait for another program's append at once; the
     // record is then not written, and that is said.
     Report.SetWaitHook([] { return !Interrupted(); });
-    Report.SetRequest(Request);
-    bool ReportFailed = false;
-    Series.Run(
-        [&](const TSetupRecord& Record) {
-            // The report first: a line on the screen is already on record.
-            // A series whose records can no longer be kept stops.
-            if (Report.IsOpen() && !Report.Append(Record)) {
-                Err << "Не удалось записать отчёт.\nПричина: " << Report.Error()
-                    << ". Серия остановлена; этот датчик в отчёт не попал.\n";
-                Err.flush();
-                ReportFailed = true;
-                FrontEnd.Stopped = true;
-            }
-            if (Options.Json) {
-                Out << JsonLine(SetupRecordJson(Record, Request)) << '\n';
-            } else {
-                Out << TerminalText(SeriesLine(Record)) << '\n';
-            }
-            Out.flush();
-        },
-        [&](const std::string& Notice) {
-            Err << Notice << '\n';
-            Err.flush();
-        });
-    Session.ClosePort();
+    TTerminalSeries Shown(Request, Report, Options.Json, Out, Err);
+    Series.Run(Shown);
     if (Series.NoSerialPort()) {
         ForgetInterrupt();
         return 1;
@@ -93,9 +93,10 @@ int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetup
 
     // Under --json standard output holds records only.
     std::ostream& Totals = Options.Json ? Err : Out;
-    Totals << "Итого: настроено " << Series.Set() << ", с ошибкой " << Series.Failed()
-           << ", отказано " << Series.Refused() << '\n';
+    const TReportTotals& Counted = Series.Totals();
+    Totals << "Итого: настроено " << Counted.Set << ", с ошибкой " << Counted.Failed
+           << ", отказано " << Counted.Refused << '\n';
     Totals.flush();
     ForgetInterrupt();
-    return Series.Failed() == 0 && !ReportFailed ? 0 : 1;
+    return Counted.Failed == 0 && !Series.ReportFailed() ? 0 : 1;
 }
