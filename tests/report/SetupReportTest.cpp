@@ -291,6 +291,39 @@ TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
 }
 
+// An append while another program's record is half written under the lock:
+// it waits for the lock, and only then looks at the end of the file, so the
+// other record is neither split by a line end nor broken into by this one.
+TEST(SetupReportTest, anAppendWaitsForARecordHalfWrittenUnderTheLock) {
+    TTempDir Dir("report");
+    const std::string Path = Dir.Write("box.jsonl", "{\"earlier\":1}\n");
+    TSetupReport Report;
+    std::string Error;
+    ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+    const int Other = open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    const std::string Line =
+        JsonLine(SetupRecordJson(Record("TQH3.001.007", TSetupResult::Ok))) + "\n";
+    ASSERT_EQ(write(Other, Line.data(), 10), 10);
+
+    bool Appended = false;
+    std::thread Appending(
+        [&] { Appended = Report.Append(Record("TQH3.001.010", TSetupResult::Ok)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto Rest = static_cast<ssize_t>(Line.size() - 10);
+    EXPECT_EQ(write(Other, Line.data() + 10, Line.size() - 10), Rest);
+    flock(Other, LOCK_UN);
+    close(Other);
+    Appending.join();
+    ASSERT_TRUE(Appended) << Report.Error();
+
+    const std::vector<std::string> Written = Lines(Path);
+    ASSERT_EQ(Written.size(), 3u);
+    EXPECT_EQ(Written[1] + "\n", Line);
+    EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
+}
+
 // A report taken away while a series has it open (removed, renamed, another
 // file put in its place, as a copy moved over it): the next record is not
 // written into the file nobody can see any more, and the reason is given.
