@@ -1,19 +1,9 @@
 #include "app/SeriesPdfDocument.h"
 
+#include "app/QtStrings.h"
 #include "report/ReportTableText.h"
 
 #include <QFileInfo>
-
-namespace {
-
-QStringList QtStrings(const std::vector<std::string>& Texts) {
-    QStringList Strings;
-    for (const std::string& Text : Texts)
-        Strings << QString::fromStdString(Text);
-    return Strings;
-}
-
-} // namespace
 
 QString ToolVersionText() {
     return QStringLiteral("detector-setup " DS_VERSION);

@@ -1,5 +1,6 @@
 #include "app/TSeriesForm.h"
 
+#include "app/QtStrings.h"
 #include "app/SeriesPdfDocument.h"
 #include "app/TApplication.h"
 #include "app/TErrorBox.h"
@@ -62,13 +63,6 @@ std::function<void(const QString&)> TSeriesForm::OpenFileHook;
 std::function<void(QObject*, QAccessible::Event)> TSeriesForm::AccessibleEventHook;
 
 namespace {
-
-QStringList QtStrings(const std::vector<std::string>& Texts) {
-    QStringList Strings;
-    for (const std::string& Text : Texts)
-        Strings << QString::fromStdString(Text);
-    return Strings;
-}
 
 // The table's columns of the time (dated past midnight) and of the result
 // (coloured).

@@ -22,6 +22,7 @@
 #include "sim/TDetectorBox.h"
 #include "sim/TPtyBoxLine.h"
 #include "sim/TSimulatedDetector.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
 #include "tests/support/TTestRules.h"
@@ -65,14 +66,6 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Strings FileLines(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    Strings Lines;
-    for (std::string Line; std::getline(In, Line);)
-        Lines.push_back(Line);
-    return Lines;
-}
 
 // The report's lines, each with its time (the moment of writing) and its
 // port as placeholders, the fields kept in their order.

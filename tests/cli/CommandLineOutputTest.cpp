@@ -2,6 +2,7 @@
 // --json documents, ports --long, series setup with its report, and the
 // errors that stay on stderr.
 #include "sim/TSimulatedDetector.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/TChildProcess.h"
 #include "tests/support/TTempDir.h"
 #include "text/TextCodec.h"
@@ -49,15 +50,6 @@ public:
         return true;
     }
 };
-
-Strings FileLines(const std::string& Path) {
-    std::ifstream In(Path);
-    Strings Lines;
-    for (std::string Line; std::getline(In, Line);) {
-        Lines.push_back(Line);
-    }
-    return Lines;
-}
 
 TEST(CommandLineOutput, infoAsJsonHoldsWhatTheTextSays) {
     TSimOptions Options;

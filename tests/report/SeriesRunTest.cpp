@@ -4,6 +4,7 @@
 // written ends the run.
 #include "report/TSeriesRun.h"
 #include "sim/TMemoryLine.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TTempDir.h"
@@ -18,21 +19,12 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::vector<std::string> Result;
-    for (std::string Line; std::getline(In, Line);) {
-        Result.push_back(Line);
-    }
-    return Result;
-}
-
 class TListened : public TSeriesRun::TListener {
 public:
     explicit TListened(std::string Path) : FPath(std::move(Path)) {}
     void Recorded(const TSetupRecord& Record, bool Kept) override {
         Heard.push_back(Record.Firmware + (Kept ? " kept" : " lost"));
-        InReportWhenHeard.push_back(Lines(FPath).size());
+        InReportWhenHeard.push_back(FileLines(FPath).size());
         if (OnRecord) {
             OnRecord();
         }

@@ -1,6 +1,7 @@
 // The JSON Lines report of a setup.
 #include "report/JsonLine.h"
 #include "report/TSetupReport.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/InChild.h"
 #include "tests/support/TTempDir.h"
 
@@ -21,15 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::vector<std::string> Result;
-    for (std::string Line; std::getline(In, Line);) {
-        Result.push_back(Line);
-    }
-    return Result;
-}
 
 TSetupRecord Record(const std::string& Firmware, TSetupResult Result) {
     return {"2026-05-04T09:15:02+03:00", "COM5", Firmware, Result, TRecordedMode::NormallyOpen,
@@ -65,7 +57,7 @@ TEST(SetupReportTest, resultsAndModesKeepTheirNamesInTheLine) {
         std::string Error;
         ASSERT_TRUE(Report.Open(Path, Error)) << Error;
         ASSERT_TRUE(Report.Append(R));
-        const std::vector<std::string> Written = Lines(Path);
+        const std::vector<std::string> Written = FileLines(Path);
         ASSERT_EQ(Written.size(), 1u);
         EXPECT_EQ(Written[0], std::string(R"({"time":"2026-05-04T09:15:02+03:00","port":"COM5",)"
                                           R"("firmware":"TQH3.001.007",)") +
@@ -82,7 +74,7 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
 
     ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     // Read while the report is still open: the line is already there.
-    std::vector<std::string> Written = Lines(Path);
+    std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 2u);
     EXPECT_EQ(Written[0], "{\"earlier\":1}");
     EXPECT_EQ(Written[1], "{\"time\":\"2026-05-04T09:15:02+03:00\",\"port\":\"COM5\","
@@ -92,7 +84,7 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
     TSetupRecord Refused = Record("TPB3.005.011", TSetupResult::Refused);
     Refused.Reason = "версия прибора не поддерживается";
     ASSERT_TRUE(Report.Append(Refused));
-    Written = Lines(Path);
+    Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 3u);
     const nlohmann::ordered_json Last = nlohmann::ordered_json::parse(Written[2]);
     EXPECT_EQ(Last["result"], "refused");
@@ -116,7 +108,7 @@ TEST(SetupReportTest, aLastLineWithoutItsEndIsEndedBeforeTheNextRecord) {
                 std::ofstream(Path, std::ios::binary | std::ios::app) << Before;
             }
             ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
-            const std::vector<std::string> Written = Lines(Path);
+            const std::vector<std::string> Written = FileLines(Path);
             ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
             if (!Before.empty()) {
                 EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
@@ -140,7 +132,7 @@ TEST(SetupReportTest, aReportThatCannotBeReadIsStillAppendedTo) {
     ASSERT_TRUE(Report.Open(Path, Error)) << Error;
     EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     ASSERT_EQ(chmod(Path.c_str(), S_IRUSR | S_IWUSR), 0);
-    EXPECT_EQ(Lines(Path).size(), 2u);
+    EXPECT_EQ(FileLines(Path).size(), 2u);
 }
 
 TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
@@ -150,7 +142,7 @@ TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
     std::string Error;
     ASSERT_TRUE(Report.Open(Path, Error)) << Error;
     ASSERT_TRUE(Report.Append(Record("TQH3\r\n\"x\xff\xfe", TSetupResult::Refused)));
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 1u);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[0])["firmware"],
               "TQH3\r\n\"x\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -203,7 +195,7 @@ TEST(SetupReportTest, aRecordTheDiskTakesOnlyInPartIsTakenBackWhole) {
             return Report.Append(Record("TQH3.001.010", TSetupResult::Ok)) ? 0 : 12;
         });
         EXPECT_EQ(Status, 0);
-        const std::vector<std::string> Written = Lines(Path);
+        const std::vector<std::string> Written = FileLines(Path);
         ASSERT_EQ(Written.size(), 2u);
         EXPECT_EQ(Written[0] + "\n", Before);
         EXPECT_EQ(nlohmann::ordered_json::parse(Written[1])["firmware"], "TQH3.001.010");
@@ -242,7 +234,7 @@ TEST(SetupReportTest, reportsAppendedToAtOnceKeepEveryRecordWhole) {
         ASSERT_EQ(waitpid(Child, &Status, 0), Child);
         EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
     }
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     EXPECT_EQ(Written.size(), std::size_t{Writers * Records});
     int Broken = 0;
     for (const std::string& Line : Written) {
@@ -285,7 +277,7 @@ TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
     ASSERT_TRUE(Opened) << Error;
     ASSERT_TRUE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
 
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 3u);
     EXPECT_EQ(Written[1] + "\n", Line);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
@@ -318,7 +310,7 @@ TEST(SetupReportTest, anAppendWaitsForARecordHalfWrittenUnderTheLock) {
     Appending.join();
     ASSERT_TRUE(Appended) << Report.Error();
 
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 3u);
     EXPECT_EQ(Written[1] + "\n", Line);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
@@ -361,11 +353,11 @@ TEST(SetupReportTest, aReportNoLongerAtItsPathIsNotWrittenTo) {
         EXPECT_FALSE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
         EXPECT_EQ(Report.Error(),
                   "файл отчёта удалён, переименован или заменён другим файлом, пока шла серия");
-        EXPECT_EQ(Lines(Path).size(), C.LinesAtPath);
+        EXPECT_EQ(FileLines(Path).size(), C.LinesAtPath);
         // The same report opened again writes to the file now there.
         ASSERT_TRUE(Report.Open(Path, Error)) << Error;
         EXPECT_TRUE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
-        EXPECT_EQ(Lines(Path).size(), C.LinesAtPath + 1);
+        EXPECT_EQ(FileLines(Path).size(), C.LinesAtPath + 1);
     }
 }
 
@@ -387,13 +379,13 @@ TEST(SetupReportTest, aWaitForTheLockEndsWhenTheHookSaysSo) {
     EXPECT_FALSE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     EXPECT_EQ(Looks, 3);
     EXPECT_EQ(Report.Error(), "запись прервана");
-    EXPECT_EQ(Lines(Path), std::vector<std::string>{"{\"earlier\":1}"});
+    EXPECT_EQ(FileLines(Path), std::vector<std::string>{"{\"earlier\":1}"});
 
     // Once the other program is done, the record goes in.
     flock(Other, LOCK_UN);
     close(Other);
     EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
-    EXPECT_EQ(Lines(Path).size(), 2u);
+    EXPECT_EQ(FileLines(Path).size(), 2u);
 }
 
 // Why a report cannot be opened is said in Russian, whatever the system's
