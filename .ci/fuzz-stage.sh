@@ -24,7 +24,7 @@ CC="${CC:-clang-14}" CXX="${CXX:-clang++-14}" \
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDS_WERROR=ON -DDS_SANITIZE=ON -DDS_BUILD_FUZZ=ON -DDS_BUILD_APP=OFF -DDS_BUILD_TESTS=OFF \
     >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target fuzz_rules fuzz_replies fuzz_exchange
+cmake --build "$build" -j"$(nproc)" --target fuzz_rules fuzz_replies fuzz_exchange fuzz_report
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
@@ -34,6 +34,7 @@ targets=(
     "rules    ${FUZZ_SECONDS:-25} 8192 $root/fuzz/rules.dict"
     "replies  ${FUZZ_SECONDS:-15} 4096 $root/fuzz/replies.dict"
     "exchange ${FUZZ_SECONDS:-20} 3300 $root/fuzz/replies.dict"
+    "report   ${FUZZ_SECONDS:-15} 8192 $root/fuzz/report.dict"
 )
 
 status=0

@@ -6,7 +6,7 @@
 # executables (system DLLs only, resources) (build.sh), makes the Wine
 # prefix and the far ends of the serial checks (prefix.sh), then runs under
 # Wine:
-#   - text_tests.exe, rules_tests.exe, serial_tests.exe and protocol_tests.exe
+#   - text_tests.exe, rules_tests.exe, serial_tests.exe, protocol_tests.exe and sim_model_tests.exe
 #     (the parts that are not POSIX-only);
 #   - com_pair_tests.exe, the Win32 serial backend between two COM ports
 #     mapped onto a socat-joined pair of pseudo-terminals;

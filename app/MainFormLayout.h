@@ -25,7 +25,6 @@ struct TLaidOutControl {
     int Width;
     int Height;
     const char* Caption = ""; // UTF-8
-    int Tag = 0;
 };
 
 // The window's client size at design time; the width changes with the mode
@@ -48,14 +47,14 @@ inline constexpr TLaidOutControl MainFormControls[] = {
     {"SettingsGroupBox", "MainForm", 181, 3, 435, 98, "Настройка"},
     {"Panel1", "SettingsGroupBox", 8, 16, 177, 73},
     {"LoopLabel", "Panel1", 24, 3, 81, 13, "Внешний шлейф"},
-    {"SCRadio", "Panel1", 24, 22, 15, 17, "", 1},
+    {"SCRadio", "Panel1", 24, 22, 15, 17, ""},
     {"Label1", "Panel1", 45, 23, 112, 13, "нормально замкнутый"},
-    {"NotSCRadio", "Panel1", 24, 45, 14, 17, "", 0},
+    {"NotSCRadio", "Panel1", 24, 45, 14, 17, ""},
     {"Label3", "Panel1", 45, 46, 124, 13, "нормально разомкнутый"},
     {"Label4", "SettingsGroupBox", 224, 19, 36, 13, "Тампер"},
-    {"TamperSC", "SettingsGroupBox", 224, 38, 17, 17, "", 1},
+    {"TamperSC", "SettingsGroupBox", 224, 38, 17, 17, ""},
     {"Label5", "SettingsGroupBox", 242, 39, 112, 13, "нормально замкнутый"},
-    {"TamperNotSc", "SettingsGroupBox", 224, 61, 17, 17, "", 0},
+    {"TamperNotSc", "SettingsGroupBox", 224, 61, 17, 17, ""},
     {"Label6", "SettingsGroupBox", 242, 62, 124, 13, "нормально разомкнутый"},
     {"GroupBox3", "MainForm", 3, 107, 613, 182, "Обмен данными"},
     {"Log", "GroupBox3", 2, 15, 609, 165},
@@ -92,8 +91,6 @@ TControl* BuildLaidOut(QWidget& Window, const char* Name, const TArguments&... A
         Width = std::max(Width, QFontMetrics(Control->font()).horizontalAdvance(Caption));
     } else if constexpr (std::is_base_of_v<QPushButton, TControl>) {
         Control->setText(Caption);
-    } else if constexpr (std::is_base_of_v<QRadioButton, TControl>) {
-        Control->setProperty("Tag", Place.Tag);
     }
     Control->setGeometry(Place.Left, Place.Top, Width, Place.Height);
     return Control;

@@ -1,13 +1,14 @@
 #include "app/MainFormUnit.h"
 
 #include "app/MainFormLayout.h"
+#include "app/ModeGuess.h"
 #include "app/TApplication.h"
 #include "app/TErrorBox.h"
 #include "app/TPortSelector.h"
 #include "app/TQtTexts.h"
 #include "app/TabStops.h"
+#include "app/WindowArguments.h"
 #include "app/WindowLook.h"
-#include "protocol/AdminWord.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TimeFuncs.h"
 #include "rules/FilterUnit.h"
@@ -35,8 +36,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-TMainForm* MainForm = nullptr;
-
 std::function<QString(const QString&, const QString&)> TMainForm::SaveFileHook;
 std::function<void(const QStringList&)> TMainForm::OpenSeriesHook;
 
@@ -49,24 +48,18 @@ constexpr int BottomGroupHeight = LaidOut("GroupBox3").Height;
 constexpr int LogLeft = LaidOut("Log").Left;
 constexpr int LogTop = LaidOut("Log").Top;
 
-const char* const PortOption = "--port=";
-
 } // namespace
 
-TMainForm::TMainForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
+TMainForm::TMainForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock, QWidget* Parent)
     : QWidget(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      FClock(Clock ? *Clock : FSystemClock) {
-    MainForm = this;
+      FRules(Rules), FClock(Clock ? *Clock : FSystemClock) {
     TApplication::SetMainWindow(this);
     CreateControls();
     FormCreate(Arguments);
 }
 
-TMainForm::~TMainForm() {
-    if (MainForm == this)
-        MainForm = nullptr;
-}
+TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateControls() {
     setObjectName(QStringLiteral("MainForm"));
@@ -137,7 +130,7 @@ void TMainForm::CreateControls() {
             [this] { RefreshPortsSpeedButClick(); });
     connect(ConnectButton, &QPushButton::clicked, this, [this] { ConnectButtonClick(); });
     // A radio button's handler runs whenever it becomes checked, by the user
-    // or by the program; the program's own checks block it (ShowLoopMode).
+    // or by the program; the program's own checks block it (ShowMode).
     for (QRadioButton* Radio : {SCRadio, NotSCRadio})
         connect(Radio, &QRadioButton::toggled, this, [this, Radio](bool Checked) {
             if (Checked)
@@ -163,39 +156,31 @@ void TMainForm::NameControls() {
 }
 
 void TMainForm::DescribeConnection() {
-    if (!FSession || !FSession->Connected()) {
+    if (!FLine || !FLine->Connected()) {
         ConnectButton->setAccessibleDescription(QStringLiteral("Прибор не подключён"));
         return;
     }
     ConnectButton->setAccessibleDescription(
         QStringLiteral("Подключён прибор %1, порт %2")
-            .arg(QString::fromStdString(FSession->Firmware()), PortsComboBox->currentText()));
+            .arg(QString::fromStdString(FLine->Firmware()), PortsComboBox->currentText()));
 }
 
 void TMainForm::FormCreate(const QStringList& Arguments) {
-    FAdminMode = false;
-    FExtraPorts.clear();
+    const TWindowArguments Asked = ReadWindowArguments(Arguments);
+    FAdminMode = Asked.Admin;
+    FExtraPorts = Asked.Ports;
     FArguments = Arguments;
-    for (qsizetype I = 1; I < Arguments.size(); ++I) {
-        const QString& Argument = Arguments[I];
-        if (IsAdminArgument(Argument.toStdString(), AdminWord()))
-            FAdminMode = true;
-        if (Argument.startsWith(QLatin1String(PortOption))) {
-            const QString Name =
-                Argument.mid(qsizetype(std::char_traits<char>::length(PortOption)));
-            if (!Name.isEmpty())
-                FExtraPorts.push_back(Name.toStdString());
-        }
-    }
     FAutoScroll = true;
-    FSession = std::make_unique<TDetectorSession>(*this, FClock, FSerialPort, Filter, FAdminMode);
+    FController.reset();
+    FLine = std::make_unique<TDetectorLine>(*this, FClock, FSerialPort, FRules, FAdminMode);
+    FController = std::make_unique<TConnectController>(*this, *FLine);
 }
 
 void TMainForm::FormShow() {
     // A rules error leaves this handler here, for the application's error
     // box: the window keeps its design width and the port selector stays
     // empty until the refresh button is pressed.
-    UpdateFilter();
+    FRules.UpdateFilter();
 
     const int OuterWidth = FAdminMode ? AdminOuterWidth : NormalOuterWidth;
     const int FrameWidth = frameGeometry().width() - geometry().width();
@@ -233,19 +218,27 @@ void TMainForm::RefreshPortsSpeedButClick() {
 }
 
 void TMainForm::ConnectButtonClick() {
-    Guarded([this] { FSession->ConnectButtonClick(); });
+    Guarded([this] { FController->ConnectButtonClick(); });
 }
 
 void TMainForm::SCRadioClick(QObject* Sender) {
-    Guarded([this, Sender] { FSession->SCRadioClick(Tag(Sender)); });
+    Guarded([this, Sender] {
+        if (const auto Mode = FLoopGroup.ModeOf(Sender))
+            FController->ChooseMode(TSetting::Loop, *Mode);
+    });
 }
 
 void TMainForm::TamperSCClick(QObject* Sender) {
-    Guarded([this, Sender] { FSession->TamperSCClick(Tag(Sender)); });
+    Guarded([this, Sender] {
+        if (const auto Mode = FTamperGroup.ModeOf(Sender))
+            FController->ChooseMode(TSetting::Tamper, *Mode);
+    });
 }
 
-int TMainForm::Tag(const QObject* Control) {
-    return Control ? Control->property("Tag").toInt() : 0;
+std::optional<TContactMode> TMainForm::ModeOf(const QObject* Control) const {
+    if (const auto Mode = FLoopGroup.ModeOf(Control))
+        return Mode;
+    return FTamperGroup.ModeOf(Control);
 }
 
 void TMainForm::AddLog(const std::string& Text) {
@@ -295,7 +288,7 @@ QString TMainForm::DefaultLogFileName(const QDateTime& Moment) {
 void TMainForm::SaveLogAs() {
     // Inside a wait the dialog's own loop would hold the exchange past its
     // time-out: the dialog opens once the operation is over.
-    if (FSession && FSession->Busy()) {
+    if (FController && FController->Busy()) {
         if (!FSavePending) {
             FSavePending = true;
             QTimer::singleShot(100, this, [this] {
@@ -396,12 +389,22 @@ void TMainForm::LockSettingControls(bool Lock) {
     }
 }
 
-void TMainForm::ShowLoopMode(int Value) {
-    FLoopGroup.ShowMode(Value);
+void TMainForm::LockSettingGroup(TSetting Setting, bool Lock) {
+    if (Setting == TSetting::Loop)
+        LockLoopControls(Lock);
+    else
+        LockTamperControls(Lock);
 }
 
-void TMainForm::ShowTamperMode(int Value) {
-    FTamperGroup.ShowMode(Value);
+void TMainForm::ShowMode(TSetting Setting, TContactMode Mode) {
+    (Setting == TSetting::Loop ? FLoopGroup : FTamperGroup).ShowMode(Mode);
+}
+
+void TMainForm::ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                             const std::string& Reply) {
+    // A reply that names no mode outright still checks a button: the one
+    // the window guesses from it.
+    ShowMode(Setting, Stated ? *Stated : GuessedMode(Reply));
 }
 
 std::string TMainForm::SelectedPort() {

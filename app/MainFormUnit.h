@@ -9,8 +9,10 @@
 #include "app/TPortSelector.h"
 #include "app/TSettingGroup.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TConnectController.h"
+#include "protocol/TConnectView.h"
+#include "protocol/TDetectorLine.h"
+#include "protocol/TLineHost.h"
 #include "serial/TCOMPort.h"
 
 #include <QPointer>
@@ -35,18 +37,22 @@ class QResizeEvent;
 class QShowEvent;
 class QToolButton;
 
-class TMainForm : public QWidget, public TFrontEnd {
+class TMainForm : public QWidget, public TLineHost, public TConnectView {
     Q_OBJECT
 
 public:
     // `Arguments` is the command line with the program's path first. Waits
     // use `Clock`, or the system's clock when it is null.
-    explicit TMainForm(const QStringList& Arguments, TClock* Clock = nullptr,
-                       QWidget* Parent = nullptr);
+    // The firmware rules are `Rules`, loaded again when the window is first
+    // shown.
+    TMainForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock = nullptr,
+              QWidget* Parent = nullptr);
     ~TMainForm() override;
 
     bool AdminMode() const { return FAdminMode; }
-    TDetectorSession& Session() { return *FSession; }
+    // The connect button's and radio buttons' controller, and its line.
+    TConnectController& Controller() { return *FController; }
+    TDetectorLine& Line() { return *FLine; }
 
     // Event handlers.
     void FormCreate(const QStringList& Arguments);
@@ -89,19 +95,25 @@ public:
     // Longest entry the log shows whole, in characters.
     static constexpr int LogShownLength = TLogList::ShownLength;
 
-    // TFrontEnd
+    // TLineHost
     void AddLog(const std::string& Text) override;
-    void LockPortControls(bool Lock) override;
-    void ShowConnected() override;
-    void LockLoopControls(bool Lock) override;
-    void LockTamperControls(bool Lock) override;
-    void LockSettingControls(bool Lock) override;
-    void ShowLoopMode(int Value) override;
-    void ShowTamperMode(int Value) override;
-    std::string SelectedPort() override;
-    void ShowError(const std::string& Text, const std::string& Detail) override;
     void ProcessMessages() override;
     bool Terminated() override { return FTerminated; }
+
+    // TConnectView
+    void LockPortControls(bool Lock) override;
+    void ShowConnected() override;
+    void LockSettingGroup(TSetting Setting, bool Lock) override;
+    void LockSettingControls(bool Lock) override;
+    void ShowMode(TSetting Setting, TContactMode Mode) override;
+    void ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                      const std::string& Reply) override;
+
+    // Every control of the loop (tamper) group enabled, or disabled.
+    void LockLoopControls(bool Lock);
+    void LockTamperControls(bool Lock);
+    std::string SelectedPort() override;
+    void ShowError(const std::string& Text, const std::string& Detail) override;
 
     // Opens the series window: the same program with --series and this
     // window's arguments (the administrator word, --port), in a process of
@@ -118,8 +130,8 @@ public:
     // set it receives every box instead, and nothing is shown.
     static inline auto& MessageBoxHook = TErrorBox::Hook;
 
-    // The value a radio button stands for (its "Tag" property).
-    static int Tag(const QObject* Control);
+    // The mode a radio button stands for; empty for any other control.
+    std::optional<TContactMode> ModeOf(const QObject* Control) const;
 
     // The controls, named as laid out.
     QGroupBox* GroupBox1;
@@ -175,13 +187,12 @@ private:
     std::vector<std::string> FExtraPorts;
     QStringList FArguments;
     TSystemClock FSystemClock;
+    TFilter& FRules;
     TClock& FClock;
-    // The line the session talks through.
+    // The port the line talks through.
     TCOMPort FSerialPort;
-    std::unique_ptr<TDetectorSession> FSession;
+    std::unique_ptr<TDetectorLine> FLine;
+    std::unique_ptr<TConnectController> FController;
     TSettingGroup FLoopGroup;
     TSettingGroup FTamperGroup;
 };
-
-// The main window of the running program (null when there is none).
-extern TMainForm* MainForm;

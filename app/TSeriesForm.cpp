@@ -1,26 +1,31 @@
 #include "app/TSeriesForm.h"
 
+#include "app/QtStrings.h"
+#include "app/SeriesPdfDocument.h"
 #include "app/TApplication.h"
 #include "app/TErrorBox.h"
 #include "app/TQtTexts.h"
 #include "app/TResultSound.h"
-#include "app/TSeriesPdf.h"
+#include "app/UserHome.h"
+#include "app/WindowArguments.h"
 #include "app/WindowLook.h"
-#include "protocol/AdminWord.h"
 #include "protocol/OpenFailureText.h"
 #include "protocol/ReplyText.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "protocol/TimeFuncs.h"
 #include "report/ReportTableText.h"
+#include "report/TSeriesRun.h"
 #include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
 #include <QAccessible>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -33,33 +38,31 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 std::function<QString(const QString&, const QString&)> TSeriesForm::SaveFileHook;
-std::function<bool(QString&, QString&)> TSeriesForm::HeadingHook;
+std::function<bool(TSeriesForm::TPdfChoice&)> TSeriesForm::HeadingHook;
+std::function<bool(const QString&)> TSeriesForm::SavedHook;
+std::function<void(const QString&)> TSeriesForm::OpenFileHook;
 std::function<void(QObject*, QAccessible::Event)> TSeriesForm::AccessibleEventHook;
 
 namespace {
-
-const char* const PortOption = "--port=";
-
-QStringList QtStrings(const std::vector<std::string>& Texts) {
-    QStringList Strings;
-    for (const std::string& Text : Texts)
-        Strings << QString::fromStdString(Text);
-    return Strings;
-}
 
 // The table's columns of the time (dated past midnight) and of the result
 // (coloured).
@@ -97,9 +100,18 @@ QGroupBox* ModeGroup(const QString& Title, QRadioButton*& Closed, QRadioButton*&
         Radio->setAccessibleDescription(Title);
         Layout->addWidget(Radio);
     }
-    Closed->setProperty("Tag", 1);
-    Open->setProperty("Tag", 0);
     return Group;
+}
+
+// The user's documents folder, where reports go unless the user says
+// otherwise; empty when the user has no home.
+QString DocumentsFolder() {
+    SettleUserHome();
+    const QString Home = UserHomeFolder();
+    if (Home.isEmpty())
+        return {};
+    const QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return Folder.isEmpty() ? Home : Folder;
 }
 
 std::optional<TContactMode> ChosenMode(const QRadioButton* Closed, const QRadioButton* Open) {
@@ -112,8 +124,9 @@ std::optional<TContactMode> ChosenMode(const QRadioButton* Closed, const QRadioB
 
 } // namespace
 
-TSeriesForm::TSeriesForm(const QStringList& Arguments, TClock* Clock, QWidget* Parent)
-    : QWidget(Parent, Qt::Window), FClock(Clock) {
+TSeriesForm::TSeriesForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock,
+                         QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FRules(Rules), FClock(Clock) {
     TApplication::SetMainWindow(this);
     ReadArguments(Arguments);
     CreateControls();
@@ -122,17 +135,9 @@ TSeriesForm::TSeriesForm(const QStringList& Arguments, TClock* Clock, QWidget* P
 TSeriesForm::~TSeriesForm() = default;
 
 void TSeriesForm::ReadArguments(const QStringList& Arguments) {
-    for (qsizetype I = 1; I < Arguments.size(); ++I) {
-        const QString& Argument = Arguments[I];
-        if (IsAdminArgument(Argument.toStdString(), AdminWord()))
-            FAdminMode = true;
-        if (Argument.startsWith(QLatin1String(PortOption))) {
-            const QString Name =
-                Argument.mid(qsizetype(std::char_traits<char>::length(PortOption)));
-            if (!Name.isEmpty())
-                FExtraPorts.push_back(Name.toStdString());
-        }
-    }
+    const TWindowArguments Asked = ReadWindowArguments(Arguments);
+    FAdminMode = Asked.Admin;
+    FExtraPorts = Asked.Ports;
 }
 
 void TSeriesForm::CreateControls() {
@@ -272,6 +277,15 @@ void TSeriesForm::CreateControls() {
     connect(ReportButton, &QPushButton::clicked, this, [this] { ReportButtonClick(); });
     connect(SavePdfButton, &QPushButton::clicked, this, [this] { SavePdfButtonClick(); });
     connect(ReportEdit, &QLineEdit::textChanged, this, [this] { FReportChosen = true; });
+    // The file named is read once the user stops typing, or leaves the
+    // field.
+    FLoadTimer = new QTimer(this);
+    FLoadTimer->setSingleShot(true);
+    FLoadTimer->setInterval(400);
+    connect(FLoadTimer, &QTimer::timeout, this, [this] { LoadReport(); });
+    connect(ReportEdit, &QLineEdit::textChanged, FLoadTimer, qOverload<>(&QTimer::start));
+    connect(ReportEdit, &QLineEdit::editingFinished, this, [this] { LoadReport(); });
+    LoadReport();
 }
 
 void TSeriesForm::resizeEvent(QResizeEvent* Event) {
@@ -298,7 +312,7 @@ void TSeriesForm::showEvent(QShowEvent* Event) {
         return;
     FShown = true;
     try {
-        UpdateFilter();
+        FRules.UpdateFilter();
     } catch (...) {
         TApplication::HandleException(std::current_exception());
     }
@@ -318,9 +332,9 @@ void TSeriesForm::RefreshPorts() {
 }
 
 QString TSeriesForm::DefaultReportPath(const QDate& Day) {
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString Folder = DocumentsFolder();
     if (Folder.isEmpty())
-        Folder = QDir::homePath();
+        return {};
     return QDir::toNativeSeparators(
         QDir(Folder).filePath(QStringLiteral("detector-setup-report-%1.jsonl")
                                   .arg(Day.toString(QStringLiteral("yyyy-MM-dd")))));
@@ -344,6 +358,67 @@ void TSeriesForm::ReportButtonClick() {
     if (Path.isEmpty())
         return;
     ReportEdit->setText(QDir::toNativeSeparators(Path));
+    LoadReport();
+}
+
+void TSeriesForm::LoadReport() {
+    if (FRunning)
+        return;
+    FLoadTimer->stop();
+    const QString Path = ReportPath();
+    if (FLoaded && Path == FLoadedPath)
+        return;
+    FLoaded = true;
+    FLoadedPath = Path;
+    FTable = TReportTable();
+    FSessionTable = TReportTable();
+    FRecords.clear();
+    Table->setRowCount(0);
+    // A file that is not there yet is an empty day; one that cannot be read
+    // is said when the series opens it.
+    std::string Error;
+    if (!Path.isEmpty() && QFileInfo(Path).isFile())
+        ReadReportFile(QDir::fromNativeSeparators(Path).toStdString(), FTable, Error);
+    FEarlier = int(FTable.Rows().size());
+    const bool WithDate = ReportSpansDays(FTable);
+    Table->setRowCount(FEarlier);
+    for (int Row = 0; Row < FEarlier; ++Row)
+        ShowRow(Row, WithDate);
+    Table->scrollToBottom();
+    ShowTotals();
+    SavePdfButton->setEnabled(!FRunning && !FTable.Rows().empty());
+}
+
+void TSeriesForm::ShowRow(int Row, bool WithDate) {
+    const QStringList Cells = QtStrings(ReportRowCells(FTable.Rows()[std::size_t(Row)], WithDate));
+    const bool Earlier = Row < FEarlier;
+    const std::string& Result = FTable.Rows()[std::size_t(Row)].Result;
+    for (int Column = 0; Column < Cells.size(); ++Column) {
+        auto* Item = new QTableWidgetItem(Cells[Column]);
+        if (Earlier) {
+            // Made before this window: grey and slanted, and said so.
+            Item->setForeground(QColor(0x6e, 0x6e, 0x6e));
+            QFont Font = Table->font();
+            Font.setItalic(true);
+            Item->setFont(Font);
+            Item->setToolTip(QStringLiteral("Записано раньше, до этого окна"));
+            Item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("записано раньше"));
+        } else if (Column == ResultColumn) {
+            Item->setForeground(Result == "ok" ? QColor(0x1e, 0x7b, 0x34)
+                                               : QColor(0xb0, 0x1c, 0x1c));
+        }
+        Table->setItem(Row, Column, Item);
+    }
+}
+
+void TSeriesForm::ShowTotals() {
+    QString Text = QString::fromStdString(ReportTotalsText(FTable.Totals()));
+    if (FEarlier > 0)
+        Text += QStringLiteral(" (в этом окне: %1, раньше: %2 — серым)")
+                    .arg(FSessionTable.Totals().Records)
+                    .arg(FEarlier);
+    TotalsLabel->setText(Text);
+    TotalsLabel->setAccessibleName(Text);
 }
 
 std::optional<TSetupRequest> TSeriesForm::Request(QString& Why) const {
@@ -390,6 +465,13 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
         const QSignalBlocker Blocker(ReportEdit);
         ReportEdit->setText(DefaultReportPath(QDate::currentDate()));
     }
+    // No home to keep it in: the user says where.
+    if (ReportPath().isEmpty()) {
+        ReportButtonClick();
+        if (ReportPath().isEmpty())
+            return;
+    }
+    LoadReport();
     const QString Path = ReportPath();
     // The report first: a series whose results cannot be kept does not
     // touch the port.
@@ -404,61 +486,93 @@ void TSeriesForm::RunSeries(const TSetupRequest& Asked) {
         return;
     }
 
+    FAsked = Asked;
     FPort = PortsComboBox->currentText().toStdString();
     FStopAsked = false;
     SetRunning(true);
     TSystemClock SystemClock;
     TClock& Clock = FClock ? *FClock : SystemClock;
     TCOMPort SerialPort;
-    TDetectorSession Session(*this, Clock, SerialPort, Filter, FAdminMode);
-    TSeriesSetup Series(Session, *this, Asked);
-    QString StopReason;
-    QString StopDetail;
-    Series.OnStage([this](TSeriesSetup::TStage Stage, const std::string& Firmware) {
-        if (Stage == TSeriesSetup::TStage::Waiting) {
-            if (FStatusKind != TStatusKind::Waiting)
-                ShowStatus(FRecords.empty() ? QStringLiteral("Подключите датчик")
-                                            : QStringLiteral("Подключите следующий датчик"),
-                           TStatusKind::Waiting);
-        } else {
-            ShowStatus(
-                QStringLiteral("Настраиваю %1…").arg(QString::fromStdString(ShortReply(Firmware))),
-                TStatusKind::Working);
-        }
+    TSeriesRun Series(*this, Clock, SerialPort, FRules, FAdminMode, FPort, Asked, Report);
+    // Another program appending to the report: the window stays live
+    // meanwhile and, past a moment, says what it waits for; closing it
+    // gives the record up.
+    const auto WaitFrom = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    Report.SetWaitHook([this, WaitFrom] {
+        const auto Now = std::chrono::steady_clock::now();
+        if (!*WaitFrom)
+            *WaitFrom = Now;
+        else if (Now - **WaitFrom > std::chrono::milliseconds(300) &&
+                 FStatusKind != TStatusKind::Warning)
+            ShowStatus(QStringLiteral("Жду файл отчёта: в него пишет другая программа…"),
+                       TStatusKind::Warning);
+        ProcessMessages();
+        return !FClosed;
     });
-    Series.Run(
-        [&](const TSetupRecord& Record) {
-            // On record before it is shown, as on the command line.
-            const bool Kept = Report.Append(Record);
-            AddRecord(Record);
+    // What the window shows of the series: each record in the table once
+    // the report has it; a report that failed, or a port another program
+    // holds, ends the series with its reason.
+    class TShown : public TSeriesRun::TListener {
+    public:
+        TShown(TSeriesForm& Form, const TSeriesRun& Run, const TSetupReport& Report,
+               const QString& Path, decltype(WaitFrom) Since)
+            : F(Form), FRun(Run), FReport(Report), FPath(Path), FSince(std::move(Since)) {}
+        void Recorded(const TSetupRecord& Record, bool Kept) override {
+            FSince->reset();
+            F.AddRecord(Record);
             if (!Kept && StopReason.isEmpty()) {
                 StopReason = QStringLiteral("Не удалось записать отчёт в файл %1. Серия "
                                             "остановлена: последний датчик в отчёт не попал.")
-                                 .arg(Path);
-                FStopAsked = true;
+                                 .arg(FPath);
+                StopDetail = QString::fromStdString(FReport.Error());
             }
-        },
-        [&](const std::string& Notice) {
-            AddLog(Notice);
+        }
+        void Noticed(const std::string& Notice) override {
+            F.AddLog(Notice);
             // Another program (or window) holds the port: the series ends
             // rather than wait for it.
-            if (Session.LastOpenError().Kind == TCOMOpenFailure::Busy && StopReason.isEmpty()) {
+            if (FRun.LastOpenError().Kind == TCOMOpenFailure::Busy && StopReason.isEmpty()) {
                 StopReason =
-                    QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(FPort));
-                StopDetail = QString::fromStdString(DescribeOpenFailure(Session.LastOpenError()));
-                FStopAsked = true;
+                    QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(F.FPort));
+                StopDetail = QString::fromStdString(DescribeOpenFailure(FRun.LastOpenError()));
+                F.FStopAsked = true;
                 return;
             }
-            ShowStatus(QString::fromStdString(Notice), TStatusKind::Warning);
-        });
-    Session.ClosePort();
+            F.ShowStatus(QString::fromStdString(Notice), TStatusKind::Warning);
+        }
+        void Staged(TSeriesSetup::TStage Stage, const std::string& Firmware) override {
+            if (Stage == TSeriesSetup::TStage::Waiting) {
+                if (F.FStatusKind != TStatusKind::Waiting)
+                    F.ShowStatus(F.FRecords.empty() ? QStringLiteral("Подключите датчик")
+                                                    : QStringLiteral("Подключите следующий датчик"),
+                                 TStatusKind::Waiting);
+            } else {
+                F.ShowStatus(QStringLiteral("Настраиваю %1…")
+                                 .arg(QString::fromStdString(ShortReply(Firmware))),
+                             TStatusKind::Working);
+            }
+        }
+
+        QString StopReason;
+        QString StopDetail;
+
+    private:
+        TSeriesForm& F;
+        const TSeriesRun& FRun;
+        const TSetupReport& FReport;
+        QString FPath;
+        decltype(WaitFrom) FSince;
+    } Shown(*this, Series, Report, Path, WaitFrom);
+    Series.Run(Shown);
+    QString StopReason = Shown.StopReason;
+    QString StopDetail = Shown.StopDetail;
     const bool NoSerialPort = Series.NoSerialPort();
     SetRunning(false);
     if (FClosed)
         return;
     if (NoSerialPort && StopReason.isEmpty()) {
         StopReason = QStringLiteral("Не могу открыть порт %1.").arg(QString::fromStdString(FPort));
-        StopDetail = QString::fromStdString(DescribeOpenFailure(Session.LastOpenError()));
+        StopDetail = QString::fromStdString(DescribeOpenFailure(Series.LastOpenError()));
     }
     if (!StopReason.isEmpty()) {
         ShowStatus(QStringLiteral("Серия остановлена: ") + StopReason, TStatusKind::Failed);
@@ -480,7 +594,7 @@ void TSeriesForm::SetRunning(bool Running) {
                                          ReportEdit, ReportButton, StartButton})
         Control->setEnabled(!Running);
     StopButton->setEnabled(Running);
-    SavePdfButton->setEnabled(!Running && !FRecords.empty());
+    SavePdfButton->setEnabled(!Running && !FTable.Rows().empty());
     (Running ? StopButton : StartButton)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -538,9 +652,9 @@ void TSeriesForm::AddRecord(const TSetupRecord& Record) {
     FRecords.push_back(Record);
     // In the report's form, as the command line's `report` reads it back.
     const bool HadDates = ReportSpansDays(FTable);
-    FTable.AddRecord(SetupRecordJson(Record));
+    FTable.AddRecord(SetupRecordJson(Record, FAsked));
+    FSessionTable.AddRecord(SetupRecordJson(Record, FAsked));
     const bool WithDate = ReportSpansDays(FTable);
-    const QStringList Cells = QtStrings(ReportRowCells(FTable.Rows().back(), WithDate));
     // A series past midnight: each time gets its date, so that the two
     // days' detectors are told apart.
     if (WithDate != HadDates)
@@ -550,16 +664,11 @@ void TSeriesForm::AddRecord(const TSetupRecord& Record) {
                     ReportRowCells(FTable.Rows()[std::size_t(Row)], WithDate)[TimeColumn]));
     const int Row = Table->rowCount();
     Table->insertRow(Row);
+    ShowRow(Row, WithDate);
+    const QStringList Cells = QtStrings(ReportRowCells(FTable.Rows().back(), WithDate));
     const bool Ok = Record.Result == TSetupResult::Ok;
-    for (int Column = 0; Column < Cells.size(); ++Column) {
-        auto* Item = new QTableWidgetItem(Cells[Column]);
-        if (Column == ResultColumn)
-            Item->setForeground(Ok ? QColor(0x1e, 0x7b, 0x34) : QColor(0xb0, 0x1c, 0x1c));
-        Table->setItem(Row, Column, Item);
-    }
     Table->scrollToBottom();
-    TotalsLabel->setText(QString::fromStdString(ReportTotalsText(FTable.Totals())));
-    TotalsLabel->setAccessibleName(TotalsLabel->text());
+    ShowTotals();
 
     const QString Firmware = Cells[2];
     const QString Reason = QString::fromStdString(Record.Reason);
@@ -576,54 +685,82 @@ void TSeriesForm::AddRecord(const TSetupRecord& Record) {
     Announce();
 }
 
-bool TSeriesForm::SavePdf(const QString& Path, const QString& Site, const QString& Customer,
-                          QString* Reason) const {
-    TSeriesPdf Pdf;
-    Pdf.Title = QStringLiteral("Отчёт о настройке датчиков");
-    Pdf.Site = Site;
-    Pdf.Customer = Customer;
-    const std::string Days = ReportDaysText(FTable);
-    Pdf.Date = Days.empty() ? QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))
-                            : QString::fromStdString(Days);
-    Pdf.Columns = QtStrings(ReportColumnTitles());
-    const bool WithDate = ReportSpansDays(FTable);
-    for (const TReportRow& Row : FTable.Rows())
-        Pdf.Rows.push_back(QtStrings(ReportRowCells(Row, WithDate)));
-    Pdf.Totals = QString::fromStdString(ReportTotalsText(FTable.Totals()));
-    Pdf.Legend = QString::fromStdString(ReportLegendText());
-    return Pdf.Write(Path, Reason);
+bool TSeriesForm::SavePdf(const QString& Path, const TPdfChoice& Choice, QString* Reason) const {
+    // The whole file read again: what another program added since is on
+    // it as well.
+    TReportTable Whole;
+    if (Choice.WholeFile && FEarlier + int(FRecords.size()) > 0) {
+        std::string Error;
+        if (!ReadReportFile(QDir::fromNativeSeparators(FLoadedPath).toStdString(), Whole, Error)) {
+            if (Reason)
+                *Reason =
+                    QStringLiteral("не удалось прочитать файл отчёта %1: %2")
+                        .arg(QDir::toNativeSeparators(FLoadedPath), QString::fromStdString(Error));
+            return false;
+        }
+    }
+    const TSeriesPdfHeading Heading{Choice.Site, Choice.Customer, Choice.Installer, FLoadedPath,
+                                    QDate::currentDate()};
+    return SeriesPdfDocument(Choice.WholeFile ? Whole : FSessionTable, Heading).Write(Path, Reason);
+}
+
+bool TSeriesForm::AskPdfChoice(TPdfChoice& Choice) {
+    if (HeadingHook)
+        return HeadingHook(Choice);
+    QDialog Dialog(this);
+    Dialog.setWindowTitle(QStringLiteral("Сохранить отчёт"));
+    auto* Form = new QFormLayout(&Dialog);
+    auto* SiteEdit = new QLineEdit(Choice.Site);
+    auto* CustomerEdit = new QLineEdit(Choice.Customer);
+    auto* InstallerEdit = new QLineEdit(Choice.Installer);
+    Form->addRow(QStringLiteral("Объект:"), SiteEdit);
+    Form->addRow(QStringLiteral("Заказчик:"), CustomerEdit);
+    Form->addRow(QStringLiteral("Монтажник:"), InstallerEdit);
+    QRadioButton* Whole = nullptr;
+    if (FEarlier > 0 && !FRecords.empty()) {
+        // Records made before this window: the user says which go in.
+        auto* Which = new QGroupBox(QStringLiteral("В отчёт войдут"));
+        auto* WhichLayout = new QVBoxLayout(Which);
+        Whole = new QRadioButton(
+            QStringLiteral("все записи файла отчёта (%1)").arg(FEarlier + int(FRecords.size())));
+        auto* Session =
+            new QRadioButton(QStringLiteral("только записи этого окна (%1)").arg(FRecords.size()));
+        Whole->setChecked(Choice.WholeFile);
+        Session->setChecked(!Choice.WholeFile);
+        WhichLayout->addWidget(Whole);
+        WhichLayout->addWidget(Session);
+        Form->addRow(Which);
+    }
+    auto* Box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    Form->addRow(Box);
+    connect(Box, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
+    connect(Box, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
+    Dialog.resize(460, Dialog.sizeHint().height());
+    if (Dialog.exec() != QDialog::Accepted)
+        return false;
+    Choice.Site = SiteEdit->text().trimmed();
+    Choice.Customer = CustomerEdit->text().trimmed();
+    Choice.Installer = InstallerEdit->text().trimmed();
+    Choice.WholeFile = Whole == nullptr || Whole->isChecked();
+    return true;
 }
 
 void TSeriesForm::SavePdfButtonClick() {
     if (FRunning)
         return;
-    QString Site;
-    QString Customer;
     TQtTexts::Load();
-    if (HeadingHook) {
-        if (!HeadingHook(Site, Customer))
-            return;
-    } else {
-        QDialog Dialog(this);
-        Dialog.setWindowTitle(QStringLiteral("Сохранить отчёт"));
-        auto* Form = new QFormLayout(&Dialog);
-        auto* SiteEdit = new QLineEdit;
-        auto* CustomerEdit = new QLineEdit;
-        Form->addRow(QStringLiteral("Объект:"), SiteEdit);
-        Form->addRow(QStringLiteral("Заказчик:"), CustomerEdit);
-        auto* Box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        Form->addRow(Box);
-        connect(Box, &QDialogButtonBox::accepted, &Dialog, &QDialog::accept);
-        connect(Box, &QDialogButtonBox::rejected, &Dialog, &QDialog::reject);
-        Dialog.resize(420, Dialog.sizeHint().height());
-        if (Dialog.exec() != QDialog::Accepted)
-            return;
-        Site = SiteEdit->text().trimmed();
-        Customer = CustomerEdit->text().trimmed();
-    }
-    QString Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The installer's name is remembered for the next time; the site and
+    // the customer change from job to job.
+    QSettings Settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("detector-setup"),
+                       QStringLiteral("detector-setup"));
+    TPdfChoice Choice;
+    Choice.Installer = Settings.value(QStringLiteral("series/installer")).toString();
+    if (!AskPdfChoice(Choice))
+        return;
+    Settings.setValue(QStringLiteral("series/installer"), Choice.Installer);
+    QString Folder = DocumentsFolder();
     if (Folder.isEmpty() || !QDir(Folder).exists())
-        Folder = QDir::homePath();
+        Folder = UserHomeFolder();
     const QString Suggested = QDir(Folder).filePath(
         QStringLiteral("detector-setup-report-%1.pdf")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm"))));
@@ -635,11 +772,42 @@ void TSeriesForm::SavePdfButtonClick() {
     if (Path.isEmpty())
         return;
     QString Reason;
-    if (!SavePdf(Path, Site, Customer, &Reason))
+    if (!SavePdf(Path, Choice, &Reason)) {
         TErrorBox::Show(this, QStringLiteral("Ошибка"),
                         QStringLiteral("Не удалось сохранить отчёт в файл %1.")
                             .arg(QDir::toNativeSeparators(Path)),
                         Reason);
+        return;
+    }
+    TellSaved(Path);
+}
+
+void TSeriesForm::TellSaved(const QString& Path) {
+    const QString Where = QDir::toNativeSeparators(QFileInfo(Path).absoluteFilePath());
+    const QString Text = QStringLiteral("Отчёт сохранён в файл %1").arg(Where);
+    // The large line has no room for a path: the box names the file.
+    ShowStatus(QStringLiteral("Отчёт сохранён"), TStatusKind::Idle);
+    bool Open = false;
+    if (SavedHook) {
+        Open = SavedHook(Text);
+    } else {
+        QMessageBox Box(QMessageBox::Information, QStringLiteral("Отчёт сохранён"), Text + '.',
+                        QMessageBox::NoButton, this);
+        QPushButton* OpenButton = Box.addButton(QStringLiteral("Открыть"), QMessageBox::AcceptRole);
+        Box.addButton(QStringLiteral("Закрыть"), QMessageBox::RejectRole);
+        Box.setDefaultButton(OpenButton);
+        Box.exec();
+        Open = Box.clickedButton() == OpenButton;
+    }
+    if (!Open)
+        return;
+    if (OpenFileHook)
+        OpenFileHook(Path);
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Path)))
+        TErrorBox::Show(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось открыть файл %1: в системе не задана программа "
+                                       "для документов PDF.")
+                            .arg(Where));
 }
 
 void TSeriesForm::AddLog(const std::string& Text) {
@@ -647,13 +815,6 @@ void TSeriesForm::AddLog(const std::string& Text) {
         Log->AddEntry(QString::fromStdString(GetTimeStamp() + ": " + Message));
     if (Log->count() > 0)
         Log->scrollToBottom();
-}
-
-void TSeriesForm::ShowError(const std::string& Text, const std::string& Detail) {
-    if (FClosed)
-        return;
-    TErrorBox::Show(this, QStringLiteral("Ошибка"), QString::fromStdString(Text),
-                    QString::fromStdString(Detail));
 }
 
 void TSeriesForm::ProcessMessages() {

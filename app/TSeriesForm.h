@@ -14,7 +14,7 @@
 #include "app/TPortSelector.h"
 #include "protocol/SetupDetector.h"
 #include "protocol/TClock.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TLineHost.h"
 #include "protocol/TSetupRecord.h"
 #include "report/TReportTable.h"
 
@@ -38,9 +38,10 @@ class QRadioButton;
 class QResizeEvent;
 class QShowEvent;
 class QTableWidget;
+class QTimer;
 class QToolButton;
 
-class TSeriesForm : public QWidget, public TFrontEnd {
+class TSeriesForm : public QWidget, public TLineHost {
     Q_OBJECT
 
 public:
@@ -49,10 +50,12 @@ public:
     enum class TStatusKind { Idle, Waiting, Working, Done, Failed, Warning };
 
     // `Arguments` is the command line with the program's path first (the
-    // administrator word and --port=NAME as in the main window). Waits use
+    // administrator word and --port as in the main window: WindowArguments). Waits use
     // `Clock`, or the system's clock when it is null.
-    explicit TSeriesForm(const QStringList& Arguments, TClock* Clock = nullptr,
-                         QWidget* Parent = nullptr);
+    // The firmware rules are `Rules`, loaded again when the window is first
+    // shown.
+    TSeriesForm(const QStringList& Arguments, TFilter& Rules, TClock* Clock = nullptr,
+                QWidget* Parent = nullptr);
     ~TSeriesForm() override;
 
     bool AdminMode() const { return FAdminMode; }
@@ -67,38 +70,49 @@ public:
 
     // The report file the series appends to.
     QString ReportPath() const;
-    // The report's default: a file for `Day` in the user's documents folder.
+    // The report's default: a file for `Day` in the user's documents folder;
+    // empty when the user has no home (the window then asks for a file).
     static QString DefaultReportPath(const QDate& Day);
-    // The detectors done in this window, in order, and as the table and
-    // the PDF show them (the command line's `report` shows a report file
-    // the same way, ReportTableText).
+    // The detectors done in this window, in order. The table shows the
+    // report file's records (those made before, in grey, then this
+    // window's) as the PDF does (the command line's `report` shows a report
+    // file the same way, ReportTableText).
     const std::vector<TSetupRecord>& Records() const { return FRecords; }
     const TReportTable& ReportTable() const { return FTable; }
-    // The table to `Path` as a PDF with the heading given; false with the
-    // reason on failure.
-    bool SavePdf(const QString& Path, const QString& Site, const QString& Customer,
-                 QString* Reason = nullptr) const;
+    // How many of the table's records were in the file before this window
+    // added any.
+    int EarlierRecords() const { return FEarlier; }
+    // Reads the report file named in the window into the table, when it is
+    // not the one shown already.
+    void LoadReport();
+
+    // What the PDF is to show: its heading, and whether every record of the
+    // report file or only this window's.
+    struct TPdfChoice {
+        QString Site;
+        QString Customer;
+        QString Installer;
+        bool WholeFile = true;
+    };
+    // The table to `Path` as a PDF; false with the reason on failure.
+    bool SavePdf(const QString& Path, const TPdfChoice& Choice, QString* Reason = nullptr) const;
 
     // When set they are asked instead of the dialogs: the file (`Suggested`
-    // is the dialog's starting path; an empty answer cancels), and the PDF's
-    // site and customer (false cancels).
+    // is the dialog's starting path; an empty answer cancels), the PDF's
+    // heading and records (`Choice` comes filled with what the window
+    // remembers; false cancels), and, once it is saved, whether to open it
+    // (`Text` says where it went; true opens it, through OpenFileHook when
+    // that is set).
     static std::function<QString(const QString& Caption, const QString& Suggested)> SaveFileHook;
-    static std::function<bool(QString& Site, QString& Customer)> HeadingHook;
+    static std::function<bool(TPdfChoice& Choice)> HeadingHook;
+    static std::function<bool(const QString& Text)> SavedHook;
+    static std::function<void(const QString& Path)> OpenFileHook;
     // Told of every event the window sends to assistive technology (the
     // platform's own bridge is told as well).
     static std::function<void(QObject* Object, QAccessible::Event Kind)> AccessibleEventHook;
 
-    // TFrontEnd
+    // TLineHost
     void AddLog(const std::string& Text) override;
-    void LockPortControls(bool) override {}
-    void ShowConnected() override {}
-    void LockLoopControls(bool) override {}
-    void LockTamperControls(bool) override {}
-    void LockSettingControls(bool) override {}
-    void ShowLoopMode(int) override {}
-    void ShowTamperMode(int) override {}
-    std::string SelectedPort() override { return FPort; }
-    void ShowError(const std::string& Text, const std::string& Detail) override;
     void ProcessMessages() override;
     bool Terminated() override { return FClosed || FStopAsked; }
 
@@ -149,6 +163,10 @@ private:
     static constexpr int StatusMinPixels = 30;
     static constexpr int StatusMaxPixels = 96;
     void AddRecord(const TSetupRecord& Record);
+    void ShowRow(int Row, bool WithDate);
+    void ShowTotals();
+    bool AskPdfChoice(TPdfChoice& Choice);
+    void TellSaved(const QString& Path);
     void Announce();
     void TellAssistiveTechnology(QAccessible::Event Kind);
 
@@ -162,6 +180,13 @@ private:
     std::vector<std::string> FExtraPorts;
     TStatusKind FStatusKind = TStatusKind::Idle;
     std::vector<TSetupRecord> FRecords;
-    TReportTable FTable;
+    TReportTable FTable;        // the report file's records and this window's
+    TReportTable FSessionTable; // this window's only
+    TFilter& FRules;
+    int FEarlier = 0;
+    QString FLoadedPath;
+    bool FLoaded = false;
+    TSetupRequest FAsked;
+    QTimer* FLoadTimer = nullptr;
     TClock* FClock;
 };

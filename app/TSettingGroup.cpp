@@ -41,8 +41,18 @@ void TSettingGroup::Uncheck() const {
     ::Uncheck(FOpen);
 }
 
-void TSettingGroup::ShowMode(int Value) const {
+void TSettingGroup::ShowMode(TContactMode Mode) const {
     const QSignalBlocker BlockClosed(FClosed);
     const QSignalBlocker BlockOpen(FOpen);
-    (Value == FOpen->property("Tag").toInt() ? FOpen : FClosed)->setChecked(true);
+    (Mode == TContactMode::NormallyOpen ? FOpen : FClosed)->setChecked(true);
+}
+
+std::optional<TContactMode> TSettingGroup::ModeOf(const QObject* Button) const {
+    if (Button && Button == FClosed) {
+        return TContactMode::NormallyClosed;
+    }
+    if (Button && Button == FOpen) {
+        return TContactMode::NormallyOpen;
+    }
+    return std::nullopt;
 }

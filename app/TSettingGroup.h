@@ -5,7 +5,12 @@
 // both settings' labels read the same.
 #pragma once
 
+#include "protocol/TContactMode.h"
+
+#include <optional>
+
 class QLabel;
+class QObject;
 class QRadioButton;
 
 class TSettingGroup {
@@ -17,9 +22,11 @@ public:
     void SetEnabled(bool Enabled) const;
     // Neither button checked (normally closed cleared first).
     void Uncheck() const;
-    // Checks the button that stands for `Value` (normally open's tag, else
-    // normally closed) without its click handler running.
-    void ShowMode(int Value) const;
+    // Checks the button that stands for `Mode` without its click handler
+    // running.
+    void ShowMode(TContactMode Mode) const;
+    // The mode `Button` stands for; empty when it is none of this group's.
+    std::optional<TContactMode> ModeOf(const QObject* Button) const;
 
 private:
     QLabel* FHeading = nullptr;

@@ -4,10 +4,11 @@
 // answering. Then the command itself over 125 and 500 silent ports, with
 // and without a limit on its address space.
 #include "cli/ScanCommand.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TTestRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,6 @@ namespace {
 constexpr double TimeoutSeconds = ReplyTimeout / 1000.0;
 
 void Scan(benchmark::State& State, int Silent) {
-    UpdateFilter();
     const int Count = static_cast<int>(State.range(0));
     std::vector<std::unique_ptr<TSimulatedDetector>> Sims;
     std::vector<std::string> Ports;
@@ -45,7 +45,7 @@ void Scan(benchmark::State& State, int Silent) {
     double Total = 0;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        const std::vector<TScanResult> Results = ScanPorts(Ports, false, false);
+        const std::vector<TScanResult> Results = ScanPorts(Ports, BuiltInTestRules(), false, false);
         const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
         State.SetIterationTime(Took.count());
         Total += Took.count();

@@ -11,11 +11,12 @@
 // how many records each one got (one is right).
 //
 //   bench_series [FAST_ROUNDS [SLOW_PER_BOX]]   (40 and 4 unless given)
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
+#include "tests/support/TTestRules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,19 +46,11 @@ double Seconds(TSteady::duration D) {
 }
 
 // What the series shows goes nowhere; only a stop flag.
-class TQuietFrontEnd : public TFrontEnd {
+class TQuietFrontEnd : public TLineHost {
 public:
     explicit TQuietFrontEnd(std::string Port) : FPort(std::move(Port)) {}
     void AddLog(const std::string&) override {}
-    void LockPortControls(bool) override {}
-    void ShowConnected() override {}
-    void LockLoopControls(bool) override {}
-    void LockTamperControls(bool) override {}
-    void LockSettingControls(bool) override {}
-    void ShowLoopMode(int) override {}
-    void ShowTamperMode(int) override {}
-    std::string SelectedPort() override { return FPort; }
-    void ShowError(const std::string&, const std::string&) override {}
+    const std::string& Port() const { return FPort; }
     void ProcessMessages() override {}
     bool Terminated() override { return Stop.load(); }
 
@@ -167,7 +160,6 @@ double Percentile(std::vector<double> V, double P) {
 int main(int Argc, char** Argv) {
     const int FastRounds = Argc > 1 ? std::atoi(Argv[1]) : 40;
     const int SlowPerBox = Argc > 2 ? std::atoi(Argv[2]) : 4;
-    UpdateFilter();
     TSimProgram Sim;
     if (!Sim.Start()) {
         std::cerr << "cannot start detector-sim\n";
@@ -176,8 +168,9 @@ int main(int Argc, char** Argv) {
     TQuietFrontEnd FrontEnd(Sim.Port);
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, false);
-    TSeriesSetup Series(Session, FrontEnd, {TContactMode::NormallyOpen, std::nullopt});
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, BuiltInTestRules(), false);
+    TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port(),
+                        {TContactMode::NormallyOpen, std::nullopt});
     TEvents Events;
     Series.OnStage([&](TSeriesSetup::TStage Stage, const std::string&) {
         if (Stage == TSeriesSetup::TStage::Waiting) {

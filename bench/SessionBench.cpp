@@ -3,11 +3,13 @@
 // floor the poll schedule sets (two exchanges, each answered at the second
 // poll: 2 x 100 ms), and how much processor time a 5-second wait costs, on a
 // quiet line and on one that never stops sending "OK".
-#include "protocol/TDetectorSession.h"
+#include "protocol/ConnectOutcomeText.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTestRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +24,6 @@ namespace {
 constexpr double FloorSeconds = 2 * PollSpacing / 1000.0;
 
 void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
-    UpdateFilter();
     TSimOptions Options;
     Options.DelayMs = 10;
     TSimulatedDetector Sim(Options);
@@ -34,19 +35,17 @@ void BM_ConnectAnsweredIn10ms(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
     double Total = 0;
     for (auto _ : State) {
         const auto Start = std::chrono::steady_clock::now();
-        Session.Connect();
+        const TConnectOutcome Outcome = Session.Connect(FrontEnd.Port);
         const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
         State.SetIterationTime(Took.count());
         Total += Took.count();
-        if (!Session.Connected()) {
+        if (!Outcome.Connected()) {
             State.SkipWithError(
-                ("not connected: " +
-                 (FrontEnd.Errors.empty() ? std::string() : FrontEnd.Errors[0].Text))
-                    .c_str());
+                ("not connected: " + ConnectOutcomeText(Outcome, FrontEnd.Port).Text).c_str());
             return;
         }
         Session.Disconnect();
@@ -76,8 +75,8 @@ void BM_CpuDuringFiveSecondWait(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
-    if (!Session.OpenPort()) {
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    if (!Session.OpenPort(FrontEnd.Port)) {
         State.SkipWithError("cannot open the port");
         return;
     }
@@ -100,7 +99,6 @@ BENCHMARK(BM_CpuDuringFiveSecondWait)->Iterations(2)->Unit(benchmark::kMilliseco
 // lines: the read waits out its 5 seconds. Processor time of the connect and
 // the most bytes one logged text held.
 void BM_CpuDuringOkFloodWait(benchmark::State& State) {
-    UpdateFilter();
     TSimOptions Options;
     Options.Fault = TSimFault::OkFlood;
     Options.FloodBytes = std::size_t{32} << 20;
@@ -113,14 +111,14 @@ void BM_CpuDuringOkFloodWait(benchmark::State& State) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
     double Cpu = 0;
     double Wall = 0;
     std::size_t Largest = 0;
     for (auto _ : State) {
         const double CpuStart = ThreadCpuSeconds();
         const auto Start = std::chrono::steady_clock::now();
-        Session.Connect();
+        Session.Connect(FrontEnd.Port);
         Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
         Cpu += ThreadCpuSeconds() - CpuStart;
         for (const std::string& Text : FrontEnd.Texts) {

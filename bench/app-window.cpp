@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
     TApplication Application(argc, argv);
     Application.setQuitOnLastWindowClosed(true);
-    TMainForm Form(TApplication::arguments());
+    TFilter Rules;
+    TMainForm Form(TApplication::arguments(), Rules);
     TShownProbe Probe(Form);
     Form.show();
     return TApplication::exec();

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
 
     int Status = 0;
     {
-        TMainForm Form(QStringList{QStringLiteral("port-follow")});
+        TFilter Rules;
+        TMainForm Form(QStringList{QStringLiteral("port-follow")}, Rules);
         Form.show();
         QCoreApplication::processEvents();
         std::vector<double> Plugged;

@@ -3,8 +3,6 @@
 // caught, and the program's end after a signal.
 #include "cli/InterruptSignals.h"
 
-#include "cli/TTerminalFrontEnd.h"
-
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -12,6 +10,7 @@
 namespace {
 
 std::atomic<int> GSignal{0};
+std::atomic<bool> GInterrupted{false};
 bool GInstalled[MaxCaughtSignals] = {};
 
 } // namespace
@@ -44,7 +43,15 @@ void EndIfInterrupted() {
 void NoteInterrupt(int Number) {
     int None = 0;
     GSignal.compare_exchange_strong(None, Number);
-    TTerminalFrontEnd::Interrupted = true;
+    GInterrupted = true;
+}
+
+bool Interrupted() {
+    return GInterrupted.load();
+}
+
+void SetInterrupted(bool Value) {
+    GInterrupted = Value;
 }
 
 int CaughtSignal() {

@@ -5,7 +5,7 @@
 //
 // Outside a TInterruptScope they end the program at once, as they do any
 // program. While a scope lives (a port is open) they are caught instead:
-// TTerminalFrontEnd::Interrupted is set, so every wait ends and the port is
+// Interrupted() becomes true, so every wait ends and the port is
 // closed, and afterwards EndIfInterrupted ends the program the way the
 // signal would have. A signal that was ignored when the scope began (as
 // nohup ignores SIGHUP) stays ignored.
@@ -37,6 +37,12 @@ void ForgetInterrupt();
 // For the platforms' handlers: notes the signal (the first one is kept) and
 // ends every wait. Safe inside a signal handler.
 void NoteInterrupt(int Number);
+
+// True once a caught signal asked the command line to stop: every wait of
+// its detector lines ends at once (TTerminalFrontEnd::Terminated).
+bool Interrupted();
+// Sets or clears that request without a signal (a test playing Ctrl+C).
+void SetInterrupted(bool Value);
 
 // What the output notes when the reader of a pipe has gone on a system that
 // reports that as a failed write rather than a signal (Windows): POSIX's

@@ -7,7 +7,7 @@
 #include "cli/TerminalText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMPortList.h"
 #include "serial/COMUtils.h"
@@ -69,22 +69,18 @@ const char* StatusName(TScanStatus Status) {
     return "open-failed";
 }
 
-const char* YesNo(bool Value) {
-    return Value ? "yes" : "no";
-}
-
 // Probes one port. False, with nothing of `Result` touched, when `GiveBack`
 // and the port could not be opened for want of a file descriptor: it is to
 // be probed again once fewer ports are open at once.
-bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactory& MakeClock,
-           bool GiveBack) {
+bool Probe(TScanResult& Result, const TFilter& Rules, bool AdminMode, bool Verbose,
+           const TClockFactory& MakeClock, bool GiveBack) {
     std::ostringstream Log;
     TTerminalFrontEnd FrontEnd(Result.Port, Verbose, Log);
     const std::unique_ptr<TClock> Clock =
         MakeClock ? MakeClock() : std::make_unique<TSystemClock>();
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, *Clock, Port, Filter, AdminMode);
-    if (!Session.OpenPort()) {
+    TDetectorLine Session(FrontEnd, *Clock, Port, Rules, AdminMode);
+    if (!Session.OpenPort(Result.Port)) {
         const TCOMOpenError& Error = Session.LastOpenError();
         if (GiveBack && COMOpenLackedHandles(Error) && !FrontEnd.Terminated()) {
             return false;
@@ -92,16 +88,17 @@ bool Probe(TScanResult& Result, bool AdminMode, bool Verbose, const TClockFactor
         Result.Status = FromOpenFailure(Error.Kind);
         Result.Detail = Error.SystemText;
     } else {
-        if (Session.ReadVersion(1)) {
+        const TIdentifyResult Identified = Session.ReadVersion(1);
+        if (Identified == TIdentifyResult::Identified) {
             Result.Firmware = ShortReply(Session.Firmware());
             if (Session.CheckFirmware()) {
                 Result.Status = TScanStatus::Detector;
-                Result.Loop = Session.LoopAllowed();
-                Result.Tamper = Session.TamperAllowed();
+                Result.Loop = Session.Allowed(TSetting::Loop);
+                Result.Tamper = Session.Allowed(TSetting::Tamper);
             } else {
                 Result.Status = TScanStatus::NotSupported;
             }
-        } else if (!Session.VersionReply().empty()) {
+        } else if (Identified == TIdentifyResult::ModelNotServed) {
             Result.Status = TScanStatus::UnknownVersion;
             Result.Reply = ShortReply(CleanFirmware(Session.VersionReply()));
         } else {
@@ -136,8 +133,8 @@ std::vector<std::string> ScanPortNames(const std::vector<std::string>& Extra) {
     return Ports;
 }
 
-std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool AdminMode,
-                                   bool Verbose, const TClockFactory& MakeClock) {
+std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, const TFilter& Rules,
+                                   bool AdminMode, bool Verbose, const TClockFactory& MakeClock) {
     const std::vector<TPortDescription> Descriptions = DescribeCOMPorts(Ports);
     std::vector<TScanResult> Results(Ports.size());
     for (std::size_t I = 0; I < Ports.size(); ++I) {
@@ -171,13 +168,13 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool A
     };
     auto Work = [&](bool Last) {
         for (std::size_t I = 0; Take(I);) {
-            if (TTerminalFrontEnd::Interrupted) {
+            if (Interrupted()) {
                 Results[I].Status = TScanStatus::Interrupted;
                 continue;
             }
             bool Done = true;
             try {
-                Done = Probe(Results[I], AdminMode, Verbose, MakeClock, !Last);
+                Done = Probe(Results[I], Rules, AdminMode, Verbose, MakeClock, !Last);
             } catch (const std::bad_alloc&) {
                 // What the failed probe left is cleared (no memory needed).
                 Results[I].Firmware.clear();
@@ -210,6 +207,10 @@ std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool A
     return Results;
 }
 
+const char* SettingAllowedText(bool Allowed) {
+    return Allowed ? "можно настроить" : "нельзя настроить";
+}
+
 std::string ScanResultText(const TScanResult& R) {
     std::string Text = R.Port;
     if (!R.Description.empty()) {
@@ -218,7 +219,8 @@ std::string ScanResultText(const TScanResult& R) {
     Text += ": ";
     switch (R.Status) {
     case TScanStatus::Detector:
-        return Text + R.Firmware + ", loop: " + YesNo(R.Loop) + ", tamper: " + YesNo(R.Tamper);
+        return Text + R.Firmware + ", loop: " + SettingAllowedText(R.Loop) +
+               ", tamper: " + SettingAllowedText(R.Tamper);
     case TScanStatus::NotSupported:
         return Text + R.Firmware + ", прибор не поддерживается";
     case TScanStatus::UnknownVersion:
@@ -263,13 +265,13 @@ nlohmann::ordered_json ScanResultJson(const TScanResult& R) {
     return Json;
 }
 
-int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, bool Json,
-                   bool Verbose, std::ostream& Out, std::ostream& Err) {
-    return ScanAndPrint(ScanPortNames(ExtraPorts), AdminMode, Json, Verbose, Out, Err);
+int RunScanCommand(const std::vector<std::string>& ExtraPorts, const TFilter& Rules, bool AdminMode,
+                   bool Json, bool Verbose, std::ostream& Out, std::ostream& Err) {
+    return ScanAndPrint(ScanPortNames(ExtraPorts), Rules, AdminMode, Json, Verbose, Out, Err);
 }
 
-int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Json, bool Verbose,
-                 std::ostream& Out, std::ostream& Err) {
+int ScanAndPrint(const std::vector<std::string>& Ports, const TFilter& Rules, bool AdminMode,
+                 bool Json, bool Verbose, std::ostream& Out, std::ostream& Err) {
     if (Ports.empty()) {
         Err << "Последовательных портов нет.\n";
         // A script reading the document still gets one: the empty list.
@@ -282,9 +284,9 @@ int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Jso
     {
         // A signal closes every port before it ends the program.
         TInterruptScope Interrupts;
-        Results = ScanPorts(Ports, AdminMode, Verbose);
+        Results = ScanPorts(Ports, Rules, AdminMode, Verbose);
     }
-    if (TTerminalFrontEnd::Interrupted) {
+    if (Interrupted()) {
         return 1;
     }
     if (Verbose) {

@@ -5,6 +5,8 @@
 // not opened (the serial layer's open refuses it).
 #pragma once
 
+#include "rules/FilterUnit.h"
+
 #include "protocol/TClock.h"
 
 #include <nlohmann/json.hpp>
@@ -50,18 +52,25 @@ using TClockFactory = std::function<std::unique_ptr<TClock>()>;
 
 // Probes `Ports` at once (see above); the results are in the same order.
 // `Verbose` keeps each port's exchange in its Log.
-std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, bool AdminMode,
-                                   bool Verbose, const TClockFactory& MakeClock = {});
+// The firmware rules are `Rules`.
+std::vector<TScanResult> ScanPorts(const std::vector<std::string>& Ports, const TFilter& Rules,
+                                   bool AdminMode, bool Verbose,
+                                   const TClockFactory& MakeClock = {});
 
-// "COM5 (USB-SERIAL CH340 (COM5)): TQH3.001.007, loop: yes, tamper: no".
+// "COM5 (USB-SERIAL CH340 (COM5)): TQH3.001.007, loop: можно настроить,
+// tamper: нельзя настроить".
 std::string ScanResultText(const TScanResult& Result);
+
+// Whether the rules let a setting be made, in words that are no mode ("no"
+// would read as normally open): "можно настроить" or "нельзя настроить".
+const char* SettingAllowedText(bool Allowed);
 nlohmann::ordered_json ScanResultJson(const TScanResult& Result);
 
 // The whole command: 0 when a served detector was found, 1 when none was.
-int RunScanCommand(const std::vector<std::string>& ExtraPorts, bool AdminMode, bool Json,
-                   bool Verbose, std::ostream& Out, std::ostream& Err);
+int RunScanCommand(const std::vector<std::string>& ExtraPorts, const TFilter& Rules, bool AdminMode,
+                   bool Json, bool Verbose, std::ostream& Out, std::ostream& Err);
 
 // The command on `Ports` as they are: no ports at all is said on `Err` (with
 // --json, an empty list on `Out` too) and counts as none found.
-int ScanAndPrint(const std::vector<std::string>& Ports, bool AdminMode, bool Json, bool Verbose,
-                 std::ostream& Out, std::ostream& Err);
+int ScanAndPrint(const std::vector<std::string>& Ports, const TFilter& Rules, bool AdminMode,
+                 bool Json, bool Verbose, std::ostream& Out, std::ostream& Err);

@@ -4,9 +4,11 @@
 #include "cli/TTerminalFrontEnd.h"
 #include "cli/TerminalText.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
-#include "protocol/TSeriesSetup.h"
+#include "protocol/TDetectorLine.h"
+#include "report/JsonLine.h"
 #include "report/SetupRecordText.h"
+#include "report/TSeriesRun.h"
+#include "report/TSetupReport.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 
@@ -26,43 +28,75 @@ std::string SeriesLine(const TSetupRecord& Record) {
     return Line;
 }
 
-int RunSeriesCommand(const std::string& Port, const TSetupRequest& Request, bool AdminMode,
-                     bool Verbose, TSetupReport& Report, std::ostream& Out, std::ostream& Err) {
+namespace {
+
+// What the terminal shows of a series: a line (or a JSON line) for each
+// record, on stdout once the report has it; notices and a report that
+// failed on stderr.
+class TTerminalSeries : public TSeriesRun::TListener {
+public:
+    TTerminalSeries(const TSetupRequest& Request, const TSetupReport& Report, bool Json,
+                    std::ostream& Out, std::ostream& Err)
+        : FRequest(Request), FReport(Report), FJson(Json), FOut(Out), FErr(Err) {}
+
+    void Recorded(const TSetupRecord& Record, bool Kept) override {
+        if (!Kept) {
+            FErr << "Не удалось записать отчёт.\nПричина: " << FReport.Error()
+                 << ". Серия остановлена; этот датчик в отчёт не попал.\n";
+            FErr.flush();
+        }
+        if (FJson) {
+            FOut << JsonLine(SetupRecordJson(Record, FRequest)) << '\n';
+        } else {
+            FOut << TerminalText(SeriesLine(Record)) << '\n';
+        }
+        FOut.flush();
+    }
+    void Noticed(const std::string& Text) override {
+        FErr << Text << '\n';
+        FErr.flush();
+    }
+
+private:
+    const TSetupRequest& FRequest;
+    const TSetupReport& FReport;
+    bool FJson;
+    std::ostream& FOut;
+    std::ostream& FErr;
+};
+
+} // namespace
+
+int RunSeriesCommand(const std::string& Port, const TFilter& Rules, const TSetupRequest& Request,
+                     const TSeriesCommandOptions& Options, TSetupReport& Report, std::ostream& Out,
+                     std::ostream& Err) {
     // Ctrl+C ends the series: the port is closed and the summary printed.
     TInterruptScope Interrupts;
-    TTerminalFrontEnd FrontEnd(Port, Verbose, Err);
+    TTerminalFrontEnd FrontEnd(Port, Options.Verbose, Err);
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, AdminMode);
-    TSeriesSetup Series(Session, FrontEnd, Request);
+    TSeriesRun Series(FrontEnd, Clock, SerialPort, Rules, Options.Admin, Port, Request, Report);
 
-    Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
-    Err.flush();
-    bool ReportFailed = false;
-    Series.Run(
-        [&](const TSetupRecord& Record) {
-            // The report first: a line on the screen is already on record.
-            if (Report.IsOpen() && !Report.Append(Record)) {
-                Err << "Не удалось записать отчёт.\n";
-                Err.flush();
-                ReportFailed = true;
-            }
-            Out << TerminalText(SeriesLine(Record)) << '\n';
-            Out.flush();
-        },
-        [&](const std::string& Notice) {
-            Err << Notice << '\n';
-            Err.flush();
-        });
-    Session.ClosePort();
+    if (!Options.Quiet) {
+        Err << "Порт " << Port << ": подключайте приборы по одному; Ctrl+C — конец.\n";
+        Err.flush();
+    }
+    // A signal ends a wait for another program's append at once; the
+    // record is then not written, and that is said.
+    Report.SetWaitHook([] { return !Interrupted(); });
+    TTerminalSeries Shown(Request, Report, Options.Json, Out, Err);
+    Series.Run(Shown);
     if (Series.NoSerialPort()) {
         ForgetInterrupt();
         return 1;
     }
 
-    Out << "Итого: настроено " << Series.Set() << ", с ошибкой " << Series.Failed() << ", отказано "
-        << Series.Refused() << '\n';
-    Out.flush();
+    // Under --json standard output holds records only.
+    std::ostream& Totals = Options.Json ? Err : Out;
+    const TReportTotals& Counted = Series.Totals();
+    Totals << "Итого: настроено " << Counted.Set << ", с ошибкой " << Counted.Failed
+           << ", отказано " << Counted.Refused << '\n';
+    Totals.flush();
     ForgetInterrupt();
-    return Series.Failed() == 0 && !ReportFailed ? 0 : 1;
+    return Counted.Failed == 0 && !Series.ReportFailed() ? 0 : 1;
 }

@@ -4,10 +4,11 @@
 #include "cli/JsonOutput.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "cli/TerminalText.h"
+#include "protocol/ConnectOutcomeText.h"
 #include "protocol/ReplyText.h"
 #include "protocol/SetupDetector.h"
 #include "protocol/TClock.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "report/SetupRecordText.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
@@ -42,7 +43,7 @@ std::string Sentence(const std::string& Reason) {
 // What the user is told of a setup that did not end "ok" (nothing when it
 // was interrupted: the signal says enough).
 void TellOutcome(const TSetupRecord& Record) {
-    if (Record.Result == TSetupResult::Ok || TTerminalFrontEnd::Interrupted) {
+    if (Record.Result == TSetupResult::Ok || Interrupted()) {
         return;
     }
     std::cerr << TerminalText(Sentence(Record.Reason)) << '\n';
@@ -54,15 +55,15 @@ void TellOutcome(const TSetupRecord& Record) {
 
 // Firmware and modes, as text lines or (--json) one document: the modes as
 // read (`Record`: as a setup read them back).
-void PrintDetector(const TSetupCommandOptions& O, const TDetectorSession& Session,
+void PrintDetector(const TSetupCommandOptions& O, const TDetectorLine& Session,
                    const TSetupRecord* Record = nullptr) {
-    auto Read = [](bool Allowed, std::optional<int> Tag) {
-        return RecordedMode(Allowed, Tag ? std::optional(ContactModeOfTag(*Tag)) : std::nullopt);
-    };
-    const std::string Loop(
-        RecordedModeText(Record ? Record->Loop : Read(Session.LoopAllowed(), Session.LoopMode())));
+    // One reading for info and set: a mode that was not named outright is
+    // not known.
+    const TStatedModes Read = Session.Modes();
+    const std::string Loop(RecordedModeText(
+        Record ? Record->Loop : RecordedMode(Session.Allowed(TSetting::Loop), Read.Loop)));
     const std::string Tamper(RecordedModeText(
-        Record ? Record->Tamper : Read(Session.TamperAllowed(), Session.TamperMode())));
+        Record ? Record->Tamper : RecordedMode(Session.Allowed(TSetting::Tamper), Read.Tamper)));
     const std::string Firmware = ShortReply(Session.Firmware());
     if (O.Json) {
         WriteJsonDocument(
@@ -80,16 +81,31 @@ bool AppendReport(TSetupReport& Report, const TSetupRecord& Record) {
     if (Report.Append(Record)) {
         return true;
     }
-    std::cerr << "Не удалось записать отчёт.\n";
+    std::cerr << "Не удалось записать отчёт.\nПричина: " << Report.Error() << ".\n";
     return false;
 }
 
 } // namespace
 
-int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
+TConnectOutcome ConnectOnTerminal(TDetectorLine& Line, const std::string& Port,
+                                  TTerminalFrontEnd& Terminal) {
+    const TConnectOutcome Outcome = Line.Connect(Port);
+    if (!Outcome.Connected() && !Interrupted()) {
+        const TOutcomeText Text = ConnectOutcomeText(Outcome, Port);
+        Terminal.ShowError(Text.Text, Text.Detail);
+    }
+    return Outcome;
+}
+
+int RunSetupCommand(const TSetupCommandOptions& O, const TFilter& Rules, TSetupReport& Report) {
     // Signals now close the port before they end the program.
     TInterruptScope Interrupts;
     TTerminalFrontEnd FrontEnd(O.Port, O.Verbose, std::cerr);
+    // ... and a wait for another program's append to the report.
+    Report.SetWaitHook([] { return !Interrupted(); });
+    if (O.Set) {
+        Report.SetRequest(O.Request);
+    }
     // A long wait shows on the terminal; --verbose prints the log instead,
     // and a document is read by a program.
     if (!O.Verbose && !O.Json) {
@@ -97,12 +113,12 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
     }
     TSystemClock Clock;
     TCOMPort SerialPort;
-    TDetectorSession Session(FrontEnd, Clock, SerialPort, Filter, O.Admin);
+    TDetectorLine Session(FrontEnd, Clock, SerialPort, Rules, O.Admin);
 
-    Session.Connect();
-    if (!Session.Connected()) {
-        if (Report.IsOpen() && !TTerminalFrontEnd::Interrupted) {
-            AppendReport(Report, FailedConnectRecord(Session, O.Port));
+    const TConnectOutcome Connected = ConnectOnTerminal(Session, O.Port, FrontEnd);
+    if (!Connected.Connected()) {
+        if (Report.IsOpen() && !Interrupted()) {
+            AppendReport(Report, FailedConnectRecord(Connected, O.Port));
         }
         return ExitDevice;
     }
@@ -114,7 +130,7 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
         // checked against the firmware, written, and read back. Reported even
         // when a signal came meanwhile: a write may have reached the
         // detector, and the record says what is known of it.
-        Record = SetupDetector(Session, O.Port, true, O.Request);
+        Record = SetupDetector(Session, O.Port, O.Request);
         TellOutcome(*Record);
         if (Report.IsOpen() && !AppendReport(Report, *Record)) {
             Status = ExitDevice;
@@ -124,10 +140,10 @@ int RunSetupCommand(const TSetupCommandOptions& O, TSetupReport& Report) {
         }
     }
 
-    if (!TTerminalFrontEnd::Interrupted) {
+    if (!Interrupted()) {
         PrintDetector(O, Session, Record ? &*Record : nullptr);
     }
 
     Session.Disconnect();
-    return TTerminalFrontEnd::Interrupted ? ExitDevice : Status;
+    return Interrupted() ? ExitDevice : Status;
 }

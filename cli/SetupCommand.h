@@ -3,7 +3,10 @@
 // the firmware and the modes, disconnect.
 #pragma once
 
+#include "cli/TTerminalFrontEnd.h"
 #include "protocol/SetupDetector.h"
+#include "protocol/TConnectOutcome.h"
+#include "protocol/TDetectorLine.h"
 #include "report/TSetupReport.h"
 
 #include <functional>
@@ -21,6 +24,13 @@ struct TSetupCommandOptions {
     std::function<int()> Columns;
 };
 
-// Runs the command; `Report` (open or not) gets the record of the setup. 0 on
+// Runs the command with the firmware rules `Rules`; `Report` (open or not)
+// gets the record of the setup. 0 on
 // success, 1 on a device failure (or when the report could not be written).
-int RunSetupCommand(const TSetupCommandOptions& Options, TSetupReport& Report);
+int RunSetupCommand(const TSetupCommandOptions& Options, const TFilter& Rules,
+                    TSetupReport& Report);
+
+// Connects `Line` to `Port`; a connect that failed is told on the terminal
+// (unless a signal ended it).
+TConnectOutcome ConnectOnTerminal(TDetectorLine& Line, const std::string& Port,
+                                  TTerminalFrontEnd& Terminal);

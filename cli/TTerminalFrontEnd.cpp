@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-std::atomic<bool> TTerminalFrontEnd::Interrupted{false};
-
 namespace {
 
 // Text for the status line: as TerminalText makes it, and without the tabs
@@ -107,14 +105,6 @@ void TTerminalFrontEnd::AddLog(const std::string& Text) {
         FErr << GetTimeStamp() << ": " << TerminalText(Message) << '\n';
     }
     FErr.flush();
-}
-
-void TTerminalFrontEnd::LockSettingControls(bool Lock) {
-    FLoopEnabled = FTamperEnabled = !Lock;
-    if (Lock) {
-        FLoopShown.reset();
-        FTamperShown.reset();
-    }
 }
 
 void TTerminalFrontEnd::ShowError(const std::string& Text, const std::string& Detail) {

@@ -1,16 +1,14 @@
-// The detector session's front end for a terminal: the log goes to stderr
-// (when asked for), errors are kept and printed, modes are remembered. When
-// asked to, a long wait is shown on one status line of the terminal,
-// rewritten in place ("Жду ответа прибора на COM3… попытка 2 из 5") and
+// A detector line's host on a terminal: the log goes to stderr (when asked
+// for), and so do errors. When asked to, a long wait is shown on one status
+// line of the terminal, rewritten in place ("Жду ответа прибора на COM3… попытка 2 из 5") and
 // erased when the wait ends or anything else is printed.
 #pragma once
 
-#include "protocol/TFrontEnd.h"
+#include "cli/InterruptSignals.h"
+#include "protocol/TLineHost.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,7 +16,7 @@
 // answers shows nothing.
 inline constexpr std::uint32_t StatusLineDelay = 1000; // ms
 
-class TTerminalFrontEnd : public TFrontEnd {
+class TTerminalFrontEnd : public TLineHost {
 public:
     TTerminalFrontEnd(std::string Port, bool Verbose, std::ostream& Err);
     // Erases the status line if one is shown.
@@ -33,22 +31,14 @@ public:
     void ShowWaitsOn(std::function<int()> Columns) { FColumns = std::move(Columns); }
 
     void AddLog(const std::string& Text) override;
-    void LockPortControls(bool) override {}
-    void ShowConnected() override {}
-    void LockLoopControls(bool Lock) override { FLoopEnabled = !Lock; }
-    void LockTamperControls(bool Lock) override { FTamperEnabled = !Lock; }
-    void LockSettingControls(bool Lock) override;
-    void ShowLoopMode(int Tag) override { FLoopShown = Tag; }
-    void ShowTamperMode(int Tag) override { FTamperShown = Tag; }
-    std::string SelectedPort() override { return FPort; }
-    void ShowError(const std::string& Text, const std::string& Detail) override;
     void ProcessMessages() override {}
-    bool Terminated() override { return Interrupted.load(); }
+    // A caught signal (Interrupted) ends every wait.
+    bool Terminated() override { return Interrupted(); }
     void ShowWait(int Attempt, int Attempts, std::uint32_t Waited) override;
     void EndWait() override { ClearStatus(); }
 
-    // Set from a signal handler (Ctrl+C): every wait ends at once.
-    static std::atomic<bool> Interrupted;
+    // An error and its details, each on a line of its own.
+    void ShowError(const std::string& Text, const std::string& Detail);
 
 private:
     void ClearStatus();
@@ -56,10 +46,6 @@ private:
     std::string FPort;
     bool FVerbose;
     std::ostream& FErr;
-    bool FLoopEnabled = false;
-    bool FTamperEnabled = false;
-    std::optional<int> FLoopShown;
-    std::optional<int> FTamperShown;
     std::function<int()> FColumns;
     // The status line as drawn, its width in terminal columns (0: none
     // shown), and the terminal's width it was drawn for.

@@ -1,32 +1,38 @@
 // detector-setup-cli: the detector tool for a terminal and for scripts.
 //
 //   ports [--long] [--json]        serial ports, in the window's order
-//   scan [--port NAME]... [--json] which ports have a detector
+//   scan [-p NAME]... [--json]     which ports have a detector
 //   rules [--rules FILE]           the firmware lists as loaded
 //   check FIRMWARE [--rules FILE]  whether that firmware allows each setting
-//   info --port NAME [--json]      connect, print firmware and modes, disconnect
-//   set --port NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
+//   info -p NAME [--json]          connect, print firmware and modes, disconnect
+//   set -p NAME [--loop nc|no] [--tamper nc|no] [--repeat] [--report FILE]
 //                                  (at least one of --loop and --tamper)
 //   report FILE [--csv]            a report's records as a table, or as CSV
-//   --version                      the program's version; --help (on Windows
-//                                  also /?) this list
+//   report FILE --pdf OUT [--site TEXT] [--customer TEXT] [--installer TEXT]
+//                                  ... or as the series window's PDF
+//   --version                      the program's version
+//   --help, -h (on Windows also /?) the commands; after a command, its options
 //
-// --verbose prints the exchange log on stderr. The administrator word as an
-// argument of its own switches administrator mode on. An argument a command
-// does not take, or one given twice, is a usage error; so is anything beside
-// --version or --help.
+// -p is --port; -v (--verbose) prints the exchange log on stderr; -q
+// (--quiet) leaves only the result and the errors. The administrator word as
+// an argument of its own switches administrator mode on. An argument a
+// command does not take, or one given twice, is a usage error: one line that
+// says what is wrong and where the help is. "--" ends the options.
 // Exit status: 0 success, 1 device failure, 2 usage or rules error. SIGINT,
 // SIGTERM and SIGHUP end it at once; while a port is open they first close
 // the port (see InterruptSignals.h).
 
 #include "cli/CommandLine.h"
 #include "cli/ConsoleSetup.h"
+#include "cli/HelpText.h"
 #include "cli/InterruptSignals.h"
 #include "cli/PortsCommand.h"
 #include "cli/ReportCommand.h"
+#include "cli/ReportPdfCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/SeriesCommand.h"
 #include "cli/SetupCommand.h"
+#include "cli/TerminalText.h"
 #include "cli/TerminalWidth.h"
 #include "process/ProcessStart.h"
 #include "protocol/AdminWord.h"
@@ -34,6 +40,8 @@
 #include "rules/FilterUnit.h"
 #include "text/EConvertError.h"
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -44,21 +52,6 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitDevice = 1;
 constexpr int ExitUsage = 2;
-
-const char* const Usage =
-    "Использование:\n"
-    "  detector-setup-cli ports [--long] [--json]\n"
-    "  detector-setup-cli scan [--port NAME]... [--rules FILE] [--json] [--verbose]\n"
-    "  detector-setup-cli rules [--rules FILE]\n"
-    "  detector-setup-cli check FIRMWARE [--rules FILE]\n"
-    "  detector-setup-cli info --port NAME [--rules FILE] [--json] [--verbose]\n"
-    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] [--report FILE] "
-    "[--rules FILE] [--json] [--verbose]\n"
-    "  detector-setup-cli set --port NAME [--loop nc|no] [--tamper nc|no] --repeat "
-    "[--report FILE] [--rules FILE] [--verbose]\n"
-    "  detector-setup-cli report FILE [--csv]\n"
-    "  detector-setup-cli --version\n"
-    "  detector-setup-cli --help\n";
 
 const char* const VersionLine = "detector-setup-cli " DS_VERSION "\n";
 
@@ -71,12 +64,18 @@ struct TOptions {
     std::optional<std::string> Loop;
     std::optional<std::string> Tamper;
     std::optional<std::string> Report;
+    std::optional<std::string> Pdf;
+    std::optional<std::string> Site;
+    std::optional<std::string> Customer;
+    std::optional<std::string> Installer;
     bool Verbose = false;
     bool Admin = false;
     bool Json = false;
     bool Long = false;
     bool Repeat = false;
     bool Csv = false;
+    bool Quiet = false;
+    bool Version = false;
 };
 
 class TUsageError : public std::runtime_error {
@@ -84,14 +83,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "--name VALUE" or "--name=VALUE". An option given twice is an error
-// ("--loop nc --loop no" would set what the last one says), except where it
-// is `Repeatable`.
+// "--name VALUE" or "--name=VALUE", and with a `Short` name also "-x VALUE"
+// or "-xVALUE". An option given twice is an error ("--loop nc --loop no"
+// would set what the last one says), except where it is `Repeatable`.
 bool TakeValue(const std::vector<std::string>& Args, std::size_t& I, const std::string& Name,
-               std::optional<std::string>& Value, bool Repeatable = false) {
+               std::optional<std::string>& Value, bool Repeatable = false,
+               const std::string& Short = {}) {
     const std::string& A = Args[I];
-    const bool Separate = A == Name;
-    if (!Separate && A.rfind(Name + "=", 0) != 0) {
+    const bool Separate = A == Name || (!Short.empty() && A == Short);
+    const bool Joined = A.rfind(Name + "=", 0) == 0;
+    const bool JoinedShort = !Short.empty() && A.size() > Short.size() && A.rfind(Short, 0) == 0;
+    if (!Separate && !Joined && !JoinedShort) {
         return false;
     }
     if (Value && !Repeatable) {
@@ -102,8 +104,10 @@ bool TakeValue(const std::vector<std::string>& Args, std::size_t& I, const std::
             throw TUsageError("Не указано значение для " + Name);
         }
         Value = Args[++I];
-    } else {
+    } else if (Joined) {
         Value = A.substr(Name.size() + 1);
+    } else {
+        Value = A.substr(Short.size());
     }
     return true;
 }
@@ -126,8 +130,23 @@ void TakeSwitch(const std::string& Arg, bool& Value) {
 
 TOptions ParseArguments(const std::vector<std::string>& Args) {
     TOptions O;
+    bool OptionsEnded = false;
     for (std::size_t I = 0; I < Args.size(); ++I) {
         const std::string& A = Args[I];
+        if (OptionsEnded || A == "-" || A.empty() || A[0] != '-') {
+            if (IsAdminWord(A) && !OptionsEnded) {
+                TakeSwitch(A, O.Admin);
+            } else if (O.Command.empty()) {
+                O.Command = A;
+            } else {
+                O.Positional.push_back(A);
+            }
+            continue;
+        }
+        if (A == "--") {
+            OptionsEnded = true;
+            continue;
+        }
         if (TakeValue(Args, I, "--rules", O.RulesFile)) {
             // An empty name would quietly mean the default rules.
             if (O.RulesFile->empty()) {
@@ -135,16 +154,20 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             }
             continue;
         }
-        if (TakeValue(Args, I, "--port", O.Port, true)) {
+        if (TakeValue(Args, I, "--port", O.Port, true, "-p")) {
             O.Ports.push_back(*O.Port);
             continue;
         }
         if (TakeValue(Args, I, "--loop", O.Loop) || TakeValue(Args, I, "--tamper", O.Tamper) ||
-            TakeValue(Args, I, "--report", O.Report)) {
+            TakeValue(Args, I, "--report", O.Report) || TakeValue(Args, I, "--pdf", O.Pdf) ||
+            TakeValue(Args, I, "--site", O.Site) || TakeValue(Args, I, "--customer", O.Customer) ||
+            TakeValue(Args, I, "--installer", O.Installer)) {
             continue;
         }
         if (A == "--verbose" || A == "-v") {
             TakeSwitch(A, O.Verbose);
+        } else if (A == "--quiet" || A == "-q") {
+            TakeSwitch(A, O.Quiet);
         } else if (A == "--json") {
             TakeSwitch(A, O.Json);
         } else if (A == "--long") {
@@ -153,21 +176,61 @@ TOptions ParseArguments(const std::vector<std::string>& Args) {
             TakeSwitch(A, O.Repeat);
         } else if (A == "--csv") {
             TakeSwitch(A, O.Csv);
-        } else if (A == "--help" || A == "-h") {
-            O.Command = "help";
         } else if (A == "--version") {
-            O.Command = "version";
-        } else if (IsAdminWord(A)) {
-            TakeSwitch(A, O.Admin);
-        } else if (!A.empty() && A[0] == '-') {
-            throw TUsageError("Неизвестный параметр: " + A);
-        } else if (O.Command.empty()) {
-            O.Command = A;
+            TakeSwitch(A, O.Version);
         } else {
-            O.Positional.push_back(A);
+            throw TUsageError("Неизвестный параметр: " + A);
         }
     }
     return O;
+}
+
+bool IsCommand(const std::string& Word) {
+    return CommandHelp(Word).has_value();
+}
+
+// Asked for help: "-h" or "--help" anywhere before "--". Whatever else the
+// line holds, complete or not, help is what is printed, and nothing is done.
+bool HelpAsked(const std::vector<std::string>& Args) {
+    for (const std::string& A : Args) {
+        if (A == "--") {
+            return false;
+        }
+        if (A == "-h" || A == "--help") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The command a line for help is about: its first word that is no option
+// and no option's value; empty when there is none.
+std::string HelpCommand(const std::vector<std::string>& Args) {
+    static const char* const Valued[] = {"--rules", "--port",   "-p",
+                                         "--loop",  "--tamper", "--report"};
+    for (std::size_t I = 0; I < Args.size(); ++I) {
+        const std::string& A = Args[I];
+        if (std::find(std::begin(Valued), std::end(Valued), A) != std::end(Valued)) {
+            ++I;
+        } else if (!A.empty() && A[0] != '-' && !IsAdminWord(A)) {
+            return A;
+        }
+    }
+    return {};
+}
+
+int PrintHelp(const std::vector<std::string>& Args) {
+    const std::string Command = HelpCommand(Args);
+    if (Command.empty()) {
+        std::cout << VersionLine << ProgramHelp();
+        return ExitOk;
+    }
+    const std::optional<std::string> Help = CommandHelp(Command);
+    if (!Help) {
+        throw TUsageError("Неизвестная команда: " + Command);
+    }
+    std::cout << *Help;
+    return ExitOk;
 }
 
 std::optional<TContactMode> ParseMode(const std::optional<std::string>& Text, const char* What) {
@@ -183,11 +246,11 @@ std::optional<TContactMode> ParseMode(const std::optional<std::string>& Text, co
     throw TUsageError(std::string("Значение ") + What + " должно быть nc или no: " + *Text);
 }
 
-void LoadRules(const TOptions& O) {
+void LoadRules(const TOptions& O, TFilter& Rules) {
     if (O.RulesFile) {
-        Filter.SetRulesPath(*O.RulesFile);
+        Rules.SetRulesPath(*O.RulesFile);
     }
-    UpdateFilter();
+    Rules.UpdateFilter();
 }
 
 // Which options go with which commands.
@@ -203,17 +266,36 @@ void CheckOptions(const TOptions& O) {
             throw TUsageError("Укажите один файл отчёта");
         }
         if (O.RulesFile || O.Admin || !O.Ports.empty()) {
-            throw TUsageError("Команде report нужен только файл отчёта и --csv");
+            throw TUsageError("Команде report нужен только файл отчёта и --csv или --pdf");
         }
     }
     if (O.Csv && O.Command != "report") {
         throw TUsageError("--csv относится к команде report");
+    }
+    if (O.Pdf && O.Command != "report") {
+        throw TUsageError("--pdf относится к команде report");
+    }
+    if (O.Pdf && O.Pdf->empty()) {
+        throw TUsageError("Не указано значение для --pdf");
+    }
+    if (O.Pdf && O.Csv) {
+        throw TUsageError("Укажите что-то одно: --csv или --pdf");
+    }
+    if ((O.Site || O.Customer || O.Installer) && !O.Pdf) {
+        throw TUsageError("--site, --customer и --installer относятся к report --pdf");
     }
     if (O.RulesFile && O.Command == "ports") {
         throw TUsageError("--rules не относится к команде ports");
     }
     if (O.Verbose && O.Command != "scan" && O.Command != "info" && !Set) {
         throw TUsageError("--verbose относится к командам scan, info и set");
+    }
+    if (O.Quiet && O.Command != "scan" && O.Command != "info" && !Set) {
+        throw TUsageError("--quiet относится к командам scan, info и set");
+    }
+    // The exchange log is the opposite of quiet: both at once say nothing clear.
+    if (O.Quiet && O.Verbose) {
+        throw TUsageError("--quiet и --verbose противоречат друг другу");
     }
     if (O.Long && O.Command != "ports") {
         throw TUsageError("--long относится к команде ports");
@@ -231,9 +313,6 @@ void CheckOptions(const TOptions& O) {
     if ((O.Repeat || O.Report) && !Set) {
         throw TUsageError("--repeat и --report относятся к команде set");
     }
-    if (O.Repeat && O.Json) {
-        throw TUsageError("--repeat пишет отчёт в файл (--report), а не --json");
-    }
     if (O.Report && O.Report->empty()) {
         throw TUsageError("Не указано значение для --report");
     }
@@ -242,7 +321,7 @@ void CheckOptions(const TOptions& O) {
     }
 }
 
-int RunRules() {
+int RunRules(const TFilter& Rules) {
     auto Print = [](const TFilterList& List) {
         List.ForEach([](const std::string& Entry) {
             std::cout << Entry << '\n';
@@ -250,20 +329,60 @@ int RunRules() {
         });
     };
     std::cout << "[LOOP]\n";
-    Print(Filter.LoopList());
+    Print(Rules.LoopList());
     std::cout << "[TAMPER]\n";
-    Print(Filter.TamperList());
+    Print(Rules.TamperList());
     std::cout.flush();
+    // Read without an error and yet no rule at all (an empty file, one
+    // without either section): every detector would be refused. The
+    // installers check a rules file with this command before they install it.
+    if (Rules.LoopList().Empty() && Rules.TamperList().Empty()) {
+        std::cerr << "В файле настроек " << Rules.RulesPath()
+                  << " нет ни одного правила: списки [LOOP] и [TAMPER] пусты, и ни один датчик не "
+                     "будет принят\n";
+        return ExitUsage;
+    }
     return ExitOk;
 }
 
-int RunCheck(const TOptions& O) {
+// The rule a firmware string falls under: the text before its last dot.
+std::string RuleName(const std::string& Firmware) {
+    const std::size_t Dot = Firmware.rfind('.');
+    return Dot == std::string::npos ? Firmware : Firmware.substr(0, Dot);
+}
+
+// Whether the rules name the firmware's rule at all, in either list: a
+// firmware they know, whichever builds they allow, as against one that no
+// line of them is about (a mistyped model, a firmware newer than the rules).
+bool RulesKnow(const std::string& Firmware, const TFilter& Rules) {
+    const std::string Name = RuleName(Firmware);
+    if (Name == Firmware) {
+        return false;
+    }
+    for (const TFilterList* List : {&Rules.LoopList(), &Rules.TamperList()}) {
+        for (const TFilterRange& Range : List->Ranges()) {
+            if (Range.Name == Name) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int RunCheck(const TOptions& O, const TFilter& Rules) {
     if (O.Positional.size() != 1) {
         throw TUsageError("Укажите одну версию прошивки");
     }
     const std::string& Firmware = O.Positional[0];
-    std::cout << "loop: " << (CheckLoop(Firmware) ? "yes" : "no") << '\n';
-    std::cout << "tamper: " << (CheckTamper(Firmware) ? "yes" : "no") << '\n';
+    std::cout << "loop: " << SettingAllowedText(Rules.CheckLoop(Firmware)) << '\n';
+    std::cout << "tamper: " << SettingAllowedText(Rules.CheckTamper(Firmware)) << '\n';
+    std::cout.flush();
+    if (!RulesKnow(Firmware, Rules)) {
+        std::cerr << TerminalText("Правила не знают прошивку " + Firmware + ": ни одного правила " +
+                                  RuleName(Firmware) + " нет.")
+                  << '\n';
+        return ExitDevice;
+    }
     return ExitOk;
 }
 
@@ -276,71 +395,80 @@ void OpenReport(const TOptions& O, TSetupReport& Report) {
     }
 }
 
-int RunSeries(const TOptions& O, const TSetupRequest& Request) {
+int RunSeries(const TOptions& O, const TFilter& Rules, const TSetupRequest& Request) {
     if (Request.Tamper && !O.Admin) {
         throw TUsageError("Тампер настраивается только в режиме администратора");
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSeriesCommand(*O.Port, Request, O.Admin, O.Verbose, Report, std::cout, std::cerr);
+    return RunSeriesCommand(*O.Port, Rules, Request, {O.Admin, O.Verbose, O.Json, O.Quiet}, Report,
+                            std::cout, std::cerr);
 }
 
-int RunDevice(const TOptions& O) {
+int RunDevice(const TOptions& O, const TFilter& Rules) {
     if (!O.Port) {
-        throw TUsageError("Укажите порт: --port NAME");
+        throw TUsageError("Укажите порт: -p ПОРТ (--port ПОРТ)");
     }
     const TSetupRequest Request{ParseMode(O.Loop, "--loop"), ParseMode(O.Tamper, "--tamper")};
     if (O.Repeat) {
-        return RunSeries(O, Request);
+        return RunSeries(O, Rules, Request);
     }
     TSetupReport Report;
     OpenReport(O, Report);
-    return RunSetupCommand(
-        {*O.Port, O.Command == "set", Request, O.Admin, O.Verbose, O.Json, ErrorTerminalColumns},
-        Report);
+    // Quiet: no status line for a long wait.
+    return RunSetupCommand({*O.Port, O.Command == "set", Request, O.Admin, O.Verbose, O.Json,
+                            O.Quiet ? std::function<int()>() : ErrorTerminalColumns},
+                           Rules, Report);
 }
 
 int Run(const std::vector<std::string>& Args) {
     try {
-        const TOptions O = ParseArguments(Args);
-        if (O.Command.empty()) {
-            std::cerr << Usage;
-            return ExitUsage;
+        if (HelpAsked(Args)) {
+            return PrintHelp(Args);
         }
-        if (O.Command == "help" || O.Command == "version") {
-            // Nothing goes with them: "set ... --help" sets nothing, and
-            // says so by refusing.
+        const TOptions O = ParseArguments(Args);
+        if (O.Version) {
+            // Nothing goes with it: "info ... --version" would do nothing
+            // it asks for.
             if (Args.size() != 1) {
-                throw TUsageError("--help и --version указываются одни");
+                throw TUsageError("--version указывается один");
             }
-            std::cout << VersionLine << (O.Command == "help" ? Usage : "");
+            std::cout << VersionLine;
             return ExitOk;
         }
-        if (O.Command != "ports" && O.Command != "scan" && O.Command != "rules" &&
-            O.Command != "check" && O.Command != "info" && O.Command != "set" &&
-            O.Command != "report") {
+        if (O.Command.empty()) {
+            throw TUsageError("Не указана команда");
+        }
+        if (!IsCommand(O.Command)) {
             throw TUsageError("Неизвестная команда: " + O.Command);
         }
         CheckOptions(O);
         if (O.Command == "ports") {
             return RunPortsCommand(O.Long, O.Json, std::cout);
         }
+        if (O.Command == "report" && O.Pdf) {
+            return RunReportPdfCommand({O.Positional.front(), *O.Pdf, O.Site.value_or(""),
+                                        O.Customer.value_or(""), O.Installer.value_or("")},
+                                       std::cout, std::cerr);
+        }
         if (O.Command == "report") {
             return RunReportCommand(O.Positional.front(), O.Csv, std::cout, std::cerr);
         }
-        LoadRules(O);
+        TFilter Rules;
+        LoadRules(O, Rules);
         if (O.Command == "scan") {
-            return RunScanCommand(O.Ports, O.Admin, O.Json, O.Verbose, std::cout, std::cerr);
+            return RunScanCommand(O.Ports, Rules, O.Admin, O.Json, O.Verbose, std::cout, std::cerr);
         }
         if (O.Command == "rules") {
-            return RunRules();
+            return RunRules(Rules);
         }
         if (O.Command == "check") {
-            return RunCheck(O);
+            return RunCheck(O, Rules);
         }
-        return RunDevice(O);
+        return RunDevice(O, Rules);
     } catch (const TUsageError& E) {
-        std::cerr << E.what() << '\n' << Usage;
+        // One line: what is wrong, and where to read how it goes.
+        std::cerr << TerminalText(std::string(E.what()) + " (" + HelpPointer + ")") << '\n';
         return ExitUsage;
     } catch (const EConvertError& E) {
         std::cerr << E.what() << '\n';

@@ -38,6 +38,17 @@ set(ds_stripped ${CMAKE_BINARY_DIR}/package)
 set(ds_programs ${ds_stripped}/detector-setup.exe ${ds_stripped}/detector-setup-cli.exe)
 set(ds_texts ${ds_stripped}/LICENSE.txt ${ds_stripped}/THIRD-PARTY-NOTICES.txt)
 
+# Said loudly at configure time, and by windows-finalize.sh for each file: a
+# release without signatures, or with signatures that lapse with the
+# certificate.
+if(NOT DS_SIGN_PFX)
+    message(WARNING "The Windows release is UNSIGNED (no DS_SIGN_PFX): Windows will name no "
+                    "publisher for the installer, the MSI or the programs.")
+elseif(NOT DS_SIGN_TIMESTAMP)
+    message(WARNING "The Windows release is signed WITHOUT A TIMESTAMP (no DS_SIGN_TIMESTAMP): "
+                    "its signatures stop being valid when the certificate expires.")
+endif()
+
 # The last step of each file (scripts/windows-finalize.sh) and its settings.
 set(ds_finalize_conf ${CMAKE_BINARY_DIR}/windows-finalize.conf)
 file(WRITE ${ds_finalize_conf}
@@ -78,7 +89,16 @@ if(DS_QT_TRANSLATION)
         DEPENDS ${DS_QT_TRANSLATION}
         COMMENT "Qt's Russian texts for the installer and the ZIP")
 endif()
+# The MSI's check for running copies, a program stored in the package.
+add_executable(running-check WIN32 ${PROJECT_SOURCE_DIR}/resources/windows/RunningCheck.cpp)
+target_link_options(running-check PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-municode>)
+set(ds_running_check ${ds_resources}/running-check.exe)
 find_program(DS_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip)
+add_custom_command(OUTPUT ${ds_running_check}
+    COMMAND ${DS_STRIP} -o ${ds_running_check} $<TARGET_FILE:running-check>
+    COMMAND ${ds_finalize} program ${ds_running_check}
+    DEPENDS running-check ${ds_finalize_depends}
+    COMMENT "The MSI's check for running copies")
 add_custom_command(OUTPUT ${ds_programs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ds_stripped}
     COMMAND ${DS_STRIP} -o ${ds_stripped}/detector-setup.exe $<TARGET_FILE:detector-setup>
@@ -168,6 +188,7 @@ if(DS_WIXL AND DS_MSIBUILD)
         COMMAND ${ds_finalize} msi ${ds_msi}
         DEPENDS ${ds_programs} ${ds_texts} ${ds_translations} ${ds_packaged_source} ${ds_wxs}
                 ${DS_WINDOWS_ICON} ${CMAKE_CURRENT_LIST_DIR}/WindowsMsi.cmake ${ds_finalize_depends}
+                ${ds_running_check} ${PROJECT_SOURCE_DIR}/scripts/msi-summary.py
         WORKING_DIRECTORY ${ds_resources}
         COMMENT "The Windows Installer package ${ds_msi}")
 else()

@@ -11,13 +11,14 @@
 // time.
 #include "fuzz/FuzzCheck.h"
 #include "protocol/ReplyText.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TRecordingFrontEnd.h"
+#include "tests/support/TTestRules.h"
 #include "text/TextCodec.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ struct THarness {
     TRecordingFrontEnd FrontEnd;
     TFakeClock Clock{0, 0};
     TCOMPort Port;
-    std::unique_ptr<TDetectorSession> Session;
+    std::unique_ptr<TDetectorLine> Session;
 
     THarness() {
         if (!Pty.Valid()) {
@@ -86,8 +87,8 @@ struct THarness {
             std::abort();
         }
         FrontEnd.Port = Pty.SlavePath();
-        Session = std::make_unique<TDetectorSession>(FrontEnd, Clock, Port, Filter, false);
-        if (!Session->OpenPort()) {
+        Session = std::make_unique<TDetectorLine>(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+        if (!Session->OpenPort(FrontEnd.Port)) {
             std::fprintf(stderr, "harness: cannot open %s\n", FrontEnd.Port.c_str());
             std::abort();
         }
@@ -103,7 +104,7 @@ struct THarness {
         } while (!Rest.empty());
         while (!Pty.Read(4096, 0).empty()) {
         }
-        if (!Session->OpenPort()) {
+        if (!Session->OpenPort(FrontEnd.Port)) {
             std::fprintf(stderr, "harness: cannot open %s again\n", FrontEnd.Port.c_str());
             std::abort();
         }

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     DS_FUZZ_CHECK(Trimmed(Firmware));
     DS_FUZZ_CHECK(TrimControl(Firmware) == Firmware);
 
-    DS_FUZZ_CHECK(ModeFromReply(Reply) == (Reply.find("00") != std::string::npos ? 0 : 1));
+    // A reply that names a mode holds its two digits once blanks and NULs
+    // are left out.
+    if (const std::optional<TContactMode> Mode = StatedMode(Reply)) {
+        std::string Bare;
+        for (const char C : Reply) {
+            if (C != ' ' && C != '\0') {
+                Bare += C;
+            }
+        }
+        DS_FUZZ_CHECK(Bare.find(ModeValue(*Mode)) != std::string::npos);
+    }
 
     CheckLogMessages(Reply);
 
@@ -91,15 +101,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     DS_FUZZ_CHECK(!IsAdminArgument(Reply, ""));
     (void)IsAdminArgument(Reply, AdminWord());
 
-    if (Size >= sizeof(int)) {
-        int Tag = 0;
-        std::memcpy(&Tag, Data, sizeof Tag);
-        const std::string Command = ModeCommand("+ms=", Tag);
-        DS_FUZZ_CHECK(Command.size() >= 6 && Command.size() <= 12);
-        DS_FUZZ_CHECK(Command.compare(0, 4, "+ms=") == 0);
-        if (Tag >= 0 && Tag <= 255) {
-            DS_FUZZ_CHECK(Command.size() == 6);
-        }
-    }
     return 0;
 }

@@ -199,10 +199,6 @@ std::string ShortReply(const std::string& Text) {
     return std::string(CutToBytes(Text, ShownReplyLimit));
 }
 
-int ModeFromReply(const std::string& Reply) {
-    return Reply.find("00") != std::string::npos ? 0 : 1;
-}
-
 std::optional<TContactMode> StatedMode(const std::string& Reply) {
     // Line by line, blanks and NULs left out: "OK" lines are acknowledgements;
     // one other line, "00" or "01" (its own "OK" may follow on that line),
@@ -232,12 +228,6 @@ std::optional<TContactMode> StatedMode(const std::string& Reply) {
     }
     TakeLine(Line);
     return Other ? std::nullopt : Mode;
-}
-
-std::string ModeCommand(const std::string& Prefix, int Tag) {
-    char Hex[16];
-    std::snprintf(Hex, sizeof Hex, "%.2X", static_cast<unsigned>(Tag));
-    return Prefix + Hex;
 }
 
 std::vector<std::string> LogMessages(const std::string& Text) {

@@ -74,20 +74,13 @@ inline constexpr std::size_t ShownReplyLimit = 64;
 // a whole character: a cut firmware never ends in half a character.
 std::string ShortReply(const std::string& Text);
 
-// Mode of a "+ms"/"+mt" reply: 0 (normally open) when it contains "00",
-// else 1 (normally closed).
-int ModeFromReply(const std::string& Reply);
-
 // The mode a "+ms"/"+mt" reply names outright: apart from its "OK" lines,
 // the reply is one line that is exactly "00" (normally open) or "01"
 // (normally closed), blanks and NULs aside, its "OK" perhaps on that line
 // after it. Empty for anything else ("ERROR OK", a bare "OK", "0", "02",
-// "0\r\n0", "0OK0", "ok00", noise): such a reply confirms nothing, though
-// ModeFromReply reads it as normally closed.
+// "0\r\n0", "0OK0", "ok00", noise): such a reply names no mode, and
+// confirms nothing.
 std::optional<TContactMode> StatedMode(const std::string& Reply);
-
-// Prefix + Tag as two upper-case hex digits ("+ms=" and 0 give "+ms=00").
-std::string ModeCommand(const std::string& Prefix, int Tag);
 
 // The messages AddLog appends for `Text`: one untouched message when there is
 // no CR; otherwise the lines (at CR, LF, CR LF) trimmed, empty ones skipped.

@@ -16,50 +16,63 @@ TSetupRecord NewRecord(const std::string& Port) {
 // Writes what `Request` asks, the loop first; once a write failed, nothing
 // more is written. True when every write was acknowledged.
 bool WriteRequest(const TSetupRequest& Request, TSetupExchange& Exchange) {
-    bool Written = true;
-    if (Request.Loop) {
-        Written = Exchange.Write("+ms=", *Request.Loop);
+    for (const TSettingRow& R : SettingRows) {
+        if (Request[R.Setting] && !Exchange.Write(R.Setting, *Request[R.Setting])) {
+            return false;
+        }
     }
-    if (Request.Tamper && Written) {
-        Written = Exchange.Write("+mt=", *Request.Tamper);
-    }
-    return Written;
+    return true;
 }
 
 } // namespace
 
-std::string SetupRefusal(const TDetectorSession& Session, const TSetupRequest& Request) {
-    if (!Session.LoopAllowed() && !Session.TamperAllowed()) {
+TRefusal SetupRefusal(const TDetectorIdentity& Identity, const TSetupRequest& Request) {
+    if (!Identity.Allowed.Loop && !Identity.Allowed.Tamper) {
+        return TRefusal::NotServed;
+    }
+    if (Request.Loop && !Identity.Allowed.Loop) {
+        return TRefusal::LoopNotAllowed;
+    }
+    if (Request.Tamper && !Identity.Allowed.Tamper) {
+        return Identity.AdminMode ? TRefusal::TamperNotAllowed : TRefusal::TamperAdminOnly;
+    }
+    return TRefusal::None;
+}
+
+std::string RefusalText(TRefusal Refusal) {
+    switch (Refusal) {
+    case TRefusal::None:
+        return {};
+    case TRefusal::NotServed:
         return "прибор не поддерживается";
-    }
-    if (Request.Loop && !Session.LoopAllowed()) {
+    case TRefusal::LoopNotAllowed:
         return "прошивка не позволяет настраивать внешний шлейф";
-    }
-    if (Request.Tamper && !Session.TamperAllowed()) {
-        return Session.AdminMode() ? "прошивка не позволяет настраивать тампер"
-                                   : "тампер настраивается только в режиме администратора";
+    case TRefusal::TamperNotAllowed:
+        return "прошивка не позволяет настраивать тампер";
+    case TRefusal::TamperAdminOnly:
+        return "тампер настраивается только в режиме администратора";
     }
     return {};
 }
 
-TSetupRecord SetupOutcome(TDetectorSession& Session, const std::string& Port,
-                          const TSetupRequest& Request, bool Written,
-                          std::optional<TContactMode> LoopStated,
-                          std::optional<TContactMode> TamperStated) {
+TSetupRecord SetupOutcome(const TDetectorIdentity& Identity, const std::string& Port,
+                          const TSetupRequest& Request, bool Written, const TStatedModes& Stated,
+                          bool Stopped) {
     TSetupRecord Record = NewRecord(Port);
-    Record.Firmware = ShortReply(Session.Firmware());
-    Record.Reason = SetupRefusal(Session, Request);
+    Record.Firmware = ShortReply(Identity.Firmware);
+    const TRefusal Refusal = SetupRefusal(Identity, Request);
+    Record.Reason = RefusalText(Refusal);
     // Only a reply that names the mode outright counts: "OK" or "ERROR OK"
     // after a write confirms nothing.
-    Record.Loop = RecordedMode(Session.LoopAllowed(), LoopStated);
-    Record.Tamper = RecordedMode(Session.TamperAllowed(), TamperStated);
-    const bool Holds = (!Request.Loop || LoopStated == Request.Loop) &&
-                       (!Request.Tamper || TamperStated == Request.Tamper);
-    if (!Record.Reason.empty()) {
+    Record.Loop = RecordedMode(Identity.Allowed.Loop, Stated.Loop);
+    Record.Tamper = RecordedMode(Identity.Allowed.Tamper, Stated.Tamper);
+    const bool Holds = (!Request.Loop || Stated.Loop == Request.Loop) &&
+                       (!Request.Tamper || Stated.Tamper == Request.Tamper);
+    if (Refusal != TRefusal::None) {
         Record.Result = TSetupResult::Refused;
     } else if (Written && Holds) {
         Record.Result = TSetupResult::Ok;
-    } else if (Session.Stopped()) {
+    } else if (Stopped) {
         // Stopped during a write or before its read-back: the detector may
         // well hold the new mode, but nothing says so.
         Record.Result = TSetupResult::Failed;
@@ -85,37 +98,47 @@ TSetupRecord UnservedRecord(const std::string& Port, const std::string& Reply) {
     return Record;
 }
 
-TSetupRecord FailedConnectRecord(const TDetectorSession& Session, const std::string& Port) {
-    const bool Opened = Session.LastOpenError().Kind == TCOMOpenFailure::None;
-    if (Opened && !Session.VersionReply().empty()) {
-        TSetupRecord Record = UnservedRecord(Port, Session.VersionReply());
+TSetupRecord FailedConnectRecord(const TConnectOutcome& Outcome, const std::string& Port) {
+    if (Outcome.Status == TConnectStatus::ModelNotServed ||
+        Outcome.Status == TConnectStatus::FirmwareNotServed) {
+        TSetupRecord Record = UnservedRecord(Port, Outcome.Reply);
         Record.Reason = "прибор не поддерживается";
         return Record;
     }
     TSetupRecord Record = NewRecord(Port);
     Record.Result = TSetupResult::Failed;
-    Record.Reason = Opened ? "прибор не отвечает" : "порт не открывается";
+    switch (Outcome.Status) {
+    case TConnectStatus::PortNotOpened:
+        Record.Reason = "порт не открывается";
+        break;
+    case TConnectStatus::SettingsNotRead:
+        // It answered "+v": its firmware is known, its modes are not.
+        Record.Firmware = ShortReply(CleanFirmware(Outcome.Reply));
+        Record.Reason = "ошибка при чтении настроек";
+        break;
+    default:
+        Record.Reason = "прибор не отвечает";
+        break;
+    }
     // Of a silent one nothing is known.
     Record.Loop = TRecordedMode::Unknown;
     Record.Tamper = TRecordedMode::Unknown;
     return Record;
 }
 
-TSetupRecord SetupIdentified(TDetectorSession& Session, const std::string& Port,
+TSetupRecord SetupIdentified(const TDetectorIdentity& Identity, const std::string& Port,
                              const TSetupRequest& Request, TSetupExchange& Exchange) {
     // A firmware the rules do not serve allows nothing, and is refused.
-    Session.CheckFirmware();
-    const bool Refused = !SetupRefusal(Session, Request).empty();
+    const bool Refused = SetupRefusal(Identity, Request) != TRefusal::None;
     const bool Written = Refused || WriteRequest(Request, Exchange);
     const TStatedModes Stated = Exchange.ReadBack(Refused);
-    return SetupOutcome(Session, Port, Request, Written, Stated.Loop, Stated.Tamper);
+    return SetupOutcome(Identity, Port, Request, Written, Stated, Exchange.Stopped());
 }
 
-TSetupRecord SetupDetector(TDetectorSession& Session, const std::string& Port, bool Identified,
+TSetupRecord SetupDetector(TDetectorLine& Line, const std::string& Port,
                            const TSetupRequest& Request) {
-    if (!Identified) {
-        return UnservedRecord(Port, Session.VersionReply());
-    }
-    TSessionExchange Exchange(Session);
-    return SetupIdentified(Session, Port, Request, Exchange);
+    TSessionExchange Exchange(Line);
+    // What the firmware allows, as the rules say now.
+    Line.CheckFirmware();
+    return SetupIdentified(Line.Identity(), Port, Request, Exchange);
 }

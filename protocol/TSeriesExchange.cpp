@@ -8,12 +8,12 @@ TSeriesSetup::TExchange::TExchange(TSeriesSetup& Series, TPresent& Present, TSer
     : FSeries(Series), FSession(Series.FSession), FPresent(Present), FServed(Served),
       FWriteWait(ExchangeWait(Present.Wait)) {}
 
-bool TSeriesSetup::TExchange::Write(const char* Prefix, TContactMode Mode) {
+bool TSeriesSetup::TExchange::Write(TSetting Setting, TContactMode Mode) {
     if (FLost) {
         return false;
     }
     std::string Reply;
-    const bool Sent = FSeries.Send(ModeCommand(Prefix, ContactModeTag(Mode)));
+    const bool Sent = FSeries.Send(ModeCommand(Setting, Mode));
     std::uint32_t Took = 0;
     // One whose pace was taken from the box's is given the whole wait, and
     // its answer tells how quickly it answers.
@@ -23,7 +23,7 @@ bool TSeriesSetup::TExchange::Write(const char* Prefix, TContactMode Mode) {
         Measure(Took);
         if (ReplyHasOK(Reply)) {
             // It holds what it was given, as far as it says.
-            (std::string(Prefix) == "+ms=" ? FPresent.Loop : FPresent.Tamper) = Mode;
+            (Setting == TSetting::Loop ? FPresent.Loop : FPresent.Tamper) = Mode;
             return true;
         }
         return false;
@@ -43,13 +43,13 @@ TStatedModes TSeriesSetup::TExchange::ReadBack(bool /*Refused*/) {
     // Refused or not: a detector of the series has only been probed, what
     // it holds is read here.
     TStatedModes Stated;
-    if (FSession.LoopAllowed()) {
-        Stated.Loop = Read("+ms", FPresent.Loop);
-        FPresent.Loop = Stated.Loop;
-    }
-    if (FSession.TamperAllowed()) {
-        Stated.Tamper = Read("+mt", FPresent.Tamper);
-        FPresent.Tamper = Stated.Tamper;
+    for (const TSettingRow& R : SettingRows) {
+        if (FSession.Allowed(R.Setting)) {
+            std::optional<TContactMode>& Held =
+                R.Setting == TSetting::Loop ? FPresent.Loop : FPresent.Tamper;
+            Stated[R.Setting] = Read(R.Read, Held);
+            Held = Stated[R.Setting];
+        }
     }
     return Stated;
 }

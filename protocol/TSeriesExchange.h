@@ -25,8 +25,9 @@ public:
     // one answered meanwhile.
     TExchange(TSeriesSetup& Series, TPresent& Present, TServed& Served);
 
-    bool Write(const char* Prefix, TContactMode Mode) override;
+    bool Write(TSetting Setting, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
+    bool Stopped() override { return FSession.Stopped(); }
 
 private:
     // The read-back of one mode with `Command` ("+ms", "+mt"); `Held` is
@@ -45,7 +46,7 @@ private:
     void Replaced(THeard Next);
 
     TSeriesSetup& FSeries;
-    TDetectorSession& FSession;
+    TDetectorLine& FSession;
     TPresent& FPresent;
     TServed& FServed;
     const std::uint32_t FWriteWait;

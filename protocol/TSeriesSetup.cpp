@@ -27,8 +27,9 @@ bool IsVersionReply(const std::string& Reply, const std::string& Firmware) {
 
 } // namespace
 
-TSeriesSetup::TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request)
-    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request) {}
+TSeriesSetup::TSeriesSetup(TDetectorLine& Session, TLineHost& FrontEnd, std::string PortName,
+                           TSetupRequest Request)
+    : FSession(Session), FFrontEnd(FrontEnd), FRequest(Request), FPortName(std::move(PortName)) {}
 
 bool TSeriesSetup::Names(const THeard& Heard, const std::string& Firmware) {
     if (Firmware.empty()) {
@@ -186,7 +187,7 @@ std::optional<TSeriesSetup::TProbed> TSeriesSetup::Probe(const THeard& Answer, b
     TProbed Probed;
     std::uint32_t From = FSession.Clock().GetTickCount();
     std::string Reply;
-    if (!Send("+ms")) {
+    if (!Send(Row(TSetting::Loop).Read)) {
         return std::nullopt;
     }
     // How long the reply took once the line was clear of "+v" replies.
@@ -213,7 +214,7 @@ std::optional<TSeriesSetup::TProbed> TSeriesSetup::Probe(const THeard& Answer, b
             return std::nullopt;
         }
     }
-    if (Tamper && Send("+mt") &&
+    if (Tamper && Send(Row(TSetting::Tamper).Read) &&
         AwaitOwn(Reply, TReplyKind::Mode, DetectorWait(Probed.Took), Answer.Firmware)) {
         Probed.Tamper = StatedMode(Reply);
     }
@@ -222,7 +223,8 @@ std::optional<TSeriesSetup::TProbed> TSeriesSetup::Probe(const THeard& Answer, b
 
 TSetupRecord TSeriesSetup::SetUp(TPresent& Present, TServed& Served) {
     TExchange Exchange(*this, Present, Served);
-    return SetupIdentified(FSession, FPortName, FRequest, Exchange);
+    FSession.CheckFirmware();
+    return SetupIdentified(FSession.Identity(), FPortName, FRequest, Exchange);
 }
 
 TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, std::optional<TProbed> Probed,
@@ -258,13 +260,13 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, std::optional<TP
         Present.Window = QuickGap(Answer.Took);
     }
     TSetupRecord Record;
-    if (!FSession.TakeVersion(Answer.Reply)) {
+    if (FSession.TakeVersion(Answer.Reply) != TIdentifyResult::Identified) {
         Record = UnservedRecord(FPortName, Answer.Firmware);
     } else if (!Probed && !FSession.Stopped()) {
         // It answered "+v" and then nothing: nothing is written to what may
         // be the next detector.
         FSession.CheckFirmware();
-        Record = SetupOutcome(FSession, FPortName, FRequest, false, std::nullopt, std::nullopt);
+        Record = SetupOutcome(FSession.Identity(), FPortName, FRequest, false, {}, false);
         if (Record.Result == TSetupResult::Failed) {
             Record.Reason = "прибор не отвечает";
         }
@@ -290,10 +292,10 @@ TSeriesSetup::THeard TSeriesSetup::AwaitGone(TPresent& Present) {
         // "+v", then each mode it is known to hold, in turn.
         std::vector<const char*> Checks{"+v"};
         if (Present.Loop) {
-            Checks.push_back("+ms");
+            Checks.push_back(Row(TSetting::Loop).Read);
         }
         if (Present.Tamper) {
-            Checks.push_back("+mt");
+            Checks.push_back(Row(TSetting::Tamper).Read);
         }
         const char* Command = Checks[Turn++ % Checks.size()];
         if (std::string(Command) == "+v") {
@@ -325,7 +327,7 @@ TSeriesSetup::THeard TSeriesSetup::AwaitGone(TPresent& Present) {
             }
         }
         const std::optional<TContactMode> Held =
-            std::string(Command) == "+ms" ? Present.Loop : Present.Tamper;
+            Command == Row(TSetting::Loop).Read ? Present.Loop : Present.Tamper;
         std::string Reply;
         if (!Send(Command)) {
             THeard Lost;
@@ -357,8 +359,8 @@ bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
     if (FPortOpen) {
         return true;
     }
-    const std::string Port = FFrontEnd.SelectedPort();
-    if (FSession.OpenPort()) {
+    const std::string& Port = FPortName;
+    if (FSession.OpenPort(Port)) {
         FPortOpen = true;
         FPortSeen = true;
         if (FPortLost) {
@@ -402,7 +404,6 @@ void TSeriesSetup::Tell(TStage Stage, const std::string& Firmware) {
 }
 
 void TSeriesSetup::Run(const TRecordHandler& OnRecord, const TNoticeHandler& OnNotice) {
-    FPortName = FFrontEnd.SelectedPort();
     // An answer heard while checking that the last detector was still there:
     // the next one, plugged in before the last one was missed.
     std::optional<THeard> Heard;

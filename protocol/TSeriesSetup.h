@@ -48,8 +48,8 @@
 #pragma once
 
 #include "protocol/SetupDetector.h"
-#include "protocol/TDetectorSession.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TDetectorLine.h"
+#include "protocol/TLineHost.h"
 
 #include <functional>
 #include <optional>
@@ -102,7 +102,8 @@ public:
     static std::uint32_t ReturnWindow(std::uint32_t Took);
 
     // The series waits with the session's clock and its pauses.
-    TSeriesSetup(TDetectorSession& Session, TFrontEnd& FrontEnd, TSetupRequest Request);
+    TSeriesSetup(TDetectorLine& Session, TLineHost& FrontEnd, std::string PortName,
+                 TSetupRequest Request);
 
     // Runs the series. `OnRecord` gets each detector's outcome, `OnNotice`
     // what the user should know meanwhile (port lost, port back).
@@ -209,8 +210,8 @@ private:
     void Count(const TSetupRecord& Record);
     void Tell(TStage Stage, const std::string& Firmware = {});
 
-    TDetectorSession& FSession;
-    TFrontEnd& FFrontEnd;
+    TDetectorLine& FSession;
+    TLineHost& FFrontEnd;
     TSetupRequest FRequest;
     std::string FPortName;
     TStageHandler FOnStage;

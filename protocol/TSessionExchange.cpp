@@ -1,7 +1,7 @@
 #include "protocol/TSessionExchange.h"
 
-bool TSessionExchange::Write(const char* Prefix, TContactMode Mode) {
-    return FSession.WriteMode(Prefix, ContactModeTag(Mode));
+bool TSessionExchange::Write(TSetting Setting, TContactMode Mode) {
+    return FSession.WriteMode(Setting, Mode);
 }
 
 TStatedModes TSessionExchange::ReadBack(bool Refused) {
@@ -11,5 +11,5 @@ TStatedModes TSessionExchange::ReadBack(bool Refused) {
     if (!Refused || !FSession.Connected()) {
         FSession.ReadSettings();
     }
-    return {FSession.LoopModeStated(), FSession.TamperModeStated()};
+    return FSession.Modes();
 }

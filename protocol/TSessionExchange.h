@@ -3,16 +3,17 @@
 // (WriteMode, ReadSettings), as the window's buttons and connect make them.
 #pragma once
 
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSetupExchange.h"
 
 class TSessionExchange : public TSetupExchange {
 public:
-    explicit TSessionExchange(TDetectorSession& Session) : FSession(Session) {}
+    explicit TSessionExchange(TDetectorLine& Session) : FSession(Session) {}
 
-    bool Write(const char* Prefix, TContactMode Mode) override;
+    bool Write(TSetting Setting, TContactMode Mode) override;
     TStatedModes ReadBack(bool Refused) override;
+    bool Stopped() override { return FSession.Stopped(); }
 
 private:
-    TDetectorSession& FSession;
+    TDetectorLine& FSession;
 };

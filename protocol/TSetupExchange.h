@@ -5,24 +5,18 @@
 #pragma once
 
 #include "protocol/TContactMode.h"
-
-#include <optional>
-
-// The modes a read-back named outright (StatedMode); empty where the mode
-// was not read, or its reply named none.
-struct TStatedModes {
-    std::optional<TContactMode> Loop;
-    std::optional<TContactMode> Tamper;
-};
+#include "protocol/TSetting.h"
 
 class TSetupExchange {
 public:
     virtual ~TSetupExchange() = default;
 
-    // Writes `Mode` with `Prefix` ("+ms=", "+mt="); true when the detector
-    // acknowledged it.
-    virtual bool Write(const char* Prefix, TContactMode Mode) = 0;
+    // Writes `Mode` to the setting; true when the detector acknowledged it.
+    virtual bool Write(TSetting Setting, TContactMode Mode) = 0;
     // Reads back the modes the firmware allows. `Refused`: the request was
     // refused, so nothing was written.
     virtual TStatedModes ReadBack(bool Refused) = 0;
+    // True once told to stop (the window closed, Ctrl+C): nothing more was
+    // sent, and what was asked may or may not have reached the detector.
+    virtual bool Stopped() = 0;
 };

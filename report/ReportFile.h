@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // Opens `Path` (UTF-8) for appending in binary mode, creating it when
@@ -20,5 +21,21 @@ std::FILE* OpenAppendFile(const std::string& Path);
 // (where the file cannot be read, that is left unchecked). True
 // when all of it is there. Otherwise (a full disk, the lock not to be had
 // within a few seconds) the file is cut back to its length before, so it
-// never ends in part of a record, and false.
-bool AppendToFile(std::FILE* File, const std::string& Bytes);
+// never ends in part of a record, and false with errno saying why
+// (EWOULDBLOCK: the lock was not to be had).
+//
+// While another program holds the lock, `KeepWaiting` (when set) is called
+// at each look, every few milliseconds: false gives up at once, with errno
+// EINTR and nothing written.
+bool AppendToFile(std::FILE* File, const std::string& Bytes,
+                  const std::function<bool()>& KeepWaiting = {});
+
+// Whether `Path` (UTF-8) still names the file open as `File`: false when it
+// was removed, renamed, or another file was put in its place, and then
+// whatever is written to `File` goes where nobody will look for it.
+bool IsFileAtPath(std::FILE* File, const std::string& Path);
+
+// Opens `Path` (UTF-8) for reading when it is a regular file; nullptr
+// otherwise, with errno saying why (EISDIR for a folder, ENODEV for a
+// device, a pipe or anything else that is no file). A pipe is not waited on.
+std::FILE* OpenReadFile(const std::string& Path);

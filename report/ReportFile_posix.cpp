@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +15,18 @@ namespace {
 constexpr auto LockWaitLimit = std::chrono::seconds(5);
 constexpr auto LockPollStep = std::chrono::milliseconds(5);
 
-bool Lock(int Fd) {
+bool Lock(int Fd, const std::function<bool()>& KeepWaiting) {
     const auto Deadline = std::chrono::steady_clock::now() + LockWaitLimit;
     while (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) ||
-            std::chrono::steady_clock::now() >= Deadline) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= Deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        if (KeepWaiting && !KeepWaiting()) {
+            errno = EINTR;
             return false;
         }
         std::this_thread::sleep_for(LockPollStep);
@@ -39,9 +47,10 @@ std::FILE* OpenAppendFile(const std::string& Path) {
     return File;
 }
 
-bool AppendToFile(std::FILE* File, const std::string& Bytes) {
+bool AppendToFile(std::FILE* File, const std::string& Bytes,
+                  const std::function<bool()>& KeepWaiting) {
     const int Fd = fileno(File);
-    if (!Lock(Fd)) {
+    if (!Lock(Fd, KeepWaiting)) {
         return false;
     }
     struct stat Before {};
@@ -66,6 +75,7 @@ bool AppendToFile(std::FILE* File, const std::string& Bytes) {
         }
     }
     Done = Done && fsync(Fd) == 0;
+    const int Why = errno;
     if (!Done && Written > 0) {
         // Shrinking is allowed where growing was not (a full disk, a file
         // size limit).
@@ -73,5 +83,46 @@ bool AppendToFile(std::FILE* File, const std::string& Bytes) {
         (void)fsync(Fd);
     }
     (void)flock(Fd, LOCK_UN);
+    errno = Why;
     return Done;
+}
+
+bool IsFileAtPath(std::FILE* File, const std::string& Path) {
+    struct stat Open {};
+    struct stat Named {};
+    return fstat(fileno(File), &Open) == 0 && stat(Path.c_str(), &Named) == 0 &&
+           Open.st_dev == Named.st_dev && Open.st_ino == Named.st_ino;
+}
+
+std::FILE* OpenReadFile(const std::string& Path) {
+    // Looked at before it is opened: opening a serial device may reset what
+    // is on it, and opening a pipe would wait for a writer (hence
+    // O_NONBLOCK, for a pipe put in the file's place meanwhile).
+    struct stat Named {};
+    if (stat(Path.c_str(), &Named) != 0) {
+        return nullptr;
+    }
+    if (!S_ISREG(Named.st_mode)) {
+        errno = S_ISDIR(Named.st_mode) ? EISDIR : ENODEV;
+        return nullptr;
+    }
+    const int Fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (Fd < 0) {
+        return nullptr;
+    }
+    struct stat Status {};
+    if (fstat(Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) {
+        const int Why = S_ISDIR(Status.st_mode) ? EISDIR : ENODEV;
+        close(Fd);
+        errno = Why;
+        return nullptr;
+    }
+    (void)fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* File = fdopen(Fd, "rb");
+    if (File == nullptr) {
+        const int Why = errno;
+        close(Fd);
+        errno = Why;
+    }
+    return File;
 }

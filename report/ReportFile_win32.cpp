@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+
 #include <io.h>
 #include <windows.h>
 
@@ -26,7 +28,7 @@ OVERLAPPED LockedByte() {
     return Where;
 }
 
-bool Lock(HANDLE File) {
+bool Lock(HANDLE File, const std::function<bool()>& KeepWaiting) {
     const auto Deadline = std::chrono::steady_clock::now() + LockWaitLimit;
     for (;;) {
         OVERLAPPED Where = LockedByte();
@@ -34,12 +36,25 @@ bool Lock(HANDLE File) {
                        &Where)) {
             return true;
         }
-        if (GetLastError() != ERROR_LOCK_VIOLATION ||
-            std::chrono::steady_clock::now() >= Deadline) {
+        if (GetLastError() != ERROR_LOCK_VIOLATION) {
+            errno = EIO;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= Deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        if (KeepWaiting && !KeepWaiting()) {
+            errno = EINTR;
             return false;
         }
         std::this_thread::sleep_for(LockPollStep);
     }
+}
+
+// The volume and the number that tell one file from every other.
+bool FileIdentity(HANDLE File, BY_HANDLE_FILE_INFORMATION& Info) {
+    return File != INVALID_HANDLE_VALUE && GetFileInformationByHandle(File, &Info) != 0;
 }
 
 void Unlock(HANDLE File) {
@@ -59,10 +74,15 @@ std::FILE* OpenAppendFile(const std::string& Path) {
     return File;
 }
 
-bool AppendToFile(std::FILE* File, const std::string& Bytes) {
+bool AppendToFile(std::FILE* File, const std::string& Bytes,
+                  const std::function<bool()>& KeepWaiting) {
     const int Fd = _fileno(File);
     const auto Handle = reinterpret_cast<HANDLE>(_get_osfhandle(Fd));
-    if (Handle == INVALID_HANDLE_VALUE || !Lock(Handle)) {
+    if (Handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    if (!Lock(Handle, KeepWaiting)) {
         return false;
     }
     const __int64 Before = _filelengthi64(Fd);
@@ -86,10 +106,71 @@ bool AppendToFile(std::FILE* File, const std::string& Bytes) {
         }
     }
     Done = Done && _commit(Fd) == 0;
+    const int Why = errno;
     if (!Done && Written > 0) {
         (void)_chsize_s(Fd, Before);
         (void)_commit(Fd);
     }
     Unlock(Handle);
+    errno = Why;
     return Done;
+}
+
+bool IsFileAtPath(std::FILE* File, const std::string& Path) {
+    BY_HANDLE_FILE_INFORMATION Open{};
+    if (!FileIdentity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(File))), Open)) {
+        return false;
+    }
+    // Opened for no access at all: only to be told which file it is.
+    const HANDLE Named = CreateFileW(Utf8ToWide(Path).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Named == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION Info{};
+    const bool Same =
+        FileIdentity(Named, Info) && Info.dwVolumeSerialNumber == Open.dwVolumeSerialNumber &&
+        Info.nFileIndexHigh == Open.nFileIndexHigh && Info.nFileIndexLow == Open.nFileIndexLow;
+    CloseHandle(Named);
+    return Same;
+}
+
+std::FILE* OpenReadFile(const std::string& Path) {
+    const std::wstring Wide = Utf8ToWide(Path);
+    const DWORD Attributes = GetFileAttributesW(Wide.c_str());
+    if (Attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return nullptr;
+    }
+    if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    const HANDLE Handle = CreateFileW(Wide.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Handle == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED       ? EACCES
+                : GetLastError() == ERROR_SHARING_VIOLATION ? EBUSY
+                                                            : ENOENT;
+        return nullptr;
+    }
+    // A device (NUL, a serial port) or a pipe is no file.
+    if (GetFileType(Handle) != FILE_TYPE_DISK) {
+        CloseHandle(Handle);
+        errno = ENODEV;
+        return nullptr;
+    }
+    const int Fd = _open_osfhandle(reinterpret_cast<intptr_t>(Handle), _O_RDONLY | _O_BINARY);
+    if (Fd < 0) {
+        CloseHandle(Handle);
+        errno = EMFILE;
+        return nullptr;
+    }
+    std::FILE* File = _fdopen(Fd, "rb");
+    if (File == nullptr) {
+        _close(Fd);
+    }
+    return File;
 }

@@ -68,14 +68,7 @@ std::pair<std::string, std::string> DateRange(const TReportTable& Table) {
     std::string First;
     std::string Last;
     for (const TReportRow& Row : Table.Rows()) {
-        if (!IsoTime(Row.Time)) {
-            continue;
-        }
-        const std::string Day = Row.Time.substr(0, 10);
-        if (First.empty() || Day < First) {
-            First = Day;
-        }
-        Last = std::max(Last, Day);
+        NoteReportDay(Row, First, Last);
     }
     return {First, Last};
 }
@@ -96,6 +89,24 @@ std::vector<std::string> ReportRowCells(const TReportRow& Row, bool WithDate) {
             Row.Reason};
 }
 
+void NoteReportDay(const TReportRow& Row, std::string& First, std::string& Last) {
+    if (!IsoTime(Row.Time)) {
+        return;
+    }
+    const std::string Day = Row.Time.substr(0, 10);
+    if (First.empty() || Day < First) {
+        First = Day;
+    }
+    Last = std::max(Last, Day);
+}
+
+std::string ReportDaysText(const std::string& First, const std::string& Last) {
+    if (First.empty()) {
+        return {};
+    }
+    return First == Last ? ShownDate(First) : ShownDate(First) + " – " + ShownDate(Last);
+}
+
 bool ReportSpansDays(const TReportTable& Table) {
     const auto [First, Last] = DateRange(Table);
     return First != Last;
@@ -103,10 +114,7 @@ bool ReportSpansDays(const TReportTable& Table) {
 
 std::string ReportDaysText(const TReportTable& Table) {
     const auto [First, Last] = DateRange(Table);
-    if (First.empty()) {
-        return {};
-    }
-    return First == Last ? ShownDate(First) : ShownDate(First) + " – " + ShownDate(Last);
+    return ReportDaysText(First, Last);
 }
 
 std::string ReportTotalsText(const TReportTotals& Totals) {
@@ -115,6 +123,38 @@ std::string ReportTotalsText(const TReportTotals& Totals) {
 }
 
 std::string ReportLegendText() {
-    return "НЗ — нормально замкнутый, НР — нормально разомкнутый, "
-           "— — прошивка не позволяет его настраивать, ? — не известно.";
+    return "НЗ — нормально замкнутый; НР — нормально разомкнутый; прочерк (—) — прошивка не "
+           "позволяет менять этот режим; знак «?» — режим прочитать не удалось.";
+}
+
+std::string ReportAskedModesText(const TReportTable& Table) {
+    std::vector<std::string> Loops;
+    std::vector<std::string> Tampers;
+    const auto Note = [](std::vector<std::string>& Seen, const std::string& Mode) {
+        if (!Mode.empty() && std::find(Seen.begin(), Seen.end(), Mode) == Seen.end()) {
+            Seen.push_back(Mode);
+        }
+    };
+    for (const TReportRow& Row : Table.Rows()) {
+        Note(Loops, Row.AskedLoop);
+        Note(Tampers, Row.AskedTamper);
+    }
+    const auto Named = [](const char* Setting, const std::vector<std::string>& Modes) {
+        std::string Text = std::string(Setting) + " — ";
+        for (std::size_t I = 0; I < Modes.size(); ++I) {
+            Text += I == 0 ? "" : " или ";
+            Text += Modes[I] == "nc"   ? "нормально замкнутый"
+                    : Modes[I] == "no" ? "нормально разомкнутый"
+                                       : Modes[I];
+        }
+        return Text;
+    };
+    std::string Text;
+    if (!Loops.empty()) {
+        Text = Named("шлейф", Loops);
+    }
+    if (!Tampers.empty()) {
+        Text += (Text.empty() ? "" : ", ") + Named("тампер", Tampers);
+    }
+    return Text;
 }

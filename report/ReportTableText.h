@@ -30,8 +30,20 @@ bool ReportSpansDays(const TReportTable& Table);
 // ("04.05.2026 – 05.05.2026"); empty when no record has a time with a date.
 std::string ReportDaysText(const TReportTable& Table);
 
+// The same, for records gone through one by one: each record's day is
+// noted in `First` and `Last` (ISO dates, empty before any), and the days
+// are said from them. The records span days when `First` != `Last`.
+void NoteReportDay(const TReportRow& Row, std::string& First, std::string& Last);
+std::string ReportDaysText(const std::string& First, const std::string& Last);
+
 // "Итого: настроено 3, с ошибкой 1, отказано 1".
 std::string ReportTotalsText(const TReportTotals& Totals);
 
 // What the mode cells' marks mean, for under the table.
 std::string ReportLegendText();
+
+// The modes the records' series asked for: "шлейф — нормально разомкнутый,
+// тампер — нормально замкнутый" (a setting asked both ways in one report:
+// "шлейф — нормально разомкнутый или нормально замкнутый"); a setting left
+// as it was is not named. Empty when no record says.
+std::string ReportAskedModesText(const TReportTable& Table);

@@ -1,9 +1,11 @@
 #include "report/TReportTable.h"
 
+#include "report/ReportFile.h"
+#include "text/SystemErrorText.h"
+
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -26,14 +28,63 @@ bool Blank(std::string_view Text) {
 } // namespace
 
 void TReportTable::Read(std::istream& In) {
+    Read([&In](char* Buffer, std::size_t Size) {
+        In.read(Buffer, static_cast<std::streamsize>(Size));
+        return static_cast<std::size_t>(In.gcount());
+    });
+}
+
+void TReportTable::Read(const std::function<std::size_t(char*, std::size_t)>& ReadSome) {
+    std::vector<char> Buffer(16 * 1024);
+    std::string Line;
+    bool TooLong = false;
     int Number = 0;
-    for (std::string Line; std::getline(In, Line);) {
+    const auto EndLine = [&] {
         ++Number;
-        std::string_view Text = Line;
-        if (Number == 1 && Text.substr(0, 3) == "\xEF\xBB\xBF") {
-            Text.remove_prefix(3);
+        if (TooLong) {
+            AddBadLine(Number, "строка длиннее 64 КиБ, не запись отчёта");
+        } else {
+            std::string_view Text = Line;
+            if (Number == 1 && Text.substr(0, 3) == "\xEF\xBB\xBF") {
+                Text.remove_prefix(3);
+            }
+            AddLine(Text, Number);
         }
-        AddLine(Text, Number);
+        Line.clear();
+        TooLong = false;
+    };
+    bool Pending = false; // bytes of a line not yet ended
+    for (std::size_t Got; (Got = ReadSome(Buffer.data(), Buffer.size())) > 0;) {
+        std::string_view Chunk(Buffer.data(), Got);
+        while (!Chunk.empty()) {
+            const std::size_t End = Chunk.find('\n');
+            const std::string_view Part = Chunk.substr(0, End);
+            if (!TooLong) {
+                if (Line.size() + Part.size() > MaxReportLineBytes) {
+                    TooLong = true;
+                    std::string().swap(Line);
+                } else {
+                    Line.append(Part);
+                }
+            }
+            Pending = true;
+            if (End == std::string_view::npos) {
+                break;
+            }
+            EndLine();
+            Pending = false;
+            Chunk.remove_prefix(End + 1);
+        }
+    }
+    if (Pending) {
+        EndLine();
+    }
+}
+
+void TReportTable::AddBadLine(int LineNumber, const char* Why) {
+    ++FBadLineCount;
+    if (FBadLines.size() < MaxKeptBadLines) {
+        FBadLines.push_back({LineNumber, Why});
     }
 }
 
@@ -43,11 +94,11 @@ bool TReportTable::AddLine(std::string_view Text, int LineNumber) {
     }
     nlohmann::json Record = nlohmann::json::parse(Text.begin(), Text.end(), nullptr, false);
     if (Record.is_discarded()) {
-        FBadLines.push_back({LineNumber, "не JSON"});
+        AddBadLine(LineNumber, "не JSON");
         return false;
     }
     if (!AddRecord(Record, LineNumber)) {
-        FBadLines.push_back({LineNumber, "не запись отчёта"});
+        AddBadLine(LineNumber, "не запись отчёта");
         return false;
     }
     return true;
@@ -58,7 +109,7 @@ bool TReportTable::AddRecord(const nlohmann::json& Record, int LineNumber) {
         return false;
     }
     TReportRow Row;
-    Row.Number = static_cast<int>(FRows.size()) + 1;
+    Row.Number = FTotals.Records + 1;
     Row.Line = LineNumber;
     Row.Time = Field(Record, "time");
     Row.Port = Field(Record, "port");
@@ -67,6 +118,8 @@ bool TReportTable::AddRecord(const nlohmann::json& Record, int LineNumber) {
     Row.Tamper = Field(Record, "tamper");
     Row.Result = Field(Record, "result");
     Row.Reason = Field(Record, "reason");
+    Row.AskedLoop = Field(Record, "asked_loop");
+    Row.AskedTamper = Field(Record, "asked_tamper");
     ++FTotals.Records;
     if (Row.Result == "ok") {
         ++FTotals.Set;
@@ -75,28 +128,29 @@ bool TReportTable::AddRecord(const nlohmann::json& Record, int LineNumber) {
     } else {
         ++FTotals.Failed;
     }
-    FRows.push_back(std::move(Row));
+    if (FSink) {
+        FSink(Row);
+    } else {
+        FRows.push_back(std::move(Row));
+    }
     return true;
 }
 
 bool ReadReportFile(const std::string& Path, TReportTable& Table, std::string& Error) {
-    namespace fs = std::filesystem;
-    const fs::path File(std::u8string(Path.begin(), Path.end()));
-    std::error_code Code;
-    if (fs::is_directory(File, Code)) {
-        Error = "это папка";
-        return false;
-    }
     errno = 0;
-    std::ifstream In(File, std::ios::binary);
-    if (!In) {
-        Error = errno != 0 ? std::strerror(errno) : "не открывается";
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> File(OpenReadFile(Path), &std::fclose);
+    if (!File) {
+        Error = errno == ENODEV ? "это не обычный файл" : SystemErrorText(errno);
         return false;
     }
-    Table.Read(In);
-    if (In.bad()) {
-        Error = "не читается";
-        return false;
-    }
-    return true;
+    bool Failed = false;
+    Table.Read([&](char* Buffer, std::size_t Size) {
+        const std::size_t Got = std::fread(Buffer, 1, Size, File.get());
+        if (Got == 0 && std::ferror(File.get())) {
+            Failed = true;
+            Error = SystemErrorText(errno);
+        }
+        return Got;
+    });
+    return !Failed;
 }

@@ -3,13 +3,21 @@
 #include "report/JsonLine.h"
 #include "report/ReportFile.h"
 #include "report/SetupRecordText.h"
+#include "text/SystemErrorText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
+namespace {
+
+const char* AskedText(TContactMode Mode) {
+    return Mode == TContactMode::NormallyClosed ? "nc" : "no";
+}
+
+} // namespace
+
+nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record, const TSetupRequest& Asked) {
     nlohmann::ordered_json Json = {
         {"time", Record.Time},
         {"port", Record.Port},
@@ -20,6 +28,12 @@ nlohmann::ordered_json SetupRecordJson(const TSetupRecord& Record) {
     };
     if (!Record.Reason.empty()) {
         Json["reason"] = Record.Reason;
+    }
+    if (Asked.Loop) {
+        Json["asked_loop"] = AskedText(*Asked.Loop);
+    }
+    if (Asked.Tamper) {
+        Json["asked_tamper"] = AskedText(*Asked.Tamper);
     }
     return Json;
 }
@@ -36,15 +50,17 @@ bool TSetupReport::Open(const std::string& Path, std::string& Error) {
     }
     if (FFile != nullptr) {
         std::fclose(FFile);
+        FFile = nullptr;
     }
     // A last line without its line end (cut short by a power failure, or
     // saved so by an editor) is ended by each append, under its lock.
     errno = 0;
     FFile = OpenAppendFile(Path);
     if (FFile == nullptr) {
-        Error = errno != 0 ? std::strerror(errno) : "не открывается";
+        Error = SystemErrorText(errno);
         return false;
     }
+    FPath = Path;
     return true;
 }
 
@@ -56,7 +72,25 @@ TSetupReport::~TSetupReport() {
 
 bool TSetupReport::Append(const TSetupRecord& Record) {
     if (FFile == nullptr) {
+        FError = "файл отчёта не открыт";
         return false;
     }
-    return AppendToFile(FFile, JsonLine(SetupRecordJson(Record)) + "\n");
+    const char* const Gone =
+        "файл отчёта удалён, переименован или заменён другим файлом, пока шла серия";
+    if (!IsFileAtPath(FFile, FPath)) {
+        FError = Gone;
+        return false;
+    }
+    if (!AppendToFile(FFile, JsonLine(SetupRecordJson(Record, FAsked)) + "\n", FKeepWaiting)) {
+        FError = errno == EWOULDBLOCK ? "файл отчёта занят: другая программа не закончила запись"
+                 : errno == EINTR     ? "запись прервана"
+                                      : SystemErrorText(errno);
+        return false;
+    }
+    // Gone while the record went in: it is in a file nobody can see.
+    if (!IsFileAtPath(FFile, FPath)) {
+        FError = Gone;
+        return false;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 #include "rules/FilterUnit.h"
 
 #include "rules/ExecutablePath.h"
+#include "rules/SiteRules.h"
 #include "text/EConvertError.h"
 #include "text/StrToInt.h"
 #include "text/TextCodec.h"
@@ -266,13 +267,43 @@ void TFilter::UpdateFilter() {
     ParseFilter();
 }
 
+std::vector<std::string> DefaultRulesFiles() {
+    std::vector<std::string> Files;
+    const std::string Folder = ExecutableDirectory();
+    if (!Folder.empty())
+        Files.push_back(Utf8FromPath(PathFromUtf8(Folder) / "settings.ini"));
+    std::string Site = SiteRulesFile();
+    if (!Site.empty())
+        Files.push_back(std::move(Site));
+    return Files;
+}
+
+std::string DefaultRulesFilesText() {
+    std::string Text = "Без --rules правила читаются из первого из этих файлов, что есть:\n";
+    for (const std::string& File : DefaultRulesFiles())
+        Text += "  " + File + "\n";
+    return Text + "а если нет ни одного, берутся встроенные в программу.\n";
+}
+
+std::string ChooseRulesFile(const std::vector<std::string>& Files) {
+    for (const std::string& File : Files) {
+        std::error_code Code;
+        const fs::file_status Status = fs::status(PathFromUtf8(File), Code);
+        // Not there (or a folder, which is no rules file): the next place.
+        // Anything else, a file that cannot even be looked at included, is
+        // this place's, and its reading says what is wrong with it.
+        const bool Missing =
+            !fs::exists(Status) && (!Code || Code == std::errc::no_such_file_or_directory);
+        if (!Missing && !fs::is_directory(Status))
+            return File;
+    }
+    return Files.empty() ? std::string() : Files.front();
+}
+
 std::string TFilter::RulesPath() const {
     if (!FRulesPath.empty())
         return FRulesPath;
-    const std::string Folder = ExecutableDirectory();
-    if (Folder.empty())
-        return {};
-    return Utf8FromPath(PathFromUtf8(Folder) / "settings.ini");
+    return ChooseRulesFile(DefaultRulesFiles());
 }
 
 void TFilter::LoadFilter() {
@@ -465,23 +496,4 @@ void ForEachRuleItem(std::string_view Value, const std::function<void(const std:
                 ++P;
         }
     }
-}
-
-namespace {
-// Created before main, freed after it returns.
-TFilter GFilter;
-} // namespace
-
-TFilter& Filter = GFilter;
-
-void UpdateFilter() {
-    Filter.UpdateFilter();
-}
-
-bool CheckLoop(const std::string& Firmware) {
-    return Filter.CheckLoop(Firmware);
-}
-
-bool CheckTamper(const std::string& Firmware) {
-    return Filter.CheckTamper(Firmware);
 }

@@ -1,7 +1,9 @@
 // Firmware rules: which firmware strings allow the external loop and the
 // tamper to be set up. The rules text comes from "settings.ini" beside the
-// running executable, else from the copy built into the program. The unit
-// owns one instance, the global `Filter`.
+// running executable, else from the site's rules file (on Linux
+// /etc/detector-setup/settings.ini), else from the copy built into the
+// program. Each program loads a TFilter of its own and hands it to what
+// needs it.
 #pragma once
 
 #include <cstddef>
@@ -79,10 +81,10 @@ public:
     // EFileError when "settings.ini" exists but cannot be read, or when a
     // required file set with SetRulesPath is missing.
     void UpdateFilter();
-    // Fills the rules text from "settings.ini" beside the executable (or the
-    // file set with SetRulesPath), else from the built-in text. A folder of
-    // that name is no file: the built-in text is used, unless the file was
-    // required. A file that exists but cannot be read (no regular file, no
+    // Fills the rules text from RulesPath: the file set with SetRulesPath,
+    // else the first of DefaultRulesFiles that is there, else the built-in
+    // text. A folder of that name is no file: the next place is looked at,
+    // unless the file was required. A file that exists but cannot be read (no regular file, no
     // permission, a read error, larger than RulesFileLimit) raises EFileError
     // and leaves the rules text and both lists as they were.
     void LoadFilter();
@@ -120,8 +122,9 @@ public:
         FRulesPath = Path;
         FRulesRequired = Required && !Path.empty();
     }
-    // The file LoadFilter looks for; empty when the executable's folder is
-    // unknown, in which case the built-in text is used.
+    // The file LoadFilter reads: the one set with SetRulesPath, else the
+    // first of DefaultRulesFiles that is there (ChooseRulesFile); empty when
+    // there is no place to look, in which case the built-in text is used.
     std::string RulesPath() const;
 
 private:
@@ -145,6 +148,17 @@ public:
     explicit EFileError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Where the rules are looked for when no file is named, in order:
+// "settings.ini" beside the running executable, then the site's rules file
+// (SiteRules.h: /etc/detector-setup/settings.ini on Linux, none on Windows).
+std::vector<std::string> DefaultRulesFiles();
+// DefaultRulesFiles for people: the files one a line, as a help shows them.
+std::string DefaultRulesFilesText();
+// The first of `Files` that is there as a file (a missing one, or a folder
+// of that name, is passed over; one that cannot be looked at is not); else
+// the first of them, which LoadFilter then finds missing; empty for none.
+std::string ChooseRulesFile(const std::vector<std::string>& Files);
+
 // Splits a text into lines at CR, LF or CR LF; a break at the very end adds
 // no empty line.
 std::vector<std::string> SplitLines(const std::string& Text);
@@ -163,11 +177,3 @@ void ForEachRuleItem(std::string_view Value, const std::function<void(const std:
 
 // The built-in rules text, as stored (code page 1251 bytes).
 std::string BuiltInRulesBytes();
-
-// The global instance, alive for the whole process.
-extern TFilter& Filter;
-
-// Free functions on the global `Filter`.
-void UpdateFilter();
-bool CheckLoop(const std::string& Firmware);
-bool CheckTamper(const std::string& Firmware);

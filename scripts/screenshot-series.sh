@@ -3,6 +3,7 @@
 # against the simulated detector, for the README and for checking by eye:
 #   series-window.png      the window mid-box: four detectors done (one
 #                          refused), the status line on the last one
+#   series-saved.png       the window once the PDF is saved: where it went
 #   series-report-pdf.png  the first page of the PDF saved from that table
 # Usage: scripts/screenshot-series.sh [BUILD_DIR] [OUT_DIR]
 #   DISPLAY_NUMBER=N    the virtual display's number (98)
@@ -50,6 +51,14 @@ sleep 0.5
 PORT=$(head -n 1 "$WORK/sim")
 [ -n "$PORT" ] || fail "the simulated detector did not start"
 
+# The day's report already holds three detectors from earlier (a window
+# closed by mistake): the window shows them in grey before its own.
+REPORT=$DOCUMENTS/detector-setup-report-$(date +%F).jsonl
+for I in 1 2 3; do
+    printf '{"time":"%sT08:0%s:10+03:00","port":"%s","firmware":"TQH3.001.007","result":"ok","loop":"no","tamper":"-","asked_loop":"no"}\n' \
+        "$(date +%F)" "$I" "$PORT" >>"$REPORT"
+done
+
 # The window at 100 %: the clicks below are at its own coordinates.
 env -u QT_SCALE_FACTOR HOME="$WORK" XDG_CONFIG_HOME="$WORK/.config" \
     "$BIN/detector-setup" --series "--port=$PORT" >/dev/null 2>&1 &
@@ -78,17 +87,18 @@ click 50 169
 
 # Mid-box: shot as soon as the fourth detector's line is in the report,
 # while the status line still tells its result.
-REPORT=$DOCUMENTS/detector-setup-report-$(date +%F).jsonl
 TRIES=0
-until [ -f "$REPORT" ] && [ "$(wc -l <"$REPORT")" -ge 4 ]; do
+until [ -f "$REPORT" ] && [ "$(wc -l <"$REPORT")" -ge 7 ]; do
     TRIES=$((TRIES + 1))
     [ "$TRIES" -le 300 ] || fail "the series did not set four detectors in 30 s"
     sleep 0.1
 done
 shoot series-window.png
 
-# The rest of the box, then the PDF: the site and the customer asked for,
-# the file dialog's suggestion in the documents folder taken.
+# The rest of the box, then the PDF: the site, the customer and the
+# installer asked for (the whole file), the file dialog's suggestion in the
+# documents folder taken; the window then says where it went (shot), and
+# the box that offers to open it is closed.
 sleep 4
 click 136 169
 click 829 169
@@ -96,9 +106,14 @@ sleep 1
 xdotool type --delay 20 'Склад № 3, ул. Заводская, 12'
 xdotool key Tab
 xdotool type --delay 20 'АО «Охрана-Сервис»'
+xdotool key Tab
+xdotool type --delay 20 'Иванов И. И.'
 xdotool key Return
 sleep 1.5
 xdotool key Return
+sleep 1.5
+shoot series-saved.png
+xdotool key Escape
 TRIES=0
 until PDF=$(ls "$DOCUMENTS"/*.pdf 2>/dev/null | head -n 1) && [ -n "$PDF" ]; do
     TRIES=$((TRIES + 1))

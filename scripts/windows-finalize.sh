@@ -12,7 +12,8 @@
 # ds_uninstaller_description, ds_sign_pfx, ds_sign_password_file,
 # ds_sign_timestamp; an empty signing setting is taken from the environment
 # (DS_SIGN_PFX, DS_SIGN_PASSWORD_FILE, DS_SIGN_TIMESTAMP). No certificate:
-# the file stays unsigned.
+# the file stays unsigned, and a warning on stderr says so; a signature
+# without a timestamp gets one too (it lapses with the certificate).
 set -euo pipefail
 
 conf=${1:?usage: windows-finalize.sh CONF KIND FILE}
@@ -36,7 +37,10 @@ uninstaller)
     ;;
 esac
 
-[[ -n "$pfx" ]] || exit 0
+if [[ -z "$pfx" ]]; then
+    echo "windows-finalize: WARNING: $file is UNSIGNED (no DS_SIGN_PFX)" >&2
+    exit 0
+fi
 [[ -f "$pfx" ]] || { echo "windows-finalize: no certificate file $pfx" >&2; exit 1; }
 [[ -f "$password_file" ]] ||
     { echo "windows-finalize: no password file (DS_SIGN_PASSWORD_FILE) for $pfx" >&2; exit 1; }
@@ -54,3 +58,6 @@ if ! osslsigncode "${args[@]}" -in "$file" -out "$file.signed" >"$file.sign.log"
 fi
 mv -f "$file.signed" "$file"
 rm -f "$file.sign.log"
+[[ -n "$timestamp" ]] ||
+    echo "windows-finalize: WARNING: $file is signed WITHOUT A TIMESTAMP (no DS_SIGN_TIMESTAMP):" \
+         "the signature stops being valid when the certificate expires" >&2

@@ -1,7 +1,7 @@
 // Serial port access: plain functions over the platform's native port handle.
-// They never raise and never block waiting for data. The POSIX backend keeps
-// one piece of state: the line settings each open port had before it was
-// set up, restored when it is closed.
+// They never raise, never block waiting for data and keep no state: the
+// caller holds the handle and, when it wants the port's line settings given
+// back on close (TCOMPort does), their backup.
 #pragma once
 
 #include "serial/COMHandle.h"
@@ -33,9 +33,10 @@ struct TCOMOpenError {
 // Opens and prepares `Name` at `Baud`, 8N1, RTS raised, DTR lowered, queues
 // purged. On POSIX a name without "/" is taken under /dev/. True when open;
 // `Handle` holds the handle, or NoCOMPort on failure (and `Error`, when
-// given, says why).
+// given, says why). `Backup`, when given, keeps the line settings the port
+// had before (POSIX; nothing on Windows).
 bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
-                 TCOMOpenError* Error = nullptr);
+                 TCOMOpenError* Error = nullptr, TCOMLineBackup* Backup = nullptr);
 
 // True when the open failed because the process (or the system) had no file
 // descriptor or handle left (EMFILE, ENFILE; on Windows too many open
@@ -45,9 +46,10 @@ bool COMOpenLackedHandles(const TCOMOpenError& Error);
 // Applies `Baud` 8N1 with RTS enabled to an open port.
 bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud);
 
-// Closes the port (flushing output first). True when closed or none was open;
-// then `Handle` becomes NoCOMPort.
-bool CloseCOMPort(TCOMHandle& Handle);
+// Closes the port (flushing output first), giving back the line settings of
+// `Backup` when it holds them. True when closed or none was open; then
+// `Handle` becomes NoCOMPort and `Backup` is emptied.
+bool CloseCOMPort(TCOMHandle& Handle, TCOMLineBackup* Backup = nullptr);
 
 // What a read found: bytes, nothing waiting, or a port that is gone (the
 // query of waiting bytes failed, as after an unplug, or the read itself).

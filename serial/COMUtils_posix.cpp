@@ -13,8 +13,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -114,11 +112,12 @@ void Abandon(int Fd) {
     errno = Saved;
 }
 
-// Closes a descriptor whose open failed after the line was made exclusive.
-void AbandonExclusive(int Fd) {
+// Closes a descriptor whose open failed after the line was made exclusive,
+// giving back the line settings it had.
+void AbandonExclusive(int Fd, TCOMLineBackup* Original) {
     const int Saved = errno;
     TCOMHandle Handle = Fd;
-    CloseCOMPort(Handle);
+    CloseCOMPort(Handle, Original);
     errno = Saved;
 }
 
@@ -136,43 +135,6 @@ void DrainOutput(int Fd) {
         }
         std::this_thread::sleep_for(DrainPollStep);
     }
-}
-
-// The line settings each open port had before it was opened, given back
-// when it is closed: a terminal used as a port (such as /dev/tty) is not
-// left raw, and a real port keeps what other programs set up.
-class TSavedLines {
-public:
-    // False when there was no memory to keep them.
-    bool Keep(int Fd, const termios& Line) noexcept {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        try {
-            FLines[Fd] = Line;
-            return true;
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
-    void Restore(int Fd) {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        const auto Found = FLines.find(Fd);
-        if (Found != FLines.end()) {
-            (void)tcsetattr(Fd, TCSANOW, &Found->second);
-        }
-    }
-    void Forget(int Fd) {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        FLines.erase(Fd);
-    }
-
-private:
-    std::mutex FMutex;
-    std::map<int, termios> FLines;
-};
-
-TSavedLines& SavedLines() {
-    static TSavedLines Lines;
-    return Lines;
 }
 
 // The UUCP lock file of a port, as terminal programs such as minicom and cu
@@ -247,7 +209,7 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point Deadline) {
 } // namespace
 
 bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
-                 TCOMOpenError* Error) {
+                 TCOMOpenError* Error, TCOMLineBackup* Backup) {
     Handle = NoCOMPort;
     Report(Error, TCOMOpenFailure::None, 0);
     if (Name.empty()) {
@@ -296,17 +258,13 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
         return false;
     }
 
-    // Without memory to keep the settings they could not be given back, and
-    // an error raised here would leave the line held: the open fails.
-    termios Original{};
-    if (tcgetattr(Fd, &Original) == 0 && !SavedLines().Keep(Fd, Original)) {
-        AbandonExclusive(Fd);
-        Report(Error, TCOMOpenFailure::Other, ENOMEM);
-        return false;
-    }
+    // What the line was, for the holder to give back on close (and for a
+    // failed setup to leave as it found it).
+    TCOMLineBackup Original;
+    Original.Kept = tcgetattr(Fd, &Original.Line) == 0;
     if (!SetCOMParams(Fd, Baud)) {
         const int Code = errno;
-        AbandonExclusive(Fd);
+        AbandonExclusive(Fd, &Original);
         Report(Error, TCOMOpenFailure::Setup, Code);
         return false;
     }
@@ -316,7 +274,7 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
 
     if (tcflush(Fd, TCIOFLUSH) != 0) {
         const int Code = errno;
-        AbandonExclusive(Fd);
+        AbandonExclusive(Fd, &Original);
         Report(Error, TCOMOpenFailure::Setup, Code);
         return false;
     }
@@ -331,6 +289,9 @@ bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle
     (void)ioctl(Fd, TIOCMBIS, &Rts);
 
     Handle = Fd;
+    if (Backup != nullptr) {
+        *Backup = Original;
+    }
     return true;
 }
 
@@ -377,12 +338,14 @@ bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud) {
     return tcsetattr(Handle, TCSANOW, &Line) == 0;
 }
 
-bool CloseCOMPort(TCOMHandle& Handle) {
+bool CloseCOMPort(TCOMHandle& Handle, TCOMLineBackup* Backup) {
     if (Handle == NoCOMPort) {
         return true;
     }
     DrainOutput(Handle);
-    SavedLines().Restore(Handle);
+    if (Backup != nullptr && Backup->Kept) {
+        (void)tcsetattr(Handle, TCSANOW, &Backup->Line);
+    }
     // The exclusive mode belongs to the terminal, not to this descriptor:
     // give it up so that the next open is not refused.
     (void)ioctl(Handle, TIOCNXCL);
@@ -390,7 +353,9 @@ bool CloseCOMPort(TCOMHandle& Handle) {
     if (close(Handle) != 0 && errno != EINTR) {
         return false;
     }
-    SavedLines().Forget(Handle);
+    if (Backup != nullptr) {
+        *Backup = {};
+    }
     Handle = NoCOMPort;
     return true;
 }

@@ -72,7 +72,7 @@ bool Abandon(HANDLE Port, TCOMOpenError* Error) {
 } // namespace
 
 bool OpenCOMPort(const std::string& Name, std::uint32_t Baud, TCOMHandle& Handle,
-                 TCOMOpenError* Error) {
+                 TCOMOpenError* Error, TCOMLineBackup* /*Backup*/) {
     Handle = NoCOMPort;
     Report(Error, TCOMOpenFailure::None, 0);
 
@@ -127,7 +127,7 @@ bool SetCOMParams(TCOMHandle Handle, std::uint32_t Baud) {
     return SetCommState(Handle, &Control) != FALSE;
 }
 
-bool CloseCOMPort(TCOMHandle& Handle) {
+bool CloseCOMPort(TCOMHandle& Handle, TCOMLineBackup* /*Backup*/) {
     if (Handle == NoCOMPort) {
         return true;
     }

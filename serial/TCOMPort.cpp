@@ -1,11 +1,11 @@
 #include "serial/TCOMPort.h"
 
 TCOMPort::~TCOMPort() {
-    CloseCOMPort(FHPort);
+    CloseCOMPort(FHPort, &FBackup);
 }
 
 bool TCOMPort::Open(const std::string& Name, std::uint32_t Baud, TCOMOpenError& Error) {
-    return OpenCOMPort(Name, Baud, FHPort, &Error);
+    return OpenCOMPort(Name, Baud, FHPort, &Error, &FBackup);
 }
 
 TCOMReadStatus TCOMPort::Read(std::string& Text) {
@@ -21,5 +21,5 @@ std::size_t TCOMPort::Write(const std::string& Bytes) {
 }
 
 bool TCOMPort::Close() {
-    return CloseCOMPort(FHPort);
+    return CloseCOMPort(FHPort, &FBackup);
 }

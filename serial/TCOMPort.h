@@ -1,5 +1,6 @@
 // The system's serial port behind TPort: the serial functions of COMUtils on
-// the port handle this object holds.
+// the port handle this object holds, with the line settings the port had
+// before, given back when it is closed.
 #pragma once
 
 #include "serial/COMUtils.h"
@@ -24,4 +25,5 @@ public:
 
 private:
     TCOMHandle FHPort = NoCOMPort;
+    TCOMLineBackup FBackup;
 };

@@ -1,7 +1,7 @@
 #include "sim/TDetectorBox.h"
 
 #include "sim/CommandLines.h"
-#include "sim/DetectorAnswer.h"
+#include "sim/DetectorReply.h"
 
 #include <algorithm>
 
@@ -18,6 +18,7 @@ void TDetectorBox::Plug(const TBoxDetector& Detector, std::uint32_t Now) {
     FVersions = 0;
     FReplies = 0;
     FVersionReplies = 0;
+    FBusyUntil.reset();
     FDeafUntil.reset();
     FWritten = false;
     FReadLost = false;
@@ -64,11 +65,13 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
     if (Command == "+v" && D.Fault == TBoxFault::LostReply && FVersions++ == D.FaultReply) {
         return;
     }
-    std::string Bytes = Reply(Command);
+    TDetectorState State{{Record.LoopMode, Record.TamperMode}, FBusyUntil};
+    std::string Bytes = Reply(Command, State, Now);
     if (Bytes.empty()) {
         return;
     }
-    if (Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0) {
+    const bool Write = IsModeWrite(Command);
+    if (Write) {
         FWritten = true;
     } else if (Command == "+ms" && D.Fault == TBoxFault::LostReadBack && FWritten && !FReadLost) {
         FReadLost = true;
@@ -86,32 +89,38 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
         Bytes.insert(0, D.Stray);
     }
     ++FReplies;
-    // A detector answers one command after another.
-    const std::uint32_t Latency = D.ReplyMs != 0               ? D.ReplyMs
-                                  : D.Fault == TBoxFault::Late ? LateMs
-                                                               : AnswerMs;
-    const std::uint32_t From = FDue.empty() ? Now : std::max(Now, FDue.back().Time);
-    const bool Write = Command.rfind("+ms=", 0) == 0 || Command.rfind("+mt=", 0) == 0;
+    // A reply that goes out keeps the detector busy until it has; a lost one
+    // does not.
+    FBusyUntil = State.BusyUntil;
+    const std::uint32_t Due = *State.BusyUntil;
     if (Write && D.DeafMs != 0 && !FDeafUntil) {
-        FDeafUntil = From + Latency + D.DeafMs;
+        FDeafUntil = Due + D.DeafMs;
     }
-    FDue.push_back({From + Latency, std::move(Bytes), Command == "+v", Garbled});
+    FDue.push_back({Due, std::move(Bytes), Command == "+v", Garbled});
 }
 
-// The protocol's answer to `Command`, shaped by the fault; empty for none.
-std::string TDetectorBox::Reply(const std::string& Command) {
+// The detector's answer to `Command` at `Now` (DetectorReply, one piece: it
+// answers one command after another, each its latency after the command or
+// the reply before it), shaped by the box's faults of writes; empty for
+// none. The modes it takes go into its record; `State` says when the reply
+// is due.
+std::string TDetectorBox::Reply(const std::string& Command, TDetectorState& State,
+                                std::uint32_t Now) {
     TBoxRecord& Record = FRecords.back();
     const TBoxDetector& D = Record.Detector;
     const TBoxFault Fault = D.Fault;
+    TSimOptions Options;
+    Options.Firmware = D.Firmware;
     // Its answers to "+v" of some numbers name another firmware.
-    std::string Firmware = D.Firmware;
     if (Command == "+v" &&
         std::find(D.MisreadAt.begin(), D.MisreadAt.end(), FVersionReplies++) != D.MisreadAt.end()) {
-        Firmware = D.Misread;
+        Options.Firmware = D.Misread;
     }
-    TDetectorModes Modes{Record.LoopMode, Record.TamperMode};
-    const std::string Answer =
-        DetectorAnswer(Command, Firmware, D.ModeReply, Modes, Fault == TBoxFault::KeepsModes);
+    Options.ModeReply = D.ModeReply;
+    Options.Fault = Fault == TBoxFault::KeepsModes ? TSimFault::KeepsModes : TSimFault::None;
+    Options.DelayMs = D.ReplyMs != 0 ? D.ReplyMs : Fault == TBoxFault::Late ? LateMs : AnswerMs;
+    const std::vector<TReplyPiece> Pieces = DetectorReply(Command, State, Options, Now);
+    const std::string& Answer = Pieces.front().Bytes;
     // A write the detector took: a faulty one answers it otherwise and keeps
     // its modes.
     if (IsModeWrite(Command) && Answer == "OK\r\n") {
@@ -122,7 +131,7 @@ std::string TDetectorBox::Reply(const std::string& Command) {
             return "ERROR\r\n";
         }
     }
-    Record.LoopMode = Modes.Loop;
-    Record.TamperMode = Modes.Tamper;
+    Record.LoopMode = State.Modes.Loop;
+    Record.TamperMode = State.Modes.Tamper;
     return Answer;
 }

@@ -12,6 +12,7 @@
 // C++ only.
 #pragma once
 
+#include "sim/DetectorReply.h"
 #include "sim/TBoxLine.h"
 
 #include <cstdint>
@@ -112,15 +113,16 @@ private:
     };
 
     void Take(const std::string& Command, std::uint32_t Now);
-    std::string Reply(const std::string& Command);
+    std::string Reply(const std::string& Command, TDetectorState& State, std::uint32_t Now);
 
     TBoxLine& FLine;
     bool FPlugged = false;
     std::string FInput; // bytes of a command not yet complete
     std::deque<TDue> FDue;
-    unsigned FVersions = 0;       // "+v" received by the detector now plugged
-    unsigned FReplies = 0;        // replies it has made (sent or due)
-    unsigned FVersionReplies = 0; // of them, to "+v"
+    unsigned FVersions = 0;                  // "+v" received by the detector now plugged
+    unsigned FReplies = 0;                   // replies it has made (sent or due)
+    unsigned FVersionReplies = 0;            // of them, to "+v"
+    std::optional<std::uint32_t> FBusyUntil; // when its last reply is due
     std::optional<std::uint32_t> FDeafUntil;
     bool FWritten = false;  // it has received a write
     bool FReadLost = false; // LostReadBack: its read-back went unanswered

@@ -4,7 +4,7 @@
 // so Stop() and Unplug() return within a few milliseconds.
 #include "sim/TSimulatedDetector.h"
 
-#include "sim/DetectorAnswer.h"
+#include "sim/DetectorReply.h"
 #include "sim/RawPty.h"
 
 #include <algorithm>
@@ -20,20 +20,18 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using TSteady = std::chrono::steady_clock;
 
 // Longest single wait inside the thread.
 constexpr int PollSliceMs = 10;
 // A flood gives up when nobody has taken a byte for this long.
 constexpr auto FloodStallLimit = std::chrono::milliseconds(1000);
 constexpr std::size_t FloodChunk = 1024;
-// Gap before the unasked "OK" of the Unsolicited fault.
-constexpr unsigned UnsolicitedGapMs = 50;
 
 // Milliseconds of the steady clock, for the swap list's times off the cable.
 std::uint32_t NowMs() {
     return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now().time_since_epoch())
+        std::chrono::duration_cast<std::chrono::milliseconds>(TSteady::now().time_since_epoch())
             .count());
 }
 
@@ -202,10 +200,11 @@ void TSimulatedDetector::TakeInput() {
 }
 
 bool TSimulatedDetector::Pause(unsigned Ms) {
-    const auto Deadline = TClock::now() + std::chrono::milliseconds(Ms);
+    const auto Deadline = TSteady::now() + std::chrono::milliseconds(Ms);
     while (!FStop) {
         const auto Left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TSteady::now())
+                .count();
         if (Left <= 0) {
             return true;
         }
@@ -219,11 +218,9 @@ bool TSimulatedDetector::Pause(unsigned Ms) {
 
 void TSimulatedDetector::Answer(const std::string& Command) {
     TSimFault Fault;
-    unsigned DelayMs;
     {
         std::lock_guard<std::mutex> Lock(FMutex);
         Fault = FOptions.Fault;
-        DelayMs = FOptions.DelayMs;
     }
     bool Swapped = false;
     const bool There = FSwaps.Answers(Command, NowMs(), FOptions, Swapped);
@@ -235,69 +232,44 @@ void TSimulatedDetector::Answer(const std::string& Command) {
         return;
     }
 
-    const bool IsWrite = IsModeWrite(Command);
-    if (IsWrite && Fault == TSimFault::NoWrites) {
-        return;
+    // Taken up once the reply before it has gone out, so it owes nothing.
+    TSimOptions Options;
+    {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        Options = FOptions;
     }
+    TDetectorState State{{FLoopMode.load(), FTamperMode.load()}, std::nullopt};
+    const std::vector<TReplyPiece> Pieces = DetectorReply(Command, State, Options, 0);
+    FLoopMode = State.Modes.Loop;
+    FTamperMode = State.Modes.Tamper;
+    Play(Pieces);
+}
 
-    TDetectorModes Modes{FLoopMode.load(), FTamperMode.load()};
-    const std::string Reply = DetectorAnswer(Command, FOptions.Firmware, FOptions.ModeReply, Modes,
-                                             Fault == TSimFault::KeepsModes);
-    FLoopMode = Modes.Loop;
-    FTamperMode = Modes.Tamper;
-
+void TSimulatedDetector::Play(const std::vector<TReplyPiece>& Pieces) {
     FReplying = true;
-    if (Pause(DelayMs)) {
-        switch (Fault) {
-        case TSimFault::Split: {
-            const std::size_t Cut = SplitPoint(Reply);
-            Send(Reply.substr(0, Cut));
-            if (Pause(FOptions.SplitGapMs)) {
-                Send(Reply.substr(Cut));
-            }
+    std::uint32_t At = 0;
+    for (const TReplyPiece& Piece : Pieces) {
+        if (Piece.Unsolicited) {
+            FReplying = false;
+        }
+        if (!Pause(Piece.AtMs - At)) {
             break;
         }
-        case TSimFault::ByteByByte:
-            for (std::size_t Index = 0; Index < Reply.size() && !FStop; ++Index) {
-                if (Index > 0 && !Pause(FOptions.ByteGapMs)) {
-                    break;
-                }
-                Send(Reply.substr(Index, 1));
-            }
-            break;
-        case TSimFault::Flood:
-            Send(Command == "+v" ? FloodText(FOptions.FloodBytes) : Reply);
-            break;
-        case TSimFault::OkFlood:
-            Send(Command == "+ms" || Command == "+mt" ? OkLines(FOptions.FloodBytes) : Reply);
-            break;
-        case TSimFault::ZeroBytes:
-            Send(WithZeroBytes(Reply));
-            break;
-        case TSimFault::Garbage:
-            Send(WithGarbage(Reply));
-            break;
-        default:
-            Send(Reply);
-            break;
-        }
+        At = Piece.AtMs;
+        Send(Piece.Bytes);
     }
     FReplying = false;
-
-    if (Fault == TSimFault::Unsolicited && Pause(UnsolicitedGapMs)) {
-        Send("OK\r\n");
-    }
 }
 
 void TSimulatedDetector::Send(const std::string& Bytes) {
     std::size_t Done = 0;
-    auto LastProgress = TClock::now();
+    auto LastProgress = TSteady::now();
     while (Done < Bytes.size() && !FStop) {
         const std::size_t Size = std::min(FloodChunk, Bytes.size() - Done);
         const ssize_t Wrote = write(FMaster, Bytes.data() + Done, Size);
         if (Wrote > 0) {
             Done += static_cast<std::size_t>(Wrote);
-            LastProgress = TClock::now();
+            LastProgress = TSteady::now();
             continue;
         }
         if (Wrote < 0 && errno != EAGAIN && errno != EINTR) {
@@ -305,7 +277,7 @@ void TSimulatedDetector::Send(const std::string& Bytes) {
         }
         // The pty's buffer is full: nobody reads the port. Keep taking
         // commands in while waiting, and give up when it stays full.
-        if (TClock::now() - LastProgress > FloodStallLimit) {
+        if (TSteady::now() - LastProgress > FloodStallLimit) {
             return;
         }
         pollfd Wait{FMaster, POLLIN, 0};

@@ -4,11 +4,13 @@
 //   "+ms=XX"  -> stores XX, "OK", CR LF             (same for "+mt=XX")
 //   anything else -> "ERROR", CR LF
 // Commands end with CR (a LF is ignored). Fault modes make it misbehave the
-// ways a broken device or cable does. With a swap list it stands for a box of
+// ways a broken device or cable does; the reply and its timing are
+// DetectorReply's, played here in real time. With a swap list it stands for a box of
 // detectors plugged onto the cable one after another. Used by the tests in-process and by the
 // detector-sim program. POSIX only.
 #pragma once
 
+#include "sim/DetectorReply.h"
 #include "sim/TDetectorSwaps.h"
 #include "sim/TSimOptions.h"
 
@@ -66,6 +68,10 @@ public:
 private:
     void Run();
     void Answer(const std::string& Command);
+    // Sends the pieces of a reply, pausing before each as long as its time
+    // is after the one before it (taking commands in meanwhile), so that a
+    // piece sent late never closes the gap to the next; ends when stopped.
+    void Play(const std::vector<TReplyPiece>& Pieces);
     void Send(const std::string& Bytes);
     // Reads what has arrived and records the commands it completes.
     void TakeInput();

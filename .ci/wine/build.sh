@@ -10,8 +10,8 @@ pass "Qt for Windows in $qt_prefix ($((SECONDS - qt_started)) s)"
 qt_toolchain=$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake
 
 # --- cross-build -------------------------------------------------------------
-targets=(detector-setup detector-setup-cli text_tests rules_tests serial_tests protocol_tests com_pair_tests
-         app_tests hold_file run_command_line stand_in_uninstaller)
+targets=(detector-setup detector-setup-cli text_tests rules_tests serial_tests protocol_tests sim_model_tests com_pair_tests
+         app_tests hold_file run_command_line stand_in_uninstaller msi_summary)
 mkdir -p "$mingw_build"
 mingw_build=$(cd "$mingw_build" && pwd)
 # A folder configured with another toolchain (or another Qt) starts afresh.

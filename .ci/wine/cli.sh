@@ -3,7 +3,7 @@
 # the simulated detector on COM7.
 
 # --- tests ---------------------------------------------------------------------
-for tests in text_tests rules_tests serial_tests protocol_tests; do
+for tests in text_tests rules_tests serial_tests protocol_tests sim_model_tests; do
     if win "$bin/$tests.exe" >"$work/$tests.out" 2>&1; then
         pass "$tests.exe ($(grep -E '^\[  PASSED  \]' "$work/$tests.out"))"
     else
@@ -80,7 +80,7 @@ fi
 # Every port at once, one "+v" each: the detector on COM7, silence elsewhere.
 scan_started=$SECONDS
 if win "$cli" scan >"$work/scan.out" 2>"$work/scan.err" &&
-        grep -qE '^COM7( \(.*\))?: TQH3.001.007, loop: yes, tamper: no$' "$work/scan.out" &&
+        grep -qE '^COM7( \(.*\))?: TQH3.001.007, loop: можно настроить, tamper: нельзя настроить$' "$work/scan.out" &&
         grep -qE '^COM3( \(.*\))?: нет ответа$' "$work/scan.out"; then
     pass "scan in $((SECONDS - scan_started)) s: $(paste -sd'|' "$work/scan.out")"
 else

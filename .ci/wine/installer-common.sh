@@ -88,6 +88,13 @@ installed_in() {
     done
     [[ -f "$1/uninstall.exe" ]] || { echo "wine-stage: no $1/uninstall.exe"; return 1; }
 }
+# The temporary folder of the user the stage runs as, and what Windows is to
+# rename or delete at the next restart.
+temp_dir=$drive_c$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r' | sed 's/^[A-Za-z]://; s|\\|/|g')
+pending_renames() {
+    wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+        /v PendingFileRenameOperations 2>/dev/null | tr -d '\r' | grep -i PendingFileRenameOperations
+}
 # Removes a test folder and whatever is registered.
 inst_reset() {
     rm -rf "$@"

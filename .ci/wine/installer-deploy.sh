@@ -11,8 +11,10 @@
 #   - the Start-menu entries, the uninstaller's own version resource, the
 #     programs' copyright and comments, the Add/Remove Programs entry's
 #     comments and addresses;
-#   - the registered QuietUninstallString, which its caller waits for and
-#     which returns the uninstaller's own exit code.
+#   - the registered QuietUninstallString, which its caller waits for, which
+#     returns the uninstaller's own exit code (not 0 over a held file, a
+#     switch after _?= or a wrong _?= folder) and leaves nothing in %TEMP%
+#     or for a restart.
 
 deploy_started=$SECONDS
 series_shortcut="$(dirname "$shortcut")/Настройка серии датчиков.lnk"
@@ -44,14 +46,18 @@ inst_reset "$installed" "$first" "$second"
 
 # --- a failed move keeps the installed copy ------------------------------------
 # A folder C:\Сюда whose LICENSE.txt another program keeps open, shared for
-# reading and writing but not for deletion.
+# reading and writing but not for deletion (or FILE, when given).
 target=$drive_c/Сюда
 hold() {
-    rm -rf "$target"
-    mkdir -p "$target"
+    local file=${1:-}
+    if [[ -z "$file" ]]; then
+        rm -rf "$target"
+        mkdir -p "$target"
+        file=$target/LICENSE.txt
+    fi
     rm -f "$work/hold.in"
     mkfifo "$work/hold.in"
-    env "${wine_locale[@]}" wine "$bin/hold_file.exe" "$(cpath "$target")\\LICENSE.txt" \
+    env "${wine_locale[@]}" wine "$bin/hold_file.exe" "$(cpath "$file")" \
         <"$work/hold.in" >"$work/hold.out" 2>&1 &
     hold_pid=$!
     pids+=($hold_pid)
@@ -155,12 +161,23 @@ strict() {
     before=$(state_of)
     for args in "/s" "/S /DOWNGRADEX" "/S /FORCE" "/S /D=relative\\folder" \
             "/S /D=\"C:\\Program Files\\Detector Setup\"" "/S /D=C:\\Elsewhere /DOWNGRADE" \
-            "/S /LOG=" "/S /LOG=C:\\no-such-folder\\setup.log" "/S /RULES="; do
+            "/S /LOG=" "/S /LOG=C:\\no-such-folder\\setup.log" "/S /RULES=" \
+            "/S /D=C:\\Windows\\System32" "/S /D=c:\\windows" "/S /D=C:\\Windows\\Detector Setup" \
+            "/S /D=C:\\Program Files\\..\\Windows\\Temp\\Датчик" "/S /D=C:\\Program Files" \
+            "/S /D=C:\\Program Files (x86)\\" "/S /D=C:\\ProgramData" "/S /D=C:\\" "/S /D=D:\\" \
+            "/S /D=C:"; do
         status=$(setup_args "$args")
         [[ "$status" == 8 ]] || { echo "wine-stage: [$args]: exit $status"; return 1; }
     done
-    [[ "$(state_of)" == "$before" && ! -e "$drive_c/Elsewhere" ]] ||
+    [[ "$(state_of)" == "$before" && ! -e "$drive_c/Elsewhere" &&
+       ! -e "$drive_c/windows/Detector Setup" && ! -e "$drive_c/windows/temp/Датчик" &&
+       ! -e "$drive_c/windows/system32/uninstall.exe" ]] ||
         { echo "wine-stage: changed: $(state_of)"; return 1; }
+    status=$(setup_args "/S /LOG=C:\\logs\\system.log /D=C:\\Windows\\System32")
+    log_text "$logs/system.log" |
+        grep -qF 'Ошибка в командной строке: Папка «C:\Windows\System32» (/D=) — папка Windows' ||
+        { log_text "$logs/system.log"; echo "wine-stage: /D=System32: exit $status, the log does not say why"
+          return 1; }
     status=$(setup_args "/S /BOGUS /LOG=C:\\logs\\usage.log")
     [[ "$status" == 8 ]] &&
         log_text "$logs/usage.log" | grep -q 'Ошибка в командной строке: Ключ «/BOGUS» не распознан' ||
@@ -168,8 +185,9 @@ strict() {
 }
 if strict; then
     pass "strict command line: /s, /DOWNGRADEX, an unknown switch, a relative, quoted or" \
-         "not-last /D=, an empty or unwritable /LOG=, an empty /RULES=: exit 8, nothing changed," \
-         "the log names the switch"
+         "not-last /D=, a /D= naming the Windows folder or one in it (System32, by ..), Program" \
+         "Files, ProgramData or a drive's root, an empty or unwritable /LOG=, an empty /RULES=:" \
+         "exit 8, nothing changed, the log names the switch or the folder"
 else
     fail "the strict command line"
 fi
@@ -177,20 +195,62 @@ fi
 # --- /LOG=, the Start-menu entries, the entry's fields, version resources ------------
 logged() {
     local status text
+    # The source archive an earlier version installed (each has a name of its own).
+    echo older >"$installed/detector-setup-0.9.0-source.tar.gz"
     status=$(setup_silent "/LOG=C:\\logs\\upgrade.log")
     [[ "$status" == 0 ]] || { echo "wine-stage: exit $status"; return 1; }
     text=$(log_text "$logs/upgrade.log")
     local line
     for line in "Установка программы «$title», версия $version" "Папка: $install_dir" \
             "Установлена версия $version в папке «$install_dir»." "Копирование: detector-setup.exe" \
-            "Замена: uninstall.exe" "Установка завершена (код 0)."; do
+            "Замена: uninstall.exe" "Удаление: $install_dir\\detector-setup-0.9.0-source.tar.gz" \
+            "Установка завершена (код 0)."; do
         grep -qxF "$line" <<<"$text" || { echo "$text"; echo "wine-stage: no log line [$line]"; return 1; }
     done
+    [[ "$(listing "$installed")" == "${shipped/ translations/ settings.ini translations}" ]] ||
+        { echo "wine-stage: after the upgrade: $(listing "$installed")"; return 1; }
 }
 if logged; then
-    pass "/LOG=: an upgrade's log, step by step, ends «Установка завершена (код 0).»"
+    pass "/LOG=: an upgrade's log, step by step, ends «Установка завершена (код 0).»; the" \
+         "source archive an earlier version installed goes"
 else
     fail "/LOG="
+fi
+
+# One installer or uninstaller at a time: with an installer on its folder
+# page, a second installer and the uninstaller end at once with exit 12.
+one_at_a_time() {
+    local status un_status before id gui_pid
+    before=$(state_of)
+    env "${wine_locale[@]}" wine cmd /c "$setup_line" >/dev/null 2>&1 &
+    gui_pid=$!
+    pids+=($gui_pid)
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "^$setup_title ?\$" 2>/dev/null | head -n1)
+        [[ -n "$id" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$id" ]] || { echo "wine-stage: the first installer shows no page"; return 1; }
+    status=$(setup_silent "/LOG=C:\\logs\\busy.log")
+    un_status=$(run_line "$(reg_value QuietUninstallString)")
+    kill "$(xdotool getwindowpid "$id")" 2>/dev/null
+    kill "$gui_pid" 2>/dev/null
+    wait "$gui_pid" 2>/dev/null
+    [[ "$status" == 12 && "$un_status" == 12 ]] ||
+        { echo "wine-stage: beside a running installer: installer $status, uninstaller $un_status"; return 1; }
+    log_text "$logs/busy.log" | grep -qF "Ошибка: уже работает другая программа установки или удаления программы «$title» (код 12)" ||
+        { log_text "$logs/busy.log"; echo "wine-stage: the log does not say why"; return 1; }
+    [[ "$(state_of)" == "$before" ]] && installed_in "$installed" ||
+        { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
+    # Once it has ended, the next one runs.
+    status=$(setup_silent)
+    [[ "$status" == 0 ]] || { echo "wine-stage: after the first installer ended: exit $status"; return 1; }
+}
+if one_at_a_time; then
+    pass "one at a time: beside an installer on its folder page a second installer and the" \
+         "uninstaller exit 12, nothing changed, the log says why; once it has ended, the next runs"
+else
+    fail "one installer at a time"
 fi
 
 entries() {
@@ -204,8 +264,13 @@ entries() {
         { echo "wine-stage: the arguments of the Start-menu entries"; return 1; }
     [[ "$(reg_value Comments)" == "Настройка внешнего шлейфа и тампера радиодатчиков через COM-порт" &&
        "$(reg_value URLInfoAbout)" == "$project_url" && "$(reg_value HelpLink)" == "$project_url" &&
-       "$(reg_value UninstallString)" == "\"$install_dir\\uninstall.exe\" _?=$install_dir" ]] ||
-        { echo "wine-stage: the Add/Remove Programs entry: $(reg_value Comments)|$(reg_value URLInfoAbout)"
+       "$(reg_value UninstallString)" == "\"$install_dir\\uninstall.exe\" _?=$install_dir" &&
+       "$(reg_value InstallDate)" == "$(date +%Y%m%d)" &&
+       "$(reg_value VersionMajor)" == "$(printf '0x%x' "${version%%.*}")" &&
+       "$(reg_value VersionMinor)" == "$(printf '0x%x' "$(cut -d. -f2 <<<"$version")")" &&
+       "$(reg_value Language)" == 0x419 ]] ||
+        { echo "wine-stage: the Add/Remove Programs entry: $(reg_value Comments)|$(reg_value URLInfoAbout)" \
+               "$(reg_value InstallDate)|$(reg_value VersionMajor)|$(reg_value VersionMinor)|$(reg_value Language)"
           return 1; }
     # The uninstaller's own version resource; the copyright and comments of all.
     local uninstaller=$installed/uninstall.exe
@@ -225,12 +290,33 @@ entries() {
 }
 if entries; then
     pass "Start-menu entries «$title» and «Настройка серии датчиков» (detector-setup.exe" \
-         "--series); the entry's Comments, URLInfoAbout, HelpLink; the uninstaller's own version" \
+         "--series); the entry's Comments, URLInfoAbout, HelpLink, InstallDate, VersionMajor," \
+         "VersionMinor, Language; the uninstaller's own version" \
          "resource; LegalCopyright and Comments (with the address) in all four programs"
 else
     fail "entries and version resources"
 fi
 cp "$installed/uninstall.exe" "$work/uninstall-installed.exe"
+
+# /NOSHORTCUTS: an upgrade with it takes the Start-menu entries away, one
+# without it puts them back.
+no_shortcuts() {
+    local status
+    status=$(setup_silent /NOSHORTCUTS)
+    [[ "$status" == 0 && ! -e "$shortcut" && ! -e "$series_shortcut" ]] && installed_in "$installed" &&
+        [[ "$(reg_value DisplayVersion)" == "$version" ]] ||
+        { echo "wine-stage: /NOSHORTCUTS: exit $status, entries $(ls "$(dirname "$shortcut")")"; return 1; }
+    status=$(setup_silent)
+    [[ "$status" == 0 && "$(shortcut_target "$shortcut")" == "$install_dir\\detector-setup.exe" &&
+       -f "$series_shortcut" ]] ||
+        { echo "wine-stage: without /NOSHORTCUTS again: exit $status"; return 1; }
+}
+if no_shortcuts; then
+    pass "/NOSHORTCUTS: an upgrade without Start-menu entries (the installed copy's go), the files" \
+         "and the Add/Remove Programs entry in place; the next run without it puts them back"
+else
+    fail "/NOSHORTCUTS"
+fi
 
 # The uninstaller's own command line: /S, /LOG=FILE and _?= only.
 uninstaller_strict() {
@@ -246,15 +332,60 @@ uninstaller_strict() {
         grep -q 'Ошибка в командной строке: Ключ «/BOGUS» не распознан' ||
         { log_text "$logs/uninstall-usage.log"; echo "wine-stage: /BOGUS with a log: exit $status"
           return 1; }
+    # What follows _?= is the folder, all of it: a switch appended to the
+    # registered line, quotes, or a folder that holds no copy.
+    mkdir -p "$drive_c/Пусто"
+    for args in "/S _?=$install_dir /LOG=C:\\logs\\tail.log" "/S _?=$install_dir /NORESTART" \
+            "/S _?=C:\\Пусто" "/S _?=C:\\no-such-folder"; do
+        status=$(run_line "$line $args")
+        [[ "$status" == 8 ]] || { echo "wine-stage: uninstall.exe [$args]: exit $status"; return 1; }
+    done
+    # A quoted folder NSIS itself refuses, before the uninstaller's own code
+    # runs (so with no log): its exit code 2.
+    status=$(run_line "$line /S _?=\"$install_dir\"")
+    [[ "$status" == 2 ]] || { echo "wine-stage: uninstall.exe with a quoted _?=: exit $status"; return 1; }
+    status=$(run_line "$line /S _?=$install_dir /LOG=C:\\logs\\tail.log")
+    log_text "$logs/tail.log" | grep -qF "Папка «$install_dir /LOG=C:\\logs\\tail.log» (_?=): ключ _?= пишется последним" ||
+        { log_text "$logs/tail.log"; echo "wine-stage: a switch after _?=: exit $status, the log does not say why"
+          return 1; }
+    status=$(run_line "$line /S /LOG=C:\\logs\\empty.log _?=C:\\Пусто")
+    log_text "$logs/empty.log" | grep -qF "В папке «C:\\Пусто» (_?=) нет копии программы «$title»" ||
+        { log_text "$logs/empty.log"; echo "wine-stage: a wrong _?=: exit $status, the log does not say why"
+          return 1; }
+    rmdir "$drive_c/Пусто"
     [[ "$(state_of)" == "$before" && -f "$series_shortcut" ]] && installed_in "$installed" ||
         { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
 }
 if uninstaller_strict; then
     pass "the uninstaller's strict command line: /s, an unknown switch, the installer's" \
-         "/DOWNGRADE and /RULES=, an empty or unwritable /LOG=: exit 8, nothing changed, the log" \
-         "names the switch"
+         "/DOWNGRADE and /RULES=, an empty or unwritable /LOG=, a switch after _?= (its /LOG=" \
+         "says why), a _?= folder without a copy: exit 8, a quoted _?= folder 2 (NSIS's own)," \
+         "nothing changed, the log names the switch"
 else
     fail "the uninstaller's strict command line"
+fi
+
+# A file of the copy held open without delete sharing: the uninstaller
+# removes nothing and says which file.
+uninstall_held() {
+    local before status
+    before=$(state_of)
+    hold "$installed/LICENSE.txt" || { echo "wine-stage: hold_file did not start"; return 1; }
+    status=$(run_line "\"$install_dir\\uninstall.exe\" /S /LOG=C:\\logs\\held-un.log _?=$install_dir")
+    release
+    [[ "$status" == 3 ]] || { echo "wine-stage: the uninstall over a held file: exit $status"; return 1; }
+    [[ "$(state_of)" == "$before" && -f "$series_shortcut" ]] && installed_in "$installed" ||
+        { echo "wine-stage: changed: $(state_of), was $before"; return 1; }
+    log_text "$logs/held-un.log" | grep -qF "Не удаётся удалить файл «$install_dir\\LICENSE.txt»: его держит открытым другая программа" &&
+        log_text "$logs/held-un.log" | grep -qxF "Удаление не выполнено (код 3)." ||
+        { log_text "$logs/held-un.log"; echo "wine-stage: the log does not say why"; return 1; }
+}
+if uninstall_held; then
+    pass "the uninstaller over a file another program holds open without delete sharing:" \
+         "exit 3, nothing removed, the log names the file"
+else
+    release 2>/dev/null
+    fail "the uninstaller over a held file"
 fi
 
 # --- the QuietUninstallString blocks and returns the true exit code ----------------------
@@ -271,6 +402,11 @@ quiet_uninstall() {
     [[ "$status" == 4 ]] || { echo "wine-stage: over the running window: exit $status"; return 1; }
     installed_in "$installed" || return 1
     wait "$win_pid" 2>/dev/null
+    # An earlier version's source archive that an earlier installer left.
+    echo older >"$installed/detector-setup-0.9.0-source.tar.gz"
+    local temp_before pending_before
+    temp_before=$(listing "$temp_dir")
+    pending_before=$(pending_renames)
     status=$(run_line "$command")
     # No waiting here: the uninstaller is done when its caller goes on; only
     # its own file and the folder follow a moment later, once it has ended.
@@ -280,11 +416,28 @@ quiet_uninstall() {
         { echo "wine-stage: exit $status, then: $(listing "$installed"), $(registration)"; return 1; }
     wait_gone "$installed/uninstall.exe" && [[ "$(listing "$installed")" == settings.ini ]] ||
         { echo "wine-stage: afterwards the folder holds $(listing "$installed")"; return 1; }
+    # Nothing left for a restart: no copy in the temporary folder, no pending rename.
+    sleep 1
+    [[ "$(listing "$temp_dir")" == "$temp_before" && "$(pending_renames)" == "$pending_before" ]] ||
+        { echo "wine-stage: left for later: in %TEMP% $(listing "$temp_dir") (was $temp_before)," \
+               "pending: $(pending_renames)"; return 1; }
+    # Without settings.ini the folder goes too.
+    rm "$installed/settings.ini"
+    status=$(setup_silent)
+    command=$(reg_value QuietUninstallString)
+    status=$(run_line "$command")
+    [[ "$status" == 0 ]] && wait_gone "$installed" ||
+        { echo "wine-stage: without settings.ini: exit $status, left $(listing "$installed")"; return 1; }
+    [[ "$(listing "$temp_dir")" == "$temp_before" && "$(pending_renames)" == "$pending_before" ]] ||
+        { echo "wine-stage: left for later: in %TEMP% $(listing "$temp_dir") (was $temp_before)," \
+               "pending: $(pending_renames)"; return 1; }
 }
 if quiet_uninstall; then
     pass "QuietUninstallString, run whole as a deployment tool runs it: over the running window" \
          "it returns 4 and removes nothing; then 0, with the entries and every file but" \
-         "uninstall.exe and settings.ini gone, and uninstall.exe with the folder a moment later"
+         "uninstall.exe and settings.ini gone (an earlier version's source archive too), and" \
+         "uninstall.exe with the folder a moment later, nothing in %TEMP%, no rename pending;" \
+         "without settings.ini no folder left"
 else
     kill "$win_pid" 2>/dev/null
     fail "the QuietUninstallString"
@@ -293,6 +446,8 @@ inst_reset "$installed"
 
 # --- /RULES= ------------------------------------------------------------------------------
 printf '[LOOP]\r\nABC1.000=x\r\n[TAMPER]\r\n' >"$logs/bad.ini"
+: >"$logs/empty.ini"
+printf 'detector rules\r\nto follow\r\n' >"$logs/junk.ini"
 printf '; an administrator'"'"'s rules\r\n[LOOP]\r\nXYZ9.000=1..2\r\n[TAMPER]\r\nXYZ9.000=3\r\n' \
     >"$logs/rules.ini"
 rules_file() {
@@ -306,6 +461,15 @@ rules_file() {
     text=$(log_text "$logs/rules.log")
     [[ "$status" == 9 && ! -e "$installed" ]] && grep -qF 'файл не найден' <<<"$text" ||
         { echo "$text"; echo "wine-stage: a missing rules file: exit $status"; return 1; }
+    # Read without an error, and yet no rule in either list.
+    local empty
+    for empty in empty.ini junk.ini; do
+        status=$(setup_silent "/RULES=C:\\logs\\$empty" "/LOG=C:\\logs\\rules.log")
+        text=$(log_text "$logs/rules.log")
+        [[ "$status" == 9 && ! -e "$installed" && "$(registration)" == "||" ]] &&
+            grep -qF "«C:\\logs\\$empty» не принят: В файле настроек C:\\logs\\$empty нет ни одного правила" <<<"$text" ||
+            { echo "$text"; echo "wine-stage: a rules file without rules ($empty): exit $status"; return 1; }
+    done
     status=$(setup_silent "/RULES=C:\\logs\\rules.ini")
     [[ "$status" == 0 ]] && cmp -s "$installed/settings.ini" "$logs/rules.ini" ||
         { echo "wine-stage: good rules: exit $status"; return 1; }
@@ -323,7 +487,8 @@ rules_file() {
 }
 if rules_file; then
     pass "/RULES=: a file the rules reader refuses ('x' is not a valid integer value) or cannot" \
-         "find: exit 9 with its message, nothing installed or changed; a good one is installed as" \
+         "find, an empty one, junk without either section: exit 9 with its message, nothing" \
+         "installed or changed; a good one is installed as" \
          "settings.ini (the installed command line reads it), and another replaces it"
 else
     fail "/RULES="

@@ -197,10 +197,19 @@ fi
 
 # --- a second folder, and the uninstaller of another copy ---------------------------------
 second_folder() {
-    local status
+    local status temp_before pending_before
     cp "$root/resources/SetRules.txt" "$first/settings.ini"
+    # The source archive an earlier version installed goes with the copy.
+    echo older >"$first/detector-setup-0.9.0-source.tar.gz"
+    temp_before=$(listing "$temp_dir")
+    pending_before=$(pending_renames)
     status=$(setup_silent "/D=$(cpath "$second")")
     [[ "$status" == 0 ]] && installed_in "$second" || { echo "wine-stage: exit $status"; return 1; }
+    # The old copy's uninstaller ran from the installer's temporary folder:
+    # nothing of it is left for a restart.
+    [[ "$(listing "$temp_dir")" == "$temp_before" && "$(pending_renames)" == "$pending_before" ]] ||
+        { echo "wine-stage: left for later: in %TEMP% $(listing "$temp_dir") (was $temp_before)," \
+               "pending: $(pending_renames)"; return 1; }
     # The first copy is gone, its firmware rules came along (and stay).
     [[ "$(listing "$first")" == settings.ini ]] ||
         { echo "wine-stage: the first folder holds $(listing "$first")"; return 1; }
@@ -220,8 +229,9 @@ second_folder() {
         { echo "wine-stage: the other copy's uninstaller took $(registration)"; return 1; }
 }
 if second_folder; then
-    pass "an install into a second folder removes the first (settings.ini comes along) and" \
-         "registers the second; another copy's uninstaller leaves its entries alone"
+    pass "an install into a second folder removes the first (settings.ini comes along, an" \
+         "earlier version's source archive goes, nothing is left in %TEMP% or pending a" \
+         "restart) and registers the second; another copy's uninstaller leaves its entries alone"
 else
     fail "a second folder"
 fi

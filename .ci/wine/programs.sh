@@ -124,12 +124,32 @@ console_text=$(LC_ALL=C sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r*$//' -e 's
 if grep -qxF 'Не могу открыть порт COM99.' <<<"$console_text" &&
         tr -d '\n' <<<"$console_text" | grep -qF "Не могу открыть порт $long_name." &&
         grep -qxF "detector-setup-cli $program_version" <<<"$console_text" &&
-        grep -qxF 'Использование:' <<<"$console_text"; then
+        grep -qxF 'Использование: detector-setup-cli КОМАНДА [ПАРАМЕТРЫ]' <<<"$console_text"; then
     pass "console: Cyrillic as written (a message of 2,500 letters too), --version and /? print" \
          "detector-setup-cli $program_version"
 else
     cat -A "$console_out" | head -20
     fail "the command line on a console"
+fi
+
+# The window program's --version and --help reach the output they are given,
+# though a window program has no console; an option without its value is a
+# line on stderr and status 2. No window opens for any of them.
+window_version=$(win "$bin/detector-setup.exe" --version 2>/dev/null)
+window_version_status=$?
+window_help=$(win "$bin/detector-setup.exe" --help 2>/dev/null)
+window_help_status=$?
+window_error=$(wine "$bin/detector-setup.exe" --rules 2>&1 >/dev/null | tr -d '\r')
+window_error_status=${PIPESTATUS[0]}
+if [[ $window_version_status -eq 0 && "$window_version" == "detector-setup $program_version" &&
+      $window_help_status -eq 0 && "$window_help" == *"--port ПОРТ"* &&
+      "$window_help" != *"man detector-setup"* && $window_error_status -eq 2 &&
+      "$window_error" == *"не указано значение для --rules"* ]]; then
+    pass "detector-setup.exe --version, --help and a line without a value (status 2) print"
+else
+    printf '%s\n' "$window_version ($window_version_status)" "$window_help ($window_help_status)" \
+        "$window_error ($window_error_status)"
+    fail "detector-setup.exe --version, --help, --rules"
 fi
 
 # A reader that goes away ends a long listing at once and quietly, with the

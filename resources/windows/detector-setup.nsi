@@ -23,6 +23,7 @@
 ;   /RULES=FILE     an administrator's firmware rules, installed as
 ;                   settings.ini once the command line's own rules reader
 ;                   has read them
+;   /NOSHORTCUTS    no Start-menu entries (those of an installed copy go)
 ;   /NCRC           NSIS's own: no check of the installer's integrity
 ; and nothing else: another word (a lowercase /s, a misspelt /DOWNGRADEX) ends
 ; the run with EXIT_USAGE before anything changes.
@@ -63,6 +64,8 @@
 !define EXIT_MSI 10      ; a copy installed from the MSI package; nothing changed
 !define EXIT_UNREGISTERED 11 ; the old copy removed, the new one's entries could not be
                          ; written: its files stay, unregistered
+!define EXIT_BUSY 12     ; another installer or uninstaller of the program is running;
+                         ; nothing changed
 
 ; A 64-bit installer for the 64-bit programs (it also runs where no 32-bit
 ; layer is installed, as under a 64-bit-only Wine).
@@ -90,6 +93,12 @@ ManifestSupportedOS all
 !ifdef FINALIZE
   !uninstfinalize '${FINALIZE} uninstaller "%1"'
   !finalize '${FINALIZE} installer "%1"'
+!endif
+
+; VERSION's parts, for the Add/Remove Programs entry.
+!searchparse /noerrors "${VERSION}" "" VERSION_MAJOR "." VERSION_MINOR "."
+!ifndef VERSION_MINOR
+  !error "VERSION must be MAJOR.MINOR.PATCH"
 !endif
 
 !define PRODUCT "Настройка датчика"
@@ -152,7 +161,8 @@ Var LogHandle     ; the open log, or ""
 Var RulesPath     ; /RULES=, as a full path
 Var UsageError    ; what is wrong with the command line
 Var Staged        ; 1: settings.ini.new staged from /RULES=
-Var Finish        ; the uninstaller's /FINISH=: the process to wait for
+Var Left          ; the uninstaller: the files it could not remove
+Var NoShortcuts   ; 1: /NOSHORTCUTS
 Var OldGone       ; 1: the copy in another folder has been removed
 Var Kept          ; 1: a failure after that: the new files stay
 Var AbortText     ; the aborted page's subtitle
@@ -270,7 +280,7 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
   StrCpy $LogPath ""
   StrCpy $LogHandle ""
   StrCpy $RulesPath ""
-  StrCpy $Finish ""
+  StrCpy $NoShortcuts 0
   StrCpy $R1 $CMDLINE
   !insertmacro NextArgument ; the program itself
   ${Do}
@@ -292,15 +302,13 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
 !if "${UN}" == ""
     ${ElseIf} $R2 S== "/DOWNGRADE"
       StrCpy $Downgrade 1
+    ${ElseIf} $R2 S== "/NOSHORTCUTS"
+      StrCpy $NoShortcuts 1
     ${ElseIf} $R6 S== "/RULES="
       StrCpy $RulesPath $R2 "" 7
       ${If} $RulesPath == ""
         !insertmacro UsageError "У ключа /RULES= нет имени файла."
       ${EndIf}
-!else
-    ${ElseIf} $R7 S== "/FINISH="
-      ; (the uninstaller's own, for the copy that finishes its work)
-      StrCpy $Finish $R2 "" 8
 !endif
     ${ElseIf} $R2 == "/S"
       SetSilent silent
@@ -341,7 +349,76 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
     ${ElseIf} $R3 == 1
       !insertmacro UsageError "Папка «$R6» (/D=): ключ /D= пишется последним и без кавычек, \
 например /D=C:\Program Files\Detector Setup."
+    ${Else}
+      ; (NSIS itself drops a drive's root for the default folder.)
+      Push $R6
+      Call ForbiddenFolder
+      Pop $R3
+      ${If} $R3 != ""
+        !insertmacro UsageError "Папка «$R6» (/D=) — $R3: в неё программу не устанавливают. \
+Укажите папку программы, например /D=C:\Program Files\Detector Setup."
+      ${EndIf}
     ${EndIf}
+  ${EndIf}
+!else
+  ; _?=FOLDER: NSIS takes all that follows it as the folder, so a switch
+  ; written after it, or quotes, would name a folder that holds nothing of
+  ; ours; it is read from the process's own command line. A /LOG= among what
+  ; follows still gets the reason.
+  System::Call 'kernel32::GetCommandLineW() w .R1'
+  StrCpy $R6 ""
+  ${Do}
+    StrCpy $R3 $R1 4
+    ${If} $R3 == ""
+      ${Break}
+    ${ElseIf} $R3 S== " _?="
+      StrCpy $R6 $R1 "" 4
+      StrCpy $R6 "$R6?"
+      ${Break}
+    ${EndIf}
+    StrCpy $R1 $R1 "" 1
+  ${Loop}
+  ${If} $R6 != ""
+    StrCpy $R6 $R6 -1
+    Push $R6
+    Call un.HasQuoteOrSwitch
+    Pop $R3
+    ${If} $R3 == 1
+      !insertmacro UsageError "Папка «$R6» (_?=): ключ _?= пишется последним и без кавычек, \
+например _?=C:\Program Files\Detector Setup."
+      ${If} $LogPath == ""
+        StrCpy $R1 $R6
+        ${Do}
+          StrCpy $R3 $R1 6
+          ${If} $R3 == ""
+            ${Break}
+          ${ElseIf} $R3 S== " /LOG="
+            StrCpy $R1 $R1 "" 6
+            StrCpy $LogPath ""
+            ${Do}
+              StrCpy $R3 $R1 2
+              ${If} $R3 == ""
+              ${OrIf} $R3 == " /"
+                ${Break}
+              ${EndIf}
+              StrCpy $R3 $R1 1
+              StrCpy $LogPath "$LogPath$R3"
+              StrCpy $R1 $R1 "" 1
+            ${Loop}
+            ${Break}
+          ${EndIf}
+          StrCpy $R1 $R1 "" 1
+        ${Loop}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ; The folder must be a copy's: the uninstaller run in place, or the folder
+  ; it was started for (the copy NSIS runs from the temporary folder, or an
+  ; installer's copy of an old one).
+  !insertmacro TrimSlash $INSTDIR
+  ${IfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+    !insertmacro UsageError "В папке «$INSTDIR» (_?=) нет копии ${THE_PROGRAM}: там нет \
+uninstall.exe."
   ${EndIf}
 !endif
   ${If} $LogPath != ""
@@ -365,7 +442,7 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
     !insertmacro Log "Ошибка в командной строке: $UsageError (код ${EXIT_USAGE})"
 !if "${UN}" == ""
     MessageBox MB_OK|MB_ICONSTOP "$UsageError$\r$\n$\r$\nКлючи программы установки: /S, \
-/DOWNGRADE, /LOG=ФАЙЛ, /RULES=ФАЙЛ и последним /D=ПАПКА. Установка не начата." /SD IDOK
+/DOWNGRADE, /LOG=ФАЙЛ, /RULES=ФАЙЛ, /NOSHORTCUTS и последним /D=ПАПКА. Установка не начата." /SD IDOK
 !else
     MessageBox MB_OK|MB_ICONSTOP "$UsageError$\r$\n$\r$\nКлючи программы удаления: /S и \
 /LOG=ФАЙЛ. Удаление не начато." /SD IDOK
@@ -377,7 +454,8 @@ $\r$\n$\r$\n«Повтор» — попробовать ещё раз, «Отм�
 
 ; Pushes 1 when the string on the stack holds a quote or " /" (a switch that
 ; NSIS took into the folder's name), else 0.
-Function HasQuoteOrSwitch
+!macro HasQuoteOrSwitch UN
+Function ${UN}HasQuoteOrSwitch
   Exch $0
   Push $1
   Push $2
@@ -405,6 +483,10 @@ Function HasQuoteOrSwitch
   Pop $1
   Exch $0
 FunctionEnd
+!macroend
+!insertmacro HasQuoteOrSwitch ""
+!insertmacro HasQuoteOrSwitch "un."
+
 
 ; The text of a UTF-8 file (what a program wrote to a file) into VAR, its
 ; last line end removed; "" when it cannot be read.
@@ -452,6 +534,23 @@ FunctionEnd
   !endif
   !insertmacro ${MACRO} 6 "${SOURCE}"
   !insertmacro ${MACRO} 7 "uninstall.exe"
+!macroend
+
+; Inserts MACRO with the path of every source archive in FOLDER: this
+; version's, and those an upgrade from an earlier installer left (each
+; version's archive has a name of its own).
+!macro ForEachArchive FOLDER MACRO
+  Push $R7
+  Push $R8
+  ClearErrors
+  FindFirst $R7 $R8 "${FOLDER}\detector-setup-*-source.tar.gz"
+  ${DoWhile} $R8 != ""
+    !insertmacro ${MACRO} "${FOLDER}\$R8"
+    FindNext $R7 $R8
+  ${Loop}
+  FindClose $R7
+  Pop $R8
+  Pop $R7
 !macroend
 
 ; Stops the installation with CODE after telling the user TEXT; .onInstFailed
@@ -583,8 +682,57 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   Delete "$INSTDIR\${NAME}.old"
 !macroend
 
+; Another version's source archive, once this one's is in place.
+!macro DropOtherArchive FILE
+  ${If} "${FILE}" != "$INSTDIR\${SOURCE}"
+    !insertmacro Log "Удаление: ${FILE}"
+    Delete "${FILE}"
+  ${EndIf}
+!macroend
+!macro DropArchive FILE
+  Delete "${FILE}"
+!macroend
+
+; The uninstaller's steps for a file (uninstall.exe is its own step).
+; A file that goes must be one that can go: not held open by a program that
+; does not share its deletion. Checked before anything is removed.
+!macro CheckRemovable FILE
+  ${If} ${FileExists} "${FILE}"
+    System::Call 'kernel32::CreateFileW(w "${FILE}", i 0x10000, i 7, p 0, i 3, i 0x80, p 0) \
+                  p.r9 ?e'
+    Pop $8
+    ${If} $9 P= -1
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся удалить файл «${FILE}»: его держит \
+открытым другая программа (код ошибки $8).$\r$\n$\r$\nУдаление прервано, на компьютере \
+ничего не изменилось."
+    ${EndIf}
+    System::Call 'kernel32::CloseHandle(p r9)'
+  ${EndIf}
+!macroend
+!macro UnCheck INDEX NAME
+  !if "${NAME}" != "uninstall.exe"
+    !insertmacro CheckRemovable "$INSTDIR\${NAME}"
+  !endif
+!macroend
 !macro UnDelete INDEX NAME
-  Delete "$INSTDIR\${NAME}"
+  !if "${NAME}" != "uninstall.exe"
+    Delete "$INSTDIR\${NAME}"
+  !endif
+!macroend
+; Adds FILE to $Left when it is still there.
+!macro LeftFile FILE
+  ${If} ${FileExists} "${FILE}"
+    ${If} $Left == ""
+      StrCpy $Left "«${FILE}»"
+    ${Else}
+      StrCpy $Left "$Left, «${FILE}»"
+    ${EndIf}
+  ${EndIf}
+!macroend
+!macro UnLeft INDEX NAME
+  !if "${NAME}" != "uninstall.exe"
+    !insertmacro LeftFile "$INSTDIR\${NAME}"
+  !endif
 !macroend
 
 ; Sets $Busy to FILE when a program holds it open against writing: a running
@@ -641,11 +789,132 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   ${Loop}
 !macroend
 
+; (ForbiddenFolder) $0 says so when $1 is the folder the environment variable
+; NAME names (with TAIL after it).
+!macro SystemFolderFrom NAME TAIL
+  ${If} $0 == ""
+    ReadEnvStr $3 ${NAME}
+    ${If} $3 != ""
+      GetFullPathName $3 "$3${TAIL}"
+      !insertmacro TrimSlash $3
+      ${If} $1 == $3
+        StrCpy $0 "системная папка «$1»"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Pushes what the folder on the stack is when it is no place for the
+; programs, or "": a drive's or a share's root, the Windows folder or a
+; folder inside it, or Program Files, Common Files, ProgramData or Users
+; itself. The path is made full (".." resolved) and long (an 8.3 name
+; expanded) first.
+Function ForbiddenFolder
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $R9
+  System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+  ${If} $2 = 0
+    StrCpy $1 $0
+  ${EndIf}
+  System::Call 'kernel32::GetLongPathNameW(w r1, w .r3, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 <> 0
+    StrCpy $1 $3
+  ${EndIf}
+  !insertmacro TrimSlash $1
+  StrCpy $0 ""
+  StrCpy $2 $1 "" 1
+  StrCpy $3 $1 2
+  ${If} $2 == ":"
+    StrCpy $0 "корень диска"
+  ${ElseIf} $3 == "\\"
+    ; \\server\share: one backslash after the server's name
+    StrCpy $2 $1 "" 2
+    StrCpy $3 0
+    ${Do}
+      StrCpy $R9 $2 1
+      ${If} $R9 == ""
+        ${Break}
+      ${ElseIf} $R9 == "\"
+        IntOp $3 $3 + 1
+      ${EndIf}
+      StrCpy $2 $2 "" 1
+    ${Loop}
+    ${If} $3 < 2
+      StrCpy $0 "корень общей папки"
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 == ""
+    StrLen $3 $WINDIR
+    StrCpy $2 $1 $3
+    ${If} $2 == $WINDIR
+      StrCpy $2 $1 1 $3
+      ${If} $2 == ""
+      ${OrIf} $2 == "\"
+        StrCpy $0 "папка Windows"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 == $PROGRAMFILES64
+  ${OrIf} $1 == $PROGRAMFILES32
+  ${OrIf} $1 == $COMMONFILES64
+  ${OrIf} $1 == $COMMONFILES32
+  ${OrIf} $1 == $APPDATA
+    StrCpy $0 "системная папка «$1»"
+  ${EndIf}
+  !insertmacro SystemFolderFrom ProgramFiles ""
+  !insertmacro SystemFolderFrom ProgramFiles(x86) ""
+  !insertmacro SystemFolderFrom ProgramW6432 ""
+  !insertmacro SystemFolderFrom CommonProgramFiles ""
+  !insertmacro SystemFolderFrom CommonProgramFiles(x86) ""
+  !insertmacro SystemFolderFrom CommonProgramW6432 ""
+  !insertmacro SystemFolderFrom ProgramData ""
+  !insertmacro SystemFolderFrom PUBLIC "\.."
+  Pop $R9
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The folder page takes no folder the command line would refuse.
+Function .onVerifyInstDir
+  Push $INSTDIR
+  Call ForbiddenFolder
+  Pop $0
+  ${If} $0 != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; One installer or uninstaller of the program at a time, on the whole machine
+; (all sessions): a second one ends with EXIT_BUSY before it changes anything.
+; The uninstaller an installer runs for the copy it moves is the installer's
+; own step: the variable MOVING tells it so, and it takes no turn of its own.
+!define ONE_AT_A_TIME "Global\detector-setup-installation"
+!define MOVING "DETECTOR_SETUP_MOVING"
+!macro OneAtATime WHAT
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${ONE_AT_A_TIME}") p .r0 ?e'
+  Pop $1
+  ${If} $1 = 183 ; ERROR_ALREADY_EXISTS
+  ${OrIf} $0 P= 0
+    !insertmacro Log "Ошибка: уже работает другая программа установки или удаления ${THE_PROGRAM} \
+(код ${EXIT_BUSY}); ничего не изменилось."
+    MessageBox MB_OK|MB_ICONSTOP "Уже работает другая программа установки или удаления \
+${THE_PROGRAM}. Дождитесь её окончания и запустите ${WHAT} ещё раз." /SD IDOK
+    SetErrorLevel ${EXIT_BUSY}
+    Quit
+  ${EndIf}
+!macroend
+
 ; --- the installer --------------------------------------------------------------
 Function .onInit
   SetShellVarContext all
   StrCpy $AbortText "Установка не выполнена, изменения отменены."
   !insertmacro ReadCommandLine ""
+  !insertmacro OneAtATime "установку"
   ; Qt 6 needs Windows 10: on older Windows the programs would not start.
   ${IfNot} ${AtLeastWin10}
     !insertmacro Log "Ошибка: Windows старше 10 (код ${EXIT_WINDOWS}); ничего не изменилось."
@@ -742,6 +1011,15 @@ Section "Install"
   StrCpy $ExitCode ${EXIT_FILES}
   !insertmacro TrimSlash $INSTDIR
   !insertmacro Step "Установка в папку «$INSTDIR»"
+  ; (the registered folder too, should an earlier version have been put there)
+  Push $INSTDIR
+  Call ForbiddenFolder
+  Pop $0
+  ${If} $0 != ""
+    !insertmacro Fail ${EXIT_USAGE} "Папка «$INSTDIR» — $0: в неё программу не \
+устанавливают.$\r$\n$\r$\nУстановка прервана, на компьютере ничего не изменилось. Укажите \
+папку программы (/D=ПАПКА)."
+  ${EndIf}
   StrCpy $R0 0   ; 1: the registered copy is in another folder
   ${If} $OldDir != ""
   ${AndIf} $OldDir != $INSTDIR
@@ -847,16 +1125,29 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
     ${EndIf}
     !insertmacro Step "Удаление прежней копии из папки «$OldDir»"
     ${If} ${FileExists} "$OldDir\uninstall.exe"
+      ; Its uninstaller runs from a copy in this installer's own temporary
+      ; folder (which goes when the installer ends), so that it removes its
+      ; own file too and leaves nothing to remove later.
+      InitPluginsDir
+      StrCpy $0 ""
       ClearErrors
-      ExecWait '"$OldDir\uninstall.exe" /S _?=$OldDir' $0
+      CopyFiles /SILENT "$OldDir\uninstall.exe" "$PLUGINSDIR\old-uninstall.exe"
+      ${IfNot} ${Errors}
+        System::Call 'kernel32::SetEnvironmentVariableW(w "${MOVING}", w "1")'
+        ExecWait '"$PLUGINSDIR\old-uninstall.exe" /S _?=$OldDir' $0
+        System::Call 'kernel32::SetEnvironmentVariableW(w "${MOVING}", p 0)'
+      ${EndIf}
       ${If} ${Errors}
       ${OrIf} $0 != 0
         !insertmacro Fail ${EXIT_OLDCOPY} "Не удаётся удалить прежнюю копию программы из \
 папки «$OldDir» (код $0).$\r$\n$\r$\nУстановка прервана, изменения отменены: прежняя копия \
 осталась на месте."
       ${EndIf}
-      ; (An older uninstaller, run in place, could not remove itself.)
+      Delete "$PLUGINSDIR\old-uninstall.exe"
+      ; (An older uninstaller left the source archives of the versions before.)
       Delete "$OldDir\uninstall.exe"
+      !insertmacro ForEachArchive "$OldDir" DropArchive
+      RMDir "$OldDir\translations"
       RMDir "$OldDir"
     ${EndIf}
     ; Whatever is left of its registration (this copy's is written below).
@@ -867,10 +1158,19 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
 
   ; 5. Registration.
   !insertmacro Step "Запись ярлыков и записи в списке установленных программ"
+  ; (GetTime clears the error flag: first.)
+  ${GetTime} "" "L" $1 $2 $3 $4 $5 $6 $7
+  StrCpy $R8 "$3$2$1"
   ClearErrors
-  CreateShortcut "${SHORTCUT}" "$INSTDIR\detector-setup.exe" "" "$INSTDIR\detector-setup.exe" 0
-  CreateShortcut "${SERIES_SHORTCUT}" "$INSTDIR\detector-setup.exe" "--series" \
-                 "$INSTDIR\detector-setup.exe" 0
+  ${If} $NoShortcuts == 1
+    ; (an installed copy's go)
+    Delete "${SHORTCUT}"
+    Delete "${SERIES_SHORTCUT}"
+  ${Else}
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\detector-setup.exe" "" "$INSTDIR\detector-setup.exe" 0
+    CreateShortcut "${SERIES_SHORTCUT}" "$INSTDIR\detector-setup.exe" "--series" \
+                   "$INSTDIR\detector-setup.exe" 0
+  ${EndIf}
   WriteRegStr HKLM "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -891,6 +1191,12 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   SectionGetSize 0 $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; As Windows Installer writes them for a package: the day of the
+  ; installation (local, YYYYMMDD), the version's parts, the language.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallDate" "$R8"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMajor" ${VERSION_MAJOR}
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "Language" 1049
   ${If} ${Errors}
     ${If} $OldGone == 1
       ; Proved writable in step 1, and yet: the old copy is gone, so the new
@@ -916,9 +1222,11 @@ $\r$\n$\r$\nУстановка прервана, изменения отмене
 в списке установленных программ.$\r$\n$\r$\nУстановка прервана, изменения отменены."
   ${EndIf}
 
-  ; 6. Done: the replaced files go.
+  ; 6. Done: the replaced files go, and the source archives of the versions
+  ;    before.
   !insertmacro ForEachFile DropOld
   Delete "$INSTDIR\settings.ini.old"
+  !insertmacro ForEachArchive "$INSTDIR" DropOtherArchive
 SectionEnd
 
 Function .onInstSuccess
@@ -975,24 +1283,56 @@ FunctionEnd
 ; --- the uninstaller ------------------------------------------------------------
 Section "Uninstall"
   SetShellVarContext all
+  StrCpy $Kept 0
   !insertmacro TrimSlash $INSTDIR
   !insertmacro Step "Удаление из папки «$INSTDIR»"
   !insertmacro WaitNotRunning "$INSTDIR" "удаление"
-  ; Only what the installer put there: settings.ini (and the folder, when it
-  ; holds one) stays.
-  !insertmacro ForEachFile UnDelete
-  ; Run in place (_?=, as the registered entries run it), this program cannot
-  ; delete its own file: a copy of it in the temporary folder waits for it to
-  ; end and then removes the file and the folder (un.onInit, /FINISH=).
-  SetOutPath "$TEMP"
+  ; 1. Every file that goes must be one that can go: checked before anything
+  ;    is removed. Only what the installer put there goes: settings.ini (and
+  ;    the folder, when it holds one) stays.
+  !insertmacro ForEachFile UnCheck
+  !insertmacro ForEachArchive "$INSTDIR" CheckRemovable
+  StrCpy $R0 0   ; 1: run in place, this program's own file cannot go yet
   ${If} $EXEPATH == "$INSTDIR\uninstall.exe"
-    System::Call 'kernel32::GetCurrentProcessId() i.r0'
-    StrCpy $1 "$TEMP\detector-setup-uninstall-$0.exe"
-    System::Call 'kernel32::CopyFileW(w "$EXEPATH", w "$1", i 0) i.r2'
-    ${If} $2 != 0
-      !insertmacro Log "uninstall.exe и папка будут удалены, когда программа удаления закончит."
-      Exec '"$1" /S /FINISH=$0 _?=$INSTDIR'
+    StrCpy $R0 1
+  ${Else}
+    !insertmacro CheckRemovable "$INSTDIR\uninstall.exe"
+  ${EndIf}
+
+  ; 2. The files; whatever is still there (something opened a file since the
+  ;    check) keeps the entries and the uninstaller, so that the uninstall
+  ;    can be run again, and the exit code says so.
+  !insertmacro ForEachFile UnDelete
+  !insertmacro ForEachArchive "$INSTDIR" DropArchive
+  StrCpy $Left ""
+  !insertmacro ForEachFile UnLeft
+  !insertmacro ForEachArchive "$INSTDIR" LeftFile
+  ${If} $Left != ""
+    StrCpy $Kept 1
+    !insertmacro Fail ${EXIT_FILES} "Не удаётся удалить: $Left.$\r$\n$\r$\nПрограмма удалена \
+не полностью: ярлыки, запись в списке установленных программ и uninstall.exe оставлены, чтобы \
+удаление можно было повторить."
+  ${EndIf}
+  SetOutPath "$TEMP"
+  ${If} $R0 == 0
+    Delete "$INSTDIR\uninstall.exe"
+    !insertmacro LeftFile "$INSTDIR\uninstall.exe"
+    ${If} $Left != ""
+      StrCpy $Kept 1
+      !insertmacro Fail ${EXIT_FILES} "Не удаётся удалить: $Left.$\r$\n$\r$\nПрограмма \
+удалена не полностью: ярлыки и запись в списке установленных программ оставлены."
     ${EndIf}
+  ${Else}
+    ; Run in place (_?=, as the registered entries run it), this program
+    ; cannot delete its own file while it runs: a hidden command interpreter
+    ; of the system's removes it, and then the folder when nothing else is in
+    ; it, once this program has ended (it tries once a second for 30 s).
+    ; Nothing is left for a restart to remove.
+    !insertmacro Log "uninstall.exe и папка будут удалены, когда программа удаления закончит."
+    ExecShell "open" "$SYSDIR\cmd.exe" '/d /q /c "(for /l %i in (1,1,30) do (if exist \
+"$INSTDIR\uninstall.exe" ($SYSDIR\ping.exe -n 2 127.0.0.1 >nul & del /f /q \
+"$INSTDIR\uninstall.exe" 2>nul))) & rmdir "$INSTDIR\translations" 2>nul & \
+rmdir "$INSTDIR" 2>nul"' SW_HIDE
   ${EndIf}
   RMDir "$INSTDIR\translations"
   RMDir "$INSTDIR"
@@ -1013,21 +1353,9 @@ Function un.onInit
   SetShellVarContext all
   StrCpy $ExitCode 2
   !insertmacro ReadCommandLine un
-  ${If} $Finish != ""
-    ; The copy that finishes an uninstall run in place: once that process has
-    ; ended, its file and the folder (when nothing else is left in it) go;
-    ; this copy itself goes at the next restart.
-    System::Call 'kernel32::OpenProcess(i 0x100000, i 0, i $Finish) p.r0'
-    ${If} $0 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r0, i 30000)'
-      System::Call 'kernel32::CloseHandle(p r0)'
-    ${EndIf}
-    Delete "$INSTDIR\uninstall.exe"
-    SetOutPath "$TEMP"
-    RMDir "$INSTDIR\translations"
-    RMDir "$INSTDIR"
-    Delete /REBOOTOK "$EXEPATH"
-    Quit
+  ReadEnvStr $0 ${MOVING}
+  ${If} $0 == ""
+    !insertmacro OneAtATime "удаление"
   ${EndIf}
 FunctionEnd
 
@@ -1036,6 +1364,10 @@ Function un.onUninstSuccess
 FunctionEnd
 
 Function un.onUninstFailed
-  !insertmacro Log "Удаление не выполнено (код $ExitCode)."
+  ${If} $Kept == 1
+    !insertmacro Log "Удаление не закончено (код $ExitCode): файлы, названные выше, остались."
+  ${Else}
+    !insertmacro Log "Удаление не выполнено (код $ExitCode)."
+  ${EndIf}
   SetErrorLevel $ExitCode
 FunctionEnd

@@ -1,5 +1,6 @@
 // The window driving a simulated detector: what it shows after each stage,
 // what it writes, the error boxes, and closing it inside a wait.
+#include "app/ModeGuess.h"
 #include "tests/app/TFormFixture.h"
 #include "tests/support/TFakeClock.h"
 
@@ -9,6 +10,15 @@
 #include <chrono>
 
 namespace {
+
+// A mode reply that names no mode outright still checks a button: "00"
+// anywhere is normally open, anything else normally closed.
+TEST(ModeGuess, aReplyThatNamesNoModeIsGuessed) {
+    EXPECT_EQ(GuessedMode("00\r\nOK\r\n"), TContactMode::NormallyOpen);
+    EXPECT_EQ(GuessedMode("0100\r\nOK"), TContactMode::NormallyOpen);
+    EXPECT_EQ(GuessedMode("01\r\nOK\r\n"), TContactMode::NormallyClosed);
+    EXPECT_EQ(GuessedMode("OK"), TContactMode::NormallyClosed);
+}
 
 using Strings = std::vector<std::string>;
 
@@ -89,7 +99,7 @@ TEST_F(MainFormConnect, failuresShowTheirBoxAndEndIdle) {
         {"missing port", nullptr, TSimFault::None, "/nonexistent/ttyX",
          "Не могу открыть порт /nonexistent/ttyX."},
         {"silent", "TQH3.001.007", TSimFault::Silent, nullptr,
-         "Данная версия прибора не поддерживается."},
+         "Прибор не отвечает. Проверьте подключение и питание."},
         {"unknown model", "TXX3.001.007", TSimFault::None, nullptr,
          "Данная версия прибора не поддерживается."},
         {"tamper only", "TNX3.001.011", TSimFault::None, nullptr,

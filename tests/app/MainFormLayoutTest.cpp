@@ -65,10 +65,11 @@ TEST_F(MainFormStart, controlsSitWhereLaidOut) {
         }
     }
     EXPECT_EQ(F.Panel1->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(TMainForm::Tag(F.SCRadio), 1);
-    EXPECT_EQ(TMainForm::Tag(F.NotSCRadio), 0);
-    EXPECT_EQ(TMainForm::Tag(F.TamperSC), 1);
-    EXPECT_EQ(TMainForm::Tag(F.TamperNotSc), 0);
+    EXPECT_EQ(F.ModeOf(F.SCRadio), TContactMode::NormallyClosed);
+    EXPECT_EQ(F.ModeOf(F.NotSCRadio), TContactMode::NormallyOpen);
+    EXPECT_EQ(F.ModeOf(F.TamperSC), TContactMode::NormallyClosed);
+    EXPECT_EQ(F.ModeOf(F.TamperNotSc), TContactMode::NormallyOpen);
+    EXPECT_FALSE(F.ModeOf(F.ConnectButton).has_value());
     EXPECT_EQ(F.GroupBox1->title(), QStringLiteral("Подключение"));
     EXPECT_EQ(F.SettingsGroupBox->title(), QStringLiteral("Настройка"));
     EXPECT_EQ(F.GroupBox3->title(), QStringLiteral("Обмен данными"));
@@ -147,7 +148,7 @@ TEST_F(MainFormStart, rulesErrorLeavesTheDesignWidthAndAnEmptySelector) {
     const auto Path = TempDir() / "bad" / "settings.ini";
     std::filesystem::create_directories(Path.parent_path());
     std::ofstream(Path, std::ios::binary) << "[LOOP]\r\nTQH3.001=7,abc\r\n[TAMPER]\r\n";
-    Filter.SetRulesPath(Path.string());
+    Rules.SetRulesPath(Path.string());
 
     for (const QStringList& Arguments :
          {QStringList{"--port=/dev/sim-a"}, QStringList{"--port=/dev/sim-a", AdminArgument()}}) {
@@ -169,7 +170,7 @@ TEST_F(MainFormStart, rulesErrorLeavesTheDesignWidthAndAnEmptySelector) {
         }
         EXPECT_EQ(F.PortsComboBox->count(), 0);
         EXPECT_EQ(F.PortsComboBox->currentIndex(), -1);
-        EXPECT_TRUE(CheckLoop("TQH3.001.007"));
+        EXPECT_TRUE(Rules.CheckLoop("TQH3.001.007"));
         ExpectIdle(F);
 
         F.RefreshPortsSpeedBut->click();
@@ -185,17 +186,17 @@ TEST_F(MainFormStart, rulesErrorLeavesTheDesignWidthAndAnEmptySelector) {
 TEST_F(MainFormStart, folderMeansBuiltInRulesAndAHugeBadItemIsCutShort) {
     const auto Folder = TempDir() / "folder" / "settings.ini";
     std::filesystem::create_directories(Folder);
-    Filter.SetRulesPath(Folder.string(), false);
+    Rules.SetRulesPath(Folder.string(), false);
     Open();
     EXPECT_TRUE(Boxes.empty());
-    EXPECT_TRUE(CheckLoop("TQH3.001.007"));
+    EXPECT_TRUE(Rules.CheckLoop("TQH3.001.007"));
     Form.reset();
 
     const auto Path = TempDir() / "huge" / "settings.ini";
     std::filesystem::create_directories(Path.parent_path());
     std::ofstream(Path, std::ios::binary)
         << "[LOOP]\r\nTQH3.001=" << std::string(1 << 20, 'q') << "\r\n[TAMPER]\r\n";
-    Filter.SetRulesPath(Path.string());
+    Rules.SetRulesPath(Path.string());
     Open();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, QString::fromStdString("'" + std::string(40, 'q') +

@@ -144,7 +144,7 @@ TEST_F(MainFormLogFileInAWait, saveAskedInsideAWaitOpensAfterIt) {
     std::size_t CommandsWhenAsked = 0;
     TMainForm::SaveFileHook = [&](const QString&, const QString&) {
         Asked = true;
-        BusyWhenAsked = F.Session().Busy();
+        BusyWhenAsked = F.Controller().Busy();
         CommandsWhenAsked = Sim->Commands().size();
         return QString();
     };

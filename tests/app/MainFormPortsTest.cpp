@@ -50,8 +50,9 @@ TEST(PortNames, devicesUnderDevShowByTheirOwnName) {
 }
 
 TEST_F(MainFormPorts, selectorShowsNamesAndTellsWhatEachPortIs) {
-    TMainForm& F = Open(
-        {"--port=/dev/ttyQA7", "--port=ttyQA7", "--port=/dev/pts/77", "--port=/home/user/ttyQA7"});
+    // A name after "--port" or after "--port=" alike.
+    TMainForm& F = Open({"--port", "/dev/ttyQA7", "--port=ttyQA7", "--port", "/dev/pts/77",
+                         "--port=/home/user/ttyQA7"});
     ASSERT_GE(F.PortsComboBox->count(), 3);
     EXPECT_EQ(F.PortsComboBox->itemText(0), QStringLiteral("ttyQA7")); // listed once
     EXPECT_EQ(F.PortsComboBox->itemText(1), QStringLiteral("/dev/pts/77"));

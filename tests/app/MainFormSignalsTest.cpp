@@ -3,6 +3,7 @@
 #include "app/TCloseSignals.h"
 #include "tests/app/TFormFixture.h"
 #include "tests/support/HeldExclusive.h"
+#include "tests/support/ReadAndClosed.h"
 #include "tests/support/TChildProcess.h"
 #include "tests/support/TTempDir.h"
 
@@ -106,27 +107,6 @@ TEST_F(MainFormSignalsInABox, endTheBoxAndTheWindow) {
             EXPECT_LT(SinceSignal.elapsed(), 1000) << Shown.toStdString();
             EXPECT_TRUE(F.Terminated());
             Form.reset();
-        }
-    }
-}
-
-// Waits up to `Timeout` for a file named `Name` in the folder `Watch` looks
-// at (an inotify watch for IN_CLOSE_NOWRITE) to be closed after reading.
-bool ReadAndClosed(int Watch, const std::string& Name, std::chrono::milliseconds Timeout) {
-    const auto Deadline = std::chrono::steady_clock::now() + Timeout;
-    alignas(inotify_event) char Events[4096];
-    for (;;) {
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            Deadline - std::chrono::steady_clock::now());
-        pollfd Wait{Watch, POLLIN, 0};
-        if (Left.count() <= 0 || poll(&Wait, 1, static_cast<int>(Left.count())) <= 0)
-            return false;
-        const ssize_t Got = read(Watch, Events, sizeof Events);
-        for (ssize_t At = 0; At < Got;) {
-            const auto* Event = reinterpret_cast<const inotify_event*>(Events + At);
-            if (Event->len > 0 && Name == Event->name)
-                return true;
-            At += static_cast<ssize_t>(sizeof(inotify_event) + Event->len);
         }
     }
 }

@@ -52,7 +52,8 @@ TEST(SeriesReportFile, defaultIsAFileOfTheDayInTheDocumentsFolder) {
     EXPECT_TRUE(Path.endsWith(QStringLiteral("detector-setup-report-2026-05-04.jsonl")))
         << Path.toStdString();
     EXPECT_TRUE(QFileInfo(Path).isAbsolute()) << Path.toStdString();
-    TSeriesForm Form({QStringLiteral("detector-setup"), QStringLiteral("--series")});
+    TFilter Rules;
+    TSeriesForm Form({QStringLiteral("detector-setup"), QStringLiteral("--series")}, Rules);
     EXPECT_EQ(Form.ReportEdit->text(), TSeriesForm::DefaultReportPath(QDate::currentDate()));
 }
 
@@ -99,6 +100,108 @@ TEST(SeriesPdf, writesEveryLineInRussian) {
               Pdf.Columns.join(' '), Pdf.Rows[0].join(' ').simplified(), Pdf.Rows[1].join(' '),
               Pdf.Totals})
             EXPECT_TRUE(Lines.contains(Line)) << "no line " << Line.toStdString();
+    }
+    std::error_code Ignored;
+    std::filesystem::remove_all(Dir, Ignored);
+}
+
+// A PDF's pages as pdftotext reads them, each line with its spaces made
+// single; empty when pdftotext is not installed.
+std::vector<QStringList> PdfPages(const QString& Path) {
+    const QString PdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (PdfToText.isEmpty())
+        return {};
+    QProcess Reader;
+    Reader.start(PdfToText, {QStringLiteral("-layout"), Path, QStringLiteral("-")});
+    EXPECT_TRUE(Reader.waitForFinished(20000));
+    QStringList Pages = QString::fromUtf8(Reader.readAllStandardOutput()).split('\f');
+    if (!Pages.isEmpty() && Pages.back().trimmed().isEmpty())
+        Pages.removeLast();
+    std::vector<QStringList> Result;
+    for (const QString& Page : Pages) {
+        QStringList Lines = Page.split('\n');
+        for (QString& Line : Lines)
+            Line = Line.simplified();
+        Result.push_back(Lines);
+    }
+    return Result;
+}
+
+// However many detectors, every page has the heading, the column headings
+// and «Страница N из M»; a row is on one page only; the totals, the legend
+// and the signature lines are on the last page with the last rows, never
+// alone (a box of 20 filled the first page and left them alone on the
+// second).
+TEST(SeriesPdf, everyPageIsWholeAndTheEndGoesWithTheLastRows) {
+    const auto Dir = std::filesystem::temp_directory_path() /
+                     ("app_tests-pages-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(Dir);
+    const QString Path = QString::fromStdString((Dir / "box.pdf").string());
+    for (int Count = 0; Count <= 70; ++Count) {
+        SCOPED_TRACE(Count);
+        TSeriesPdf Pdf;
+        Pdf.Title = QStringLiteral("Отчёт о настройке датчиков");
+        Pdf.Site = QStringLiteral("Склад № 3");
+        Pdf.Customer = QStringLiteral("АО «Охрана»");
+        Pdf.Installer = QStringLiteral("Петров П. П.");
+        Pdf.Date = QStringLiteral("04.05.2026");
+        Pdf.Modes = QStringLiteral("шлейф — нормально разомкнутый");
+        Pdf.Source = QStringLiteral("detector-setup 1.0.0 · файл отчёта: box.jsonl");
+        for (const std::string& Title : ReportColumnTitles())
+            Pdf.Columns << QString::fromStdString(Title);
+        for (int I = 1; I <= Count; ++I)
+            Pdf.Rows.push_back({QString::number(I),
+                                QStringLiteral("09:15:%1").arg(I % 60, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("TQH3.001.%1").arg(I, 3, 10, QLatin1Char('0')),
+                                QStringLiteral("НР"), QStringLiteral("—"),
+                                QStringLiteral("настроен"), QString()});
+        Pdf.Totals = QStringLiteral("Итого: настроено %1, с ошибкой 0, отказано 0").arg(Count);
+        Pdf.Legend = QString::fromStdString(ReportLegendText());
+        QString Reason;
+        ASSERT_TRUE(Pdf.Write(Path, &Reason)) << Reason.toStdString();
+
+        const std::vector<TSeriesPdf::TPage>& Pages = Pdf.Pages();
+        ASSERT_FALSE(Pages.empty());
+        int Next = 0;
+        for (const TSeriesPdf::TPage& Page : Pages) {
+            EXPECT_EQ(Page.First, Next);
+            EXPECT_TRUE(Page.Count > 0 || Count == 0);
+            Next += Page.Count;
+        }
+        EXPECT_EQ(Next, Count);
+        // Read back where the page break comes, and around it.
+        if (!(Count == 1 || Count == 20 || Count == 45 || Count == 70) ||
+            QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            continue;
+        const std::vector<QStringList> Text = PdfPages(Path);
+        ASSERT_EQ(Text.size(), Pages.size());
+        const int PageCount = int(Pages.size());
+        for (int P = 0; P < PageCount; ++P) {
+            SCOPED_TRACE(P);
+            const QStringList& Lines = Text[std::size_t(P)];
+            for (const QString& Line :
+                 {Pdf.Title, QStringLiteral("Объект: Склад № 3"),
+                  QStringLiteral("Заказчик: АО «Охрана»"),
+                  QStringLiteral("Монтажник: Петров П. П."), QStringLiteral("Дата: 04.05.2026"),
+                  QStringLiteral("Заданные режимы: шлейф — нормально разомкнутый"),
+                  Pdf.Columns.join(' ')})
+                EXPECT_TRUE(Lines.contains(Line)) << "no line " << Line.toStdString();
+            const QString Whole = Lines.join(' ');
+            EXPECT_TRUE(
+                Whole.contains(QStringLiteral("Страница %1 из %2").arg(P + 1).arg(PageCount)))
+                << Whole.toStdString();
+            EXPECT_TRUE(Whole.contains(Pdf.Source)) << Whole.toStdString();
+            const TSeriesPdf::TPage& Page = Pages[std::size_t(P)];
+            for (int I = Page.First; I < Page.First + Page.Count; ++I)
+                EXPECT_TRUE(Lines.contains(Pdf.Rows[std::size_t(I)].join(' ').simplified()))
+                    << "no row " << I + 1;
+            const bool Last = P + 1 == PageCount;
+            EXPECT_EQ(Lines.contains(Pdf.Totals), Last);
+            EXPECT_EQ(Whole.contains(Pdf.Legend), Last) << Whole.toStdString();
+            EXPECT_EQ(Whole.count(QStringLiteral("Подпись:")), Last ? 2 : 0);
+            EXPECT_EQ(Whole.count(QStringLiteral("Ф. И. О.:")), Last ? 2 : 0);
+            EXPECT_EQ(Whole.contains(QStringLiteral("Монтажник Заказчик")), Last);
+        }
     }
     std::error_code Ignored;
     std::filesystem::remove_all(Dir, Ignored);

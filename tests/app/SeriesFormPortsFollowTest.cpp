@@ -42,7 +42,8 @@ protected:
     // the report in the test's folder.
     TSeriesForm& Open() {
         Form = std::make_unique<TSeriesForm>(
-            QStringList{QStringLiteral("/opt/ds/detector-setup"), QStringLiteral("--series")});
+            QStringList{QStringLiteral("/opt/ds/detector-setup"), QStringLiteral("--series")},
+            Rules);
         Form->show();
         Form->LoopOpen->setChecked(true);
         Form->ReportEdit->setText(QString::fromStdString((Reports.Path() / "box.jsonl").string()));
@@ -50,6 +51,7 @@ protected:
     }
 
     TTempDir Reports{"series-ports"};
+    TFilter Rules; // the window's firmware rules, read when it is shown
     std::unique_ptr<TSeriesForm> Form;
     QStringList Boxes;
 };

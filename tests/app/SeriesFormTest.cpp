@@ -8,9 +8,10 @@
 #include "app/TErrorBox.h"
 #include "app/TResultSound.h"
 #include "app/TSeriesForm.h"
+#include "cli/InterruptSignals.h"
 #include "cli/TTerminalFrontEnd.h"
 #include "protocol/AdminWord.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "report/ReportTableText.h"
 #include "report/TReportTable.h"
@@ -21,8 +22,10 @@
 #include "sim/TDetectorBox.h"
 #include "sim/TPtyBoxLine.h"
 #include "sim/TSimulatedDetector.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
+#include "tests/support/TTestRules.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>
@@ -34,13 +37,19 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -58,14 +67,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Strings FileLines(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    Strings Lines;
-    for (std::string Line; std::getline(In, Line);)
-        Lines.push_back(Line);
-    return Lines;
-}
-
 // The report's lines, each with its time (the moment of writing) and its
 // port as placeholders, the fields kept in their order.
 Strings Unplaced(const Strings& Lines) {
@@ -77,6 +78,13 @@ Strings Unplaced(const Strings& Lines) {
         Json["port"] = "P";
         Result.push_back(Json.dump());
     }
+    return Result;
+}
+
+QStringList QtStrings(const Strings& Texts) {
+    QStringList Result;
+    for (const std::string& Text : Texts)
+        Result << QString::fromStdString(Text);
     return Result;
 }
 
@@ -149,8 +157,6 @@ std::vector<TVisit> MixedBox() {
 
 class SeriesFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UpdateFilter(); }
-
     void SetUp() override {
         TErrorBox::Hook = [this](const QString& Caption, const QString& Text,
                                  const QString& Detail) {
@@ -162,6 +168,8 @@ protected:
             GAccessEvents.emplace_back(Object, Kind);
         };
         Report = (Dir.Path() / "box.jsonl").string();
+        // No box waits for a click after a PDF is saved.
+        TSeriesForm::SavedHook = [](const QString&) { return false; };
     }
     void TearDown() override {
         Form.reset();
@@ -170,6 +178,8 @@ protected:
         TResultSound::Hook = nullptr;
         TSeriesForm::SaveFileHook = nullptr;
         TSeriesForm::HeadingHook = nullptr;
+        TSeriesForm::SavedHook = nullptr;
+        TSeriesForm::OpenFileHook = nullptr;
         Clock.OnSleep = nullptr;
     }
 
@@ -180,7 +190,8 @@ protected:
         const QStringList Arguments = {QStringLiteral("/opt/ds/detector-setup"),
                                        QStringLiteral("--series"),
                                        QString::fromStdString("--port=" + Port)};
-        Form = std::make_unique<TSeriesForm>(Arguments + More, WithClock ? WithClock : &Clock);
+        Form =
+            std::make_unique<TSeriesForm>(Arguments + More, Rules, WithClock ? WithClock : &Clock);
         Form->show();
         Form->LoopOpen->setChecked(true);
         Form->ReportEdit->setText(QString::fromStdString(Report));
@@ -207,6 +218,7 @@ protected:
     TTempDir Dir{"series-form"};
     std::string Report;
     TFakeClock Clock{0, 0};
+    TFilter Rules; // the window's firmware rules, read when it is shown
     std::unique_ptr<TSeriesForm> Form;
     QStringList Boxes;
     std::vector<TResultSound::TKind> Sounds;
@@ -300,20 +312,22 @@ TEST_F(SeriesFormTest, eachDetectorGetsOneLineAndTheReportIsTheCommandLines) {
         TTerminalFrontEnd FrontEnd(CliLine.PortPath(), false, Err);
         TFakeClock CliClock{0, 0};
         TCOMPort SerialPort;
-        TDetectorSession Session(FrontEnd, CliClock, SerialPort, Filter, true);
+        TDetectorLine Session(FrontEnd, CliClock, SerialPort, BuiltInTestRules(), true);
         TSetupReport CliReportFile;
         std::string Error;
         ASSERT_TRUE(CliReportFile.Open(CliReport, Error)) << Error;
-        TSeriesSetup Series(Session, FrontEnd, {TContactMode::NormallyOpen, std::nullopt});
+        const TSetupRequest Asked{TContactMode::NormallyOpen, std::nullopt};
+        CliReportFile.SetRequest(Asked);
+        TSeriesSetup Series(Session, FrontEnd, CliLine.PortPath(), Asked);
         auto Install = Installer(CliBox, MixedBox());
         CliClock.OnSleep = [&](std::uint32_t Now) {
             CliBox.Step(Now);
             if (!Install(Now))
-                TTerminalFrontEnd::Interrupted = true;
+                SetInterrupted(true);
         };
         Series.Run([&](const TSetupRecord& Record) { EXPECT_TRUE(CliReportFile.Append(Record)); },
                    [](const std::string&) {});
-        TTerminalFrontEnd::Interrupted = false;
+        SetInterrupted(false);
         Session.ClosePort();
     }
     EXPECT_EQ(Unplaced(FileLines(CliReport)), Unplaced(Lines));
@@ -510,6 +524,98 @@ TEST_F(SeriesFormTest, aReportThatStopsTakingRecordsStopsTheSeries) {
     EXPECT_EQ(FileLines(Report), (Strings{Before.substr(0, Before.size() - 1)}));
 }
 
+// A copy of the report moved over it while the series runs: the next record
+// does not go into the file that is no longer at the path; the series stops,
+// and the box names the file and why.
+TEST_F(SeriesFormTest, aReportReplacedDuringTheSeriesStopsItWithTheReason) {
+    TPtyBoxLine BoxLine;
+    TDetectorBox Box(BoxLine);
+    ASSERT_TRUE(BoxLine.Open());
+    TSeriesForm& F = Open(BoxLine.PortPath());
+    auto Install = Installer(
+        Box, {{Detector("TQH3.001.007")}, {Detector("TQH3.001.010")}, {Detector("TQH3.001.007")}});
+    bool Replaced = false;
+    Clock.OnSleep = [&](std::uint32_t Now) {
+        Box.Step(Now);
+        if (!Replaced && FileLines(Report).size() == 1) {
+            Replaced = true;
+            std::filesystem::copy_file(Report, Report + ".copy");
+            std::filesystem::rename(Report + ".copy", Report);
+        }
+        if (!Install(Now))
+            F.StopButton->click();
+    };
+    F.StartButton->click();
+    Clock.OnSleep = nullptr;
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0], QStringLiteral("Ошибка|Не удалось записать отчёт в файл %1. Серия "
+                                       "остановлена: последний датчик в отчёт не попал.|файл "
+                                       "отчёта удалён, переименован или заменён другим файлом, "
+                                       "пока шла серия")
+                            .arg(QString::fromStdString(Report)));
+    EXPECT_EQ(F.Table->rowCount(), 2);
+    EXPECT_EQ(FileLines(Report).size(), 1u);
+}
+
+// Another program appending to the report holds its lock: the window stays
+// live while the record waits, says what it waits for, and the record goes
+// in once the lock is let go. Closed meanwhile (or by a signal, which
+// closes it), it gives the record up at once instead of when the wait of a
+// few seconds runs out, and leaves the report as it was.
+TEST_F(SeriesFormTest, aRecordWaitingForTheReportsLockKeepsTheWindowLive) {
+    for (const bool CloseWhileWaiting : {false, true}) {
+        SCOPED_TRACE(CloseWhileWaiting ? "closed while waiting" : "the lock let go");
+        std::ofstream(Report, std::ios::binary) << "";
+        const int Other = open(Report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(Other, 0);
+        ASSERT_EQ(flock(Other, LOCK_EX), 0);
+        TPtyBoxLine BoxLine;
+        TDetectorBox Box(BoxLine);
+        ASSERT_TRUE(BoxLine.Open());
+        TSeriesForm& F = Open(BoxLine.PortPath());
+        auto Install = Installer(Box, {{Detector("TQH3.001.007")}});
+        Clock.OnSleep = [&](std::uint32_t Now) {
+            Box.Step(Now);
+            if (!Install(Now))
+                F.StopButton->click();
+        };
+        // Events the window handles during the wait.
+        QString SaidWhileWaiting;
+        std::chrono::steady_clock::time_point Closed;
+        QTimer Watch;
+        Watch.setInterval(50);
+        QObject::connect(&Watch, &QTimer::timeout, [&] {
+            if (F.StatusLine->text().startsWith(QStringLiteral("Жду файл отчёта"))) {
+                SaidWhileWaiting = F.StatusLine->text();
+                if (CloseWhileWaiting) {
+                    Closed = std::chrono::steady_clock::now();
+                    F.close();
+                } else {
+                    flock(Other, LOCK_UN);
+                }
+                Watch.stop();
+            }
+        });
+        Watch.start();
+        F.StartButton->click();
+        const auto Ended = std::chrono::steady_clock::now();
+        Clock.OnSleep = nullptr;
+        close(Other);
+        EXPECT_EQ(SaidWhileWaiting,
+                  QStringLiteral("Жду файл отчёта: в него пишет другая программа…"));
+        EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        EXPECT_FALSE(F.Running());
+        if (CloseWhileWaiting) {
+            EXPECT_TRUE(FileLines(Report).empty());
+            // The wait would have run out after 5 s.
+            EXPECT_LT(Ended - Closed, std::chrono::seconds(4));
+        } else {
+            EXPECT_EQ(FileLines(Report).size(), 1u);
+        }
+        Form.reset();
+    }
+}
+
 // A port another program holds: the series ends before it begins, and the
 // box says the port is busy. And while the window's series holds the port,
 // the command line on it is told the same.
@@ -553,60 +659,164 @@ TEST_F(SeriesFormTest, aPortHeldElsewhereIsReportedAsBusyBothWays) {
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
 
-// The table as a PDF: the heading asked for, the date, every detector's
-// line and the totals, read back from the file's text.
-TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
+// A PDF's text as pdftotext reads it, page by page, each line with its
+// spaces made single.
+std::vector<QStringList> PdfPages(const QString& PdfToText, const QString& Path) {
+    QProcess Reader;
+    Reader.start(PdfToText, {QStringLiteral("-layout"), Path, QStringLiteral("-")});
+    EXPECT_TRUE(Reader.waitForFinished(20000));
+    QStringList Pages = QString::fromUtf8(Reader.readAllStandardOutput()).split('\f');
+    if (!Pages.isEmpty() && Pages.back().trimmed().isEmpty())
+        Pages.removeLast();
+    std::vector<QStringList> Result;
+    for (const QString& Page : Pages) {
+        QStringList Lines = Page.split('\n');
+        for (QString& Line : Lines)
+            Line = Line.simplified();
+        Result.push_back(Lines);
+    }
+    return Result;
+}
+
+// The window opened again the same day on a report that has records: it
+// shows them, in grey, before its own, and counts them in its totals. The
+// PDF covers the whole file (or, as chosen, this window's records), with
+// the heading asked for on every page, the installer's name remembered for
+// the next time, the modes asked for, the tool's version and the report's
+// name; the window says where the file went and offers to open it. A file
+// that cannot be written is said so, and leaves no part of itself.
+TEST_F(SeriesFormTest, thePdfCoversTheDaysReportWithTheHeadingOnEveryPage) {
     const QString PdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (PdfToText.isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((Dir.Path() / "settings").string()));
+    const std::string Today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    {
+        std::ofstream Earlier(Report, std::ios::binary);
+        for (int I = 1; I <= 3; ++I)
+            Earlier << R"({"time":")" << Today << "T08:00:0" << I
+                    << R"(+03:00","port":"COM5","firmware":"TQH3.001.00)" << I
+                    << R"(","result":"ok","loop":"no","tamper":"-","asked_loop":"no"})"
+                    << "\n";
+    }
     TPtyBoxLine BoxLine;
     TDetectorBox Box(BoxLine);
     std::vector<TVisit> Visits = MixedBox();
     // A long box runs onto a second page.
-    for (int I = 0; I < 40; ++I)
+    for (int I = 0; I < 30; ++I)
         Visits.push_back({Detector(I % 2 ? "TQH3.001.010" : "TQH3.001.007")});
     RunBox(BoxLine, Box, Visits, {QString::fromStdString(AdminWord())});
     TSeriesForm& F = *Form;
     ASSERT_EQ(F.Records().size(), Visits.size());
+    EXPECT_EQ(F.EarlierRecords(), 3);
+    ASSERT_EQ(F.Table->rowCount(), int(Visits.size()) + 3);
+    EXPECT_EQ(F.Table->item(0, 2)->text(), QStringLiteral("TQH3.001.001"));
+    EXPECT_TRUE(F.Table->item(0, 2)->font().italic());
+    EXPECT_FALSE(F.Table->item(3, 2)->font().italic());
+    EXPECT_EQ(F.Table->item(3, 0)->text(), QStringLiteral("4"));
+    const QString Totals = QString::fromStdString(ReportTotalsText(F.ReportTable().Totals()));
+    EXPECT_EQ(F.TotalsLabel->text(),
+              Totals + QStringLiteral(" (в этом окне: %1, раньше: 3 — серым)").arg(Visits.size()));
     ASSERT_TRUE(F.SavePdfButton->isEnabled());
 
     const QString Path = QString::fromStdString((Dir.Path() / "box.pdf").string());
-    TSeriesForm::HeadingHook = [](QString& Site, QString& Customer) {
-        Site = QStringLiteral("Склад № 3, ул. Ленина, 5");
-        Customer = QStringLiteral("ООО «Ромашка»");
+    TSeriesForm::TPdfChoice Asked;
+    TSeriesForm::HeadingHook = [&](TSeriesForm::TPdfChoice& Choice) {
+        Asked = Choice;
+        Choice.Site = QStringLiteral("Склад № 3, ул. Ленина, 5");
+        Choice.Customer = QStringLiteral("ООО «Ромашка»");
+        Choice.Installer = QStringLiteral("Иванов И. И.");
         return true;
     };
     TSeriesForm::SaveFileHook = [&](const QString&, const QString& Suggested) {
         EXPECT_TRUE(Suggested.endsWith(QStringLiteral(".pdf"))) << Suggested.toStdString();
         return Path;
     };
+    QStringList Said;
+    QStringList Opened;
+    TSeriesForm::SavedHook = [&](const QString& Text) {
+        Said << Text;
+        return true;
+    };
+    TSeriesForm::OpenFileHook = [&](const QString& Opening) { Opened << Opening; };
     F.SavePdfButton->click();
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+    EXPECT_TRUE(Asked.WholeFile);
+    EXPECT_EQ(Said, QStringList{QStringLiteral("Отчёт сохранён в файл ") + Path});
+    EXPECT_EQ(F.StatusLine->text(), QStringLiteral("Отчёт сохранён"));
+    EXPECT_EQ(Opened, QStringList{Path});
 
-    QProcess Reader;
-    Reader.start(PdfToText, {QStringLiteral("-layout"), Path, QStringLiteral("-")});
-    ASSERT_TRUE(Reader.waitForFinished(20000));
-    const QString Text = QString::fromUtf8(Reader.readAllStandardOutput());
-    QStringList Lines = Text.split('\n');
-    for (QString& Line : Lines)
-        Line = Line.simplified();
-    EXPECT_TRUE(Lines.contains(QStringLiteral("Отчёт о настройке датчиков"))) << Text.toStdString();
-    EXPECT_TRUE(Lines.contains(QStringLiteral("Объект: Склад № 3, ул. Ленина, 5")));
-    EXPECT_TRUE(Lines.contains(QStringLiteral("Заказчик: ООО «Ромашка»")));
-    EXPECT_TRUE(Lines.contains(QStringLiteral("Дата: ") +
-                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
-    EXPECT_TRUE(Lines.contains(F.TotalsLabel->text()));
-    EXPECT_TRUE(Text.contains(QStringLiteral("Страница 2")));
-    // Each of the window's rows, as the window shows it.
+    const std::vector<QStringList> Pages = PdfPages(PdfToText, Path);
+    ASSERT_GE(Pages.size(), 2u);
+    const QString PageCount = QString::number(Pages.size());
+    for (std::size_t P = 0; P < Pages.size(); ++P) {
+        SCOPED_TRACE(P);
+        const QStringList& Lines = Pages[P];
+        for (const QString& Line :
+             {QStringLiteral("Отчёт о настройке датчиков"),
+              QStringLiteral("Объект: Склад № 3, ул. Ленина, 5"),
+              QStringLiteral("Заказчик: ООО «Ромашка»"), QStringLiteral("Монтажник: Иванов И. И."),
+              QStringLiteral("Дата: ") +
+                  QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+              QStringLiteral("Заданные режимы: шлейф — нормально разомкнутый"),
+              QtStrings(ReportColumnTitles()).join(' ')})
+            EXPECT_TRUE(Lines.contains(Line)) << "no line " << Line.toStdString();
+        const QString Whole = Lines.join(' ');
+        EXPECT_TRUE(Whole.contains(QStringLiteral("Страница %1 из %2").arg(P + 1).arg(PageCount)));
+        EXPECT_TRUE(Whole.contains(QStringLiteral("detector-setup 1.0.0 · файл отчёта: box.jsonl")))
+            << Whole.toStdString();
+        EXPECT_EQ(Lines.contains(Totals), P + 1 == Pages.size());
+    }
+    // Each of the window's rows, as the window shows it, once.
+    QStringList All;
+    for (const QStringList& Lines : Pages)
+        All += Lines;
     for (int Row = 0; Row < F.Table->rowCount(); ++Row) {
         QStringList Cells;
         for (int Column = 0; Column < F.Table->columnCount(); ++Column)
             Cells << F.Table->item(Row, Column)->text();
         const QString Line = Cells.join(' ').simplified();
-        EXPECT_TRUE(Lines.contains(Line)) << "no line " << Line.toStdString();
+        EXPECT_EQ(All.count(Line), 1) << "no line " << Line.toStdString();
     }
 
-    // A file that cannot be written is said so, in a box.
+    // The command line's PDF of the same report is the window's.
+    QProcess Cli;
+    const QString CliPdf = QString::fromStdString((Dir.Path() / "cli.pdf").string());
+    Cli.start(QStringLiteral(DETECTOR_SETUP_CLI_PATH),
+              {QStringLiteral("report"), QString::fromStdString(Report), QStringLiteral("--pdf"),
+               CliPdf, QStringLiteral("--site"), QStringLiteral("Склад № 3, ул. Ленина, 5"),
+               QStringLiteral("--customer"), QStringLiteral("ООО «Ромашка»"),
+               QStringLiteral("--installer"), QStringLiteral("Иванов И. И.")});
+    ASSERT_TRUE(Cli.waitForFinished(30000));
+    EXPECT_EQ(Cli.exitCode(), 0) << Cli.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(Cli.readAllStandardOutput()),
+              QStringLiteral("Отчёт сохранён в файл ") + CliPdf + '\n');
+    EXPECT_EQ(PdfPages(PdfToText, CliPdf), Pages);
+    std::filesystem::remove(CliPdf.toStdString());
+
+    // Only this window's records, as chosen; the installer's name is
+    // offered again.
+    TSeriesForm::HeadingHook = [&](TSeriesForm::TPdfChoice& Choice) {
+        Asked = Choice;
+        Choice.WholeFile = false;
+        return true;
+    };
+    F.SavePdfButton->click();
+    EXPECT_EQ(Asked.Installer, QStringLiteral("Иванов И. И."));
+    QStringList Own;
+    for (const QStringList& Lines : PdfPages(PdfToText, Path))
+        Own += Lines;
+    EXPECT_FALSE(Own.join(' ').contains(QStringLiteral("TQH3.001.001")));
+    TReportTable Session;
+    for (const TSetupRecord& Record : F.Records())
+        Session.AddRecord(SetupRecordJson(Record));
+    EXPECT_TRUE(Own.contains(QString::fromStdString(ReportTotalsText(Session.Totals()))));
+
+    // A file that cannot be written is said so, in a box: a missing folder,
+    // and a disk that takes only part of it (here a file size limit), which
+    // leaves the PDF that was there as it was and nothing beside it.
+    Said.clear();
     TSeriesForm::SaveFileHook = [&](const QString&, const QString&) {
         return QString::fromStdString((Dir.Path() / "no" / "box.pdf").string());
     };
@@ -614,6 +824,31 @@ TEST_F(SeriesFormTest, thePdfHoldsTheHeadingEveryLineAndTheTotals) {
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Ошибка|Не удалось сохранить отчёт в файл ")))
         << Boxes[0].toStdString();
+    const auto Before = std::filesystem::file_size(Path.toStdString());
+    const auto Entries = [&] {
+        std::set<std::string> Names;
+        for (const auto& Entry : std::filesystem::directory_iterator(Dir.Path()))
+            Names.insert(Entry.path().filename().string());
+        return Names;
+    };
+    const std::set<std::string> Was = Entries();
+    TSeriesForm::SaveFileHook = [&](const QString&, const QString&) { return Path; };
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    const rlimit Unlimited = Limit;
+    Limit.rlim_cur = 4096;
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
+    F.SavePdfButton->click();
+    setrlimit(RLIMIT_FSIZE, &Unlimited);
+    std::signal(SIGXFSZ, OldHandler);
+    ASSERT_EQ(Boxes.size(), 2);
+    EXPECT_TRUE(Boxes[1].startsWith(QStringLiteral("Ошибка|Не удалось сохранить отчёт в файл ")))
+        << Boxes[1].toStdString();
+    EXPECT_TRUE(Boxes[1].endsWith(QStringLiteral("|файл слишком велик"))) << Boxes[1].toStdString();
+    EXPECT_EQ(std::filesystem::file_size(Path.toStdString()), Before);
+    EXPECT_EQ(Entries(), Was);
+    EXPECT_TRUE(Said.isEmpty());
 }
 
 // From the keyboard alone: Tab reaches every control, the status line, the
@@ -637,6 +872,27 @@ TEST_F(SeriesFormTest, tabReachesEveryControl) {
             << Control->metaObject()->className() << " " << Control->accessibleName().toStdString();
     EXPECT_EQ(F.StatusLine->accessibleName(), F.StatusLine->text());
     EXPECT_EQ(F.Table->accessibleName(), QStringLiteral("Настроенные датчики"));
+}
+
+// With HOME empty or unset (a service, "env -i") the report still goes to
+// the user's own folder, as the user database names it, and never to the
+// root of the file system.
+TEST(SeriesReportFile, withoutHomeTheUserDatabaseNamesTheFolder) {
+    const passwd* Entry = getpwuid(getuid());
+    ASSERT_NE(Entry, nullptr);
+    const QString Home = QString::fromLocal8Bit(Entry->pw_dir);
+    const QByteArray Was = qgetenv("HOME");
+    for (const bool Unset : {true, false}) {
+        SCOPED_TRACE(Unset ? "unset" : "empty");
+        if (Unset)
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", "");
+        const QString Path = TSeriesForm::DefaultReportPath(QDate(2026, 5, 4));
+        EXPECT_TRUE(Path.startsWith(Home + QLatin1Char('/'))) << Path.toStdString();
+        EXPECT_FALSE(Path.startsWith(QStringLiteral("/Documents"))) << Path.toStdString();
+    }
+    qputenv("HOME", Was);
 }
 
 // The status line for hands and eyes busy with detectors: its text grows

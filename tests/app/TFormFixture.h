@@ -49,7 +49,7 @@ protected:
         // The built-in rules, whatever lies beside the test program.
         const auto Path = TempDir() / "settings.ini";
         std::ofstream(Path, std::ios::binary) << BuiltInRulesBytes();
-        Filter.SetRulesPath(Path.string());
+        Rules.SetRulesPath(Path.string());
         TMainForm::MessageBoxHook = [this](const QString& Caption, const QString& Text,
                                            const QString& Detail) {
             Boxes.push_back({Caption, Text, Detail});
@@ -59,7 +59,7 @@ protected:
     void TearDown() override {
         Form.reset();
         TMainForm::MessageBoxHook = nullptr;
-        Filter.SetRulesPath({});
+        Rules.SetRulesPath({});
         std::error_code Ignored;
         std::filesystem::remove_all(TempDir(), Ignored);
     }
@@ -75,7 +75,7 @@ protected:
     // Creates and shows the window; `Arguments` follow the program's path.
     TMainForm& Open(const QStringList& Arguments = {}, TClock* Clock = nullptr,
                     const QString& ProgramPath = QStringLiteral("/opt/ds/detector-setup")) {
-        Form = std::make_unique<TMainForm>(QStringList{ProgramPath} + Arguments, Clock);
+        Form = std::make_unique<TMainForm>(QStringList{ProgramPath} + Arguments, Rules, Clock);
         Form->show();
         return *Form;
     }
@@ -132,6 +132,8 @@ protected:
 
     static constexpr int TimestampLength = 23; // "yyyy.mm.dd hh:mm:ss.zzz"
 
+    // The window's firmware rules (the built-in text, from a file of the test's).
+    TFilter Rules;
     std::unique_ptr<TMainForm> Form;
     std::vector<TBox> Boxes;
 };

@@ -2,6 +2,7 @@
 // --json documents, ports --long, series setup with its report, and the
 // errors that stay on stderr.
 #include "sim/TSimulatedDetector.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/TChildProcess.h"
 #include "tests/support/TTempDir.h"
 #include "text/TextCodec.h"
@@ -13,11 +14,18 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,15 +51,6 @@ public:
     }
 };
 
-Strings FileLines(const std::string& Path) {
-    std::ifstream In(Path);
-    Strings Lines;
-    for (std::string Line; std::getline(In, Line);) {
-        Lines.push_back(Line);
-    }
-    return Lines;
-}
-
 TEST(CommandLineOutput, infoAsJsonHoldsWhatTheTextSays) {
     TSimOptions Options;
     Options.LoopMode = 0;
@@ -66,6 +65,80 @@ TEST(CommandLineOutput, infoAsJsonHoldsWhatTheTextSays) {
     EXPECT_EQ(Json::parse(Document.Output()).dump(),
               "{\"port\":\"" + Sim.PortPath() +
                   "\",\"firmware\":\"TQH3.001.007\",\"loop\":\"no\",\"tamper\":\"nc\"}");
+
+    // -p is --port, its value apart or joined, and -q changes no result.
+    for (const Strings& Port : {Strings{"-p", Sim.PortPath()}, Strings{"-p" + Sim.PortPath()},
+                                Strings{"--port=" + Sim.PortPath(), "-q"}}) {
+        SCOPED_TRACE(testing::PrintToString(Port));
+        Strings Arguments{"info", DS_ADMIN_WORD};
+        Arguments.insert(Arguments.end(), Port.begin(), Port.end());
+        TCliRun Short(Arguments);
+        ASSERT_EQ(Short.WaitExit(10s), 0) << Short.Errors();
+        EXPECT_EQ(Short.Output(), Text.Output());
+        EXPECT_EQ(Short.Errors(), "");
+    }
+}
+
+// check says whether the rules allow each setting, in words that are no
+// mode, and says so when the rules know the firmware not at all (no rule of
+// its name in either list): status 1, where a firmware whose rule is there
+// but allows none of its builds is a plain answer.
+TEST(CommandLineOutput, checkSaysWhenTheRulesDoNotKnowAFirmware) {
+    TTempDir Dir("check");
+    const std::string Rules = Dir.Write("site.ini", "[LOOP]\r\nA.1=5\r\n[TAMPER]\r\nB.2=1\r\n");
+    const std::string Neither = "loop: нельзя настроить\ntamper: нельзя настроить\n";
+    const struct {
+        Strings Arguments;
+        int Status;
+        std::string Output;
+        std::string Errors;
+    } Cases[] = {
+        {{"check", "TQH3.001.007"}, 0, "loop: можно настроить\ntamper: можно настроить\n", ""},
+        {{"check", "TQH3.001.006"}, 0, "loop: можно настроить\ntamper: нельзя настроить\n", ""},
+        {{"check", "TQH3.001.001"}, 0, Neither, ""},
+        {{"check", "TQH9.001.007"},
+         1,
+         Neither,
+         "Правила не знают прошивку TQH9.001.007: ни одного правила TQH9.001 нет.\n"},
+        {{"check", "TQH3"},
+         1,
+         Neither,
+         "Правила не знают прошивку TQH3: ни одного правила TQH3 нет.\n"},
+        {{"check", "B.2.007", "--rules", Rules}, 0, Neither, ""},
+        {{"check", "B.2.001", "--rules", Rules},
+         0,
+         "loop: нельзя настроить\ntamper: можно настроить\n",
+         ""},
+        {{"check", "TQH3.001.007", "--rules", Rules},
+         1,
+         Neither,
+         "Правила не знают прошивку TQH3.001.007: ни одного правила TQH3.001 нет.\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Arguments));
+        TCliRun Cli(C.Arguments);
+        EXPECT_EQ(Cli.WaitExit(), C.Status);
+        EXPECT_EQ(Cli.Output(), C.Output);
+        EXPECT_EQ(Cli.Errors(), C.Errors);
+    }
+}
+
+// One reading of a mode reply for info and set: a reply that names no mode
+// outright ("0", then "OK") is a mode not known to both.
+TEST(CommandLineOutput, infoAndSetReadAModeReplyAlike) {
+    TSimOptions Options;
+    Options.ModeReply = "0\r\nOK\r\n";
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TCliRun Info({"info", "--port", Sim.PortPath()});
+    ASSERT_EQ(Info.WaitExit(10s), 0) << Info.Errors();
+    EXPECT_EQ(Info.Output(), "firmware: TQH3.001.007\nloop: ?\ntamper: -\n");
+
+    TCliRun Set({"set", "--port", Sim.PortPath(), "--loop", "no"});
+    EXPECT_EQ(Set.WaitExit(10s), 1);
+    EXPECT_EQ(Set.Output(), "firmware: TQH3.001.007\nloop: ?\ntamper: -\n");
+    EXPECT_NE(Set.Errors().find("Прибор не подтвердил настройку."), std::string::npos)
+        << Set.Errors();
 }
 
 TEST(CommandLineOutput, errorsStayOnStderrWithTheirStatusUnderJson) {
@@ -80,7 +153,6 @@ TEST(CommandLineOutput, errorsStayOnStderrWithTheirStatusUnderJson) {
         {{"rules", "--json"}, 2},
         {{"info", "--port", "/dev/null", "--port", "/dev/zero"}, 2},
         {{"set", "--port", "/dev/null", "--repeat"}, 2},
-        {{"set", "--port", "/dev/null", "--loop", "no", "--repeat", "--json"}, 2},
         {{"set", "--port", "/dev/null", "--tamper", "no", "--repeat"}, 2}, // normal mode
         {{"set", "--port", "/dev/null", "--loop", "no", "--report", "/nonexistent/box.jsonl"}, 2},
         {{"set", "--port", "/dev/null", "--loop", "no", "--report="}, 2},
@@ -186,6 +258,95 @@ TEST(CommandLineOutput, seriesEndsOnCtrlCWithASummaryAndItsReport) {
         const Strings Commands = Sim.Commands();
         EXPECT_EQ(std::count(Commands.begin(), Commands.end(), "+ms=00"), 1);
     }
+}
+
+// A series with --json: each detector's record as one JSON object on a line
+// of stdout, the very line its report gets; the totals go to stderr, and
+// with -q nothing else does.
+TEST(CommandLineOutput, seriesAsJsonPrintsEachRecordAsTheReportHoldsIt) {
+    for (const bool Quiet : {false, true}) {
+        SCOPED_TRACE(Quiet ? "quiet" : "not quiet");
+        TSimulatedDetector Sim;
+        ASSERT_TRUE(Sim.Start());
+        TTempDir Dir("series-json");
+        const std::string Report = (Dir.Path() / "box.jsonl").string();
+        Strings Arguments{"set",      "-p",     Sim.PortPath(), "--loop", "no",
+                          "--repeat", "--json", "--report",     Report};
+        if (Quiet) {
+            Arguments.push_back("-q");
+        }
+        TCliRun Cli(Arguments);
+        ASSERT_TRUE(Cli.WaitForOutput("}\n")) << Cli.Output() << Cli.Errors();
+        Cli.Signal(SIGINT);
+        EXPECT_EQ(Cli.WaitExit(5s), 0) << Cli.Errors();
+
+        const Strings Lines = FileLines(Report);
+        ASSERT_EQ(Lines.size(), 1u);
+        EXPECT_EQ(Cli.Output(), Lines[0] + "\n");
+        const Json Record = Json::parse(Lines[0]);
+        EXPECT_EQ(Record["result"], "ok");
+        EXPECT_EQ(Record["loop"], "no");
+        EXPECT_EQ(Record["port"], Sim.PortPath());
+        const std::string Totals = "Итого: настроено 1, с ошибкой 0, отказано 0\n";
+        if (Quiet) {
+            EXPECT_EQ(Cli.Errors(), Totals);
+        } else {
+            EXPECT_NE(Cli.Errors().find("подключайте приборы по одному"), std::string::npos);
+            EXPECT_NE(Cli.Errors().find(Totals), std::string::npos) << Cli.Errors();
+        }
+    }
+}
+
+// A report removed while the series runs: the next detector's record is
+// not written into the file nobody can see; the series stops and says so,
+// with status 1.
+TEST(CommandLineOutput, aSeriesWhoseReportWasRemovedStopsAndSaysSo) {
+    TSimOptions Options;
+    Options.SwapFirmwares = {"TQH3.001.010"};
+    TSimulatedDetector Sim(Options);
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("series");
+    const std::string Report = (Dir.Path() / "box.jsonl").string();
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    ASSERT_TRUE(Cli.WaitForOutput(" TQH3.001.007 ok")) << Cli.Output() << Cli.Errors();
+    ASSERT_EQ(std::remove(Report.c_str()), 0);
+    EXPECT_EQ(Cli.WaitExit(30s), 1) << Cli.Errors();
+    EXPECT_NE(Cli.Errors().find("Не удалось записать отчёт.\nПричина: файл отчёта удалён"),
+              std::string::npos)
+        << Cli.Errors();
+    EXPECT_FALSE(std::filesystem::exists(Report));
+}
+
+// A signal while the record waits for another program's append to end (the
+// lock is held here) acts at once, not when the wait runs out: the record is
+// given up and said to be, the report keeps its lines whole, the port is
+// given back.
+TEST(CommandLineOutput, aSignalDuringTheReportsLockWaitActsAtOnce) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    TTempDir Dir("series");
+    const std::string Before = "{\"earlier\":1}\n";
+    const std::string Report = Dir.Write("box.jsonl", Before);
+    const int Other = open(Report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    TCliRun Cli({"set", "--port", Sim.PortPath(), "--loop", "no", "--repeat", "--report", Report});
+    // The setup's last command is the read back of the mode; the record
+    // follows it.
+    ASSERT_TRUE(Sim.WaitForCommands(4, 10000)) << Cli.Errors();
+    std::this_thread::sleep_for(300ms);
+    Cli.Signal(SIGINT);
+    // The wait for the lock runs out after 5 s.
+    EXPECT_EQ(Cli.WaitExit(3s), 1) << Cli.Errors();
+    flock(Other, LOCK_UN);
+    close(Other);
+    EXPECT_NE(Cli.Errors().find("Не удалось записать отчёт.\nПричина: запись прервана"),
+              std::string::npos)
+        << Cli.Errors();
+    std::ifstream In(Report, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Before);
+    TCliRun Next({"info", "--port", Sim.PortPath()});
+    EXPECT_EQ(Next.WaitExit(10s), 0) << Next.Errors();
 }
 
 // A series on a path that opens but is no serial port (no line settings

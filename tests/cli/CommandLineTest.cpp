@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -90,7 +91,7 @@ TEST(CommandLine, setWritesNothingWhenOneAskedSettingIsNotAllowed) {
     }
 }
 
-// The version is the project's own; help starts with it and names both.
+// The version is the project's own, and the program's help starts with it.
 TEST(CommandLine, versionAndHelpNameTheProjectVersion) {
     const std::string Version = std::string("detector-setup-cli ") + DS_VERSION + "\n";
     TCli Short({"--version"});
@@ -98,8 +99,96 @@ TEST(CommandLine, versionAndHelpNameTheProjectVersion) {
     EXPECT_EQ(Short.Output(), Version);
     TCli Help({"--help"});
     EXPECT_EQ(Help.WaitExit(), 0);
-    EXPECT_EQ(Help.Output().rfind(Version + "Использование:\n", 0), 0u) << Help.Output();
-    EXPECT_NE(Help.Output().find("  detector-setup-cli --version\n"), std::string::npos);
+    EXPECT_EQ(Help.Output().rfind(Version, 0), 0u) << Help.Output();
+}
+
+// --help (and -h) lists every command with a line each, the exit codes and
+// the manual page; after a command, wherever it stands on the line and
+// whatever else the line holds, it gives that command's options with a line
+// each, and nothing is done.
+TEST(CommandLine, helpListsTheCommandsAndEachCommandsOptions) {
+    TSimulatedDetector Sim;
+    ASSERT_TRUE(Sim.Start());
+    const std::string Port = Sim.PortPath();
+    for (const Strings& Arguments : {Strings{"--help"}, Strings{"-h"}, Strings{"-h", "-q"}}) {
+        SCOPED_TRACE(testing::PrintToString(Arguments));
+        TCli Help(Arguments);
+        EXPECT_EQ(Help.WaitExit(), 0);
+        EXPECT_EQ(Help.Errors(), "");
+        for (const char* Line :
+             {"\n  ports ", "\n  scan ", "\n  rules ", "\n  check ", "\n  info ", "\n  set ",
+              "\n  report ", "\nКоды возврата:\n  0 ", "\n  1 ", "\n  2 ", "man detector-setup-cli",
+              "detector-setup-cli КОМАНДА --help"}) {
+            EXPECT_NE(Help.Output().find(Line), std::string::npos) << Line << Help.Output();
+        }
+    }
+    const struct {
+        Strings Arguments;
+        Strings Options; // each on a line of its own
+    } Cases[] = {
+        {{"ports", "--help"}, {"--long", "--json", "-h, --help"}},
+        {{"scan", "-h"},
+         {"-p, --port ПОРТ", "--rules ФАЙЛ", "--json", "-q, --quiet", "-v, --verbose"}},
+        {{"rules", "--help"}, {"--rules ФАЙЛ", "/etc/detector-setup/settings.ini"}},
+        {{"check", "-h"}, {"--rules ФАЙЛ"}},
+        {{"info", "--help"}, {"-p, --port ПОРТ", "--json", "-q, --quiet", "-v, --verbose"}},
+        {{"set", "--help"},
+         {"-p, --port ПОРТ", "--loop nc|no", "--tamper nc|no", "--repeat", "--report ФАЙЛ",
+          "--rules ФАЙЛ", "--json", "-q, --quiet", "-v, --verbose", "-h, --help"}},
+        {{"set", "-h"}, {"--repeat"}},
+        // A whole command line, or half of one: help, and the detector
+        // is not asked anything.
+        {{"set", "-p", Port, "--loop", "no", "--help"}, {"--repeat"}},
+        {{"set", "--port", Port, "-h", "--loop"}, {"--repeat"}},
+        {{"--rules", "x.ini", "check", "-h"}, {"--rules ФАЙЛ"}},
+        {{"report", "-h"}, {"--csv"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Arguments));
+        TCli Help(C.Arguments);
+        EXPECT_EQ(Help.WaitExit(), 0) << Help.Errors();
+        EXPECT_EQ(Help.Output().rfind("Использование:", 0), 0u) << Help.Output();
+        EXPECT_NE(Help.Output().find(" " + C.Arguments[C.Arguments[0] == "--rules" ? 2 : 0] + " "),
+                  std::string::npos)
+            << Help.Output();
+        for (const std::string& Option : C.Options) {
+            EXPECT_NE(Help.Output().find("  " + Option), std::string::npos) << Option << '\n'
+                                                                            << Help.Output();
+        }
+    }
+    EXPECT_EQ(Sim.Commands(), Strings{});
+}
+
+// A usage error is one line on stderr that says what is wrong and where the
+// help is, with status 2 and nothing on stdout.
+TEST(CommandLine, aUsageErrorIsOneLineThatPointsToTheHelp) {
+    const struct {
+        Strings Arguments;
+        const char* Says;
+    } Cases[] = {
+        {{}, "Не указана команда"},
+        {{"sett", "-p", "/dev/null"}, "Неизвестная команда: sett"},
+        {{"sett", "--help"}, "Неизвестная команда: sett"},
+        {{"info", "--prot", "/dev/null"}, "Неизвестный параметр: --prot"},
+        {{"info"}, "Укажите порт"},
+        {{"info", "-p"}, "Не указано значение для --port"},
+        {{"set", "-p", "/dev/null", "--loop", "on"}, "Значение --loop должно быть nc или no"},
+        {{"info", "-p", "/dev/null", "-q", "-v"}, "--quiet и --verbose"},
+        {{"rules", "-q"}, "--quiet относится"},
+        {{"--version", "-q"}, "--version"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Arguments));
+        TCli Cli(C.Arguments);
+        EXPECT_EQ(Cli.WaitExit(10s), 2);
+        EXPECT_EQ(Cli.Output(), "");
+        const std::string& Errors = Cli.Errors();
+        EXPECT_EQ(Errors.rfind(C.Says, 0), 0u) << Errors;
+        const std::string End = " (см. detector-setup-cli --help)\n";
+        ASSERT_GE(Errors.size(), End.size());
+        EXPECT_EQ(Errors.substr(Errors.size() - End.size()), End) << Errors;
+        EXPECT_EQ(std::count(Errors.begin(), Errors.end(), '\n'), 1) << Errors;
+    }
 }
 
 bool EndsWithWipe(const std::string& Shown, const std::string& Wipe) {
@@ -109,7 +198,7 @@ bool EndsWithWipe(const std::string& Shown, const std::string& Wipe) {
 
 // A detector slow to answer, with stderr on a terminal: a status line says
 // what the program waits for and is erased when the answer comes; with
-// --json or --verbose, or on a pipe, no such line.
+// --json, --verbose or --quiet, or on a pipe, no such line.
 TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
     TSimOptions Slow;
     Slow.DelayMs = 1400; // the line shows after a second
@@ -122,10 +211,8 @@ TEST(CommandLine, aLongWaitShowsOnTheTerminalOnly) {
         bool Terminal;
         bool Shown;
     } Cases[] = {
-        {{}, true, true},
-        {{"--json"}, true, false},
-        {{"--verbose"}, true, false},
-        {{}, false, false},
+        {{}, true, true},      {{"--json"}, true, false}, {{"--verbose"}, true, false},
+        {{"-q"}, true, false}, {{}, false, false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(::testing::PrintToString(C.More) + (C.Terminal ? " on a terminal" : ""));
@@ -218,14 +305,12 @@ TEST(CommandLine, strayOrRepeatedArgumentsAreUsageErrors) {
         // A set with no mode to write.
         {"set", "--port", Port},
         {"set", "--port", Port, "--json", "--verbose"},
-        // --version and --help come alone.
+        // --version comes alone.
         {"--version", "extra"},
         {"extra", "--version"},
         {"--version", "--version"},
-        {"--help", "--version"},
-        {"--help", "-h"},
-        {"set", "--port", Port, "--loop", "no", "--help"},
         {"info", "--port", Port, "--version"},
+        {"info", "-p", Port, "-q", "--quiet"},
     };
     for (const Strings& Arguments : Cases) {
         SCOPED_TRACE(testing::PrintToString(Arguments));
@@ -351,6 +436,39 @@ TEST(CommandLine, rulesErrorsAreShortAndEndWithStatusTwo) {
         EXPECT_EQ(Cli.WaitExit(), 2);
         EXPECT_EQ(Cli.Output(), "");
         EXPECT_EQ(Cli.Errors(), C.Errors);
+    }
+}
+
+// A rules file read without an error that yields no rule in either list
+// (empty, junk without either section, both sections empty) would have every
+// detector refused: rules says so and ends with the rules error's status. One
+// list is enough.
+TEST(CommandLine, rulesWithoutAnyRuleEndWithStatusTwo) {
+    TTempDir Temp("cli-rules");
+    const struct {
+        std::string Name;
+        std::string Text;
+        int Status;
+    } Cases[] = {
+        {"empty.ini", "", 2},
+        {"junk.ini", "hello\r\nworld\r\n", 2},
+        {"sections.ini", "; none yet\r\n[LOOP]\r\n[TAMPER]\r\n", 2},
+        {"tamper.ini", "[LOOP]\r\n[TAMPER]\r\nXYZ9.000=3\r\n", 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp.Write(C.Name, C.Text);
+        TCli Cli({"rules", "--rules", Path});
+        EXPECT_EQ(Cli.WaitExit(), C.Status);
+        if (C.Status == 0) {
+            EXPECT_EQ(Cli.Output(), "[LOOP]\n[TAMPER]\nXYZ9.000.003\n");
+            EXPECT_EQ(Cli.Errors(), "");
+        } else {
+            EXPECT_EQ(Cli.Output(), "[LOOP]\n[TAMPER]\n");
+            EXPECT_EQ(Cli.Errors(), "В файле настроек " + Path +
+                                        " нет ни одного правила: списки [LOOP] и [TAMPER] пусты, "
+                                        "и ни один датчик не будет принят\n");
+        }
     }
 }
 

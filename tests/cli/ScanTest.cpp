@@ -8,6 +8,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
+#include "tests/support/TTestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,6 @@ TSimOptions WithFirmware(const std::string& Firmware, TSimFault Fault = TSimFaul
 }
 
 TEST(ScanTest, eachPortSaysWhatAnswersOnItOrWhyNothingCan) {
-    UpdateFilter();
     std::vector<std::unique_ptr<TSimulatedDetector>> Sims;
     for (const TSimOptions& Options : {
              WithFirmware("TQH3.001.007"),
@@ -51,8 +51,8 @@ TEST(ScanTest, eachPortSaysWhatAnswersOnItOrWhyNothingCan) {
     Ports.push_back("/nonexistent/ttyUSB9");
     Ports.push_back("/dev/null");
 
-    const std::vector<TScanResult> Results =
-        ScanPorts(Ports, false, true, [] { return std::make_unique<TFakeClock>(); });
+    const std::vector<TScanResult> Results = ScanPorts(
+        Ports, BuiltInTestRules(), false, true, [] { return std::make_unique<TFakeClock>(); });
     CloseCOMPort(Held);
 
     const struct {
@@ -60,7 +60,8 @@ TEST(ScanTest, eachPortSaysWhatAnswersOnItOrWhyNothingCan) {
         const char* Firmware;
         const char* Text; // what the line says after the port's name
     } Expected[] = {
-        {TScanStatus::Detector, "TQH3.001.007", ": TQH3.001.007, loop: yes, tamper: no"},
+        {TScanStatus::Detector, "TQH3.001.007",
+         ": TQH3.001.007, loop: можно настроить, tamper: нельзя настроить"},
         {TScanStatus::UnknownVersion, "",
          ": версия прибора не поддерживается (ответ: TPB3.005.011)"},
         {TScanStatus::NotSupported, "TQH3.001.005", ": TQH3.001.005, прибор не поддерживается"},
@@ -128,7 +129,6 @@ TEST(ScanTest, aDescriptorLimitLetsFewerProbeAtOnceAndMissesNoPort) {
     // fails, and it reports a sound object as having no valid type.
     GTEST_SKIP() << "the type checks of this build need descriptors this test takes";
 #endif
-    UpdateFilter();
     std::vector<std::unique_ptr<TPtyPair>> Silent;
     std::vector<std::string> Ports;
     for (int I = 0; I < 100; ++I) {
@@ -144,23 +144,24 @@ TEST(ScanTest, aDescriptorLimitLetsFewerProbeAtOnceAndMissesNoPort) {
     {
         const TDescriptorLimit Limit(8);
         ASSERT_TRUE(Limit.Set());
-        Results = ScanPorts(Ports, false, false, [] { return std::make_unique<TFakeClock>(); });
+        Results = ScanPorts(Ports, BuiltInTestRules(), false, false,
+                            [] { return std::make_unique<TFakeClock>(); });
     }
     ASSERT_EQ(Results.size(), Ports.size());
     for (std::size_t I = 0; I + 1 < Results.size(); ++I) {
         EXPECT_EQ(ScanResultText(Results[I]), Ports[I] + ": нет ответа");
     }
     EXPECT_EQ(ScanResultText(Results.back()),
-              Sim.PortPath() + ": TQH3.001.007, loop: yes, tamper: no");
+              Sim.PortPath() + ": TQH3.001.007, loop: можно настроить, tamper: нельзя настроить");
     EXPECT_EQ(Sim.Commands(), std::vector<std::string>{"+v"});
 }
 
 TEST(ScanTest, administratorModeServesMoreAndOffersTheTamper) {
-    UpdateFilter();
     TSimulatedDetector Sim(WithFirmware("TPB3.005.011"));
     ASSERT_TRUE(Sim.Start());
     const std::vector<TScanResult> Results =
-        ScanPorts({Sim.PortPath()}, true, false, [] { return std::make_unique<TFakeClock>(); });
+        ScanPorts({Sim.PortPath()}, BuiltInTestRules(), true, false,
+                  [] { return std::make_unique<TFakeClock>(); });
     ASSERT_EQ(Results.size(), 1u);
     EXPECT_EQ(Results[0].Status, TScanStatus::Detector);
     EXPECT_FALSE(Results[0].Loop);
@@ -172,7 +173,7 @@ TEST(ScanTest, noPortsAtAllIsSaidAndAsJsonIsAnEmptyList) {
     for (const bool Json : {false, true}) {
         std::ostringstream Out;
         std::ostringstream Err;
-        EXPECT_EQ(ScanAndPrint({}, false, Json, false, Out, Err), 1);
+        EXPECT_EQ(ScanAndPrint({}, BuiltInTestRules(), false, Json, false, Out, Err), 1);
         EXPECT_EQ(Out.str(), Json ? "{\n  \"ports\": []\n}\n" : "");
         EXPECT_EQ(Err.str(), "Последовательных портов нет.\n");
     }
@@ -195,7 +196,6 @@ TEST(ScanTest, extraPortsComeAfterTheListedOnesOnce) {
 // another way) is probed once, under the name given first: two probes at
 // once would find each other holding it and call it busy.
 TEST(ScanTest, onePortUnderSeveralNamesIsProbedOnceUnderTheFirstName) {
-    UpdateFilter();
     TSimulatedDetector Sim;
     ASSERT_TRUE(Sim.Start());
     TTempDir Dir("scan-names");
@@ -212,8 +212,8 @@ TEST(ScanTest, onePortUnderSeveralNamesIsProbedOnceUnderTheFirstName) {
     EXPECT_EQ(Names, Expected);
 
     const std::vector<TScanResult> Results =
-        ScanPorts({Names.begin() + static_cast<std::ptrdiff_t>(Listed.size()), Names.end()}, false,
-                  false, [] { return std::make_unique<TFakeClock>(); });
+        ScanPorts({Names.begin() + static_cast<std::ptrdiff_t>(Listed.size()), Names.end()},
+                  BuiltInTestRules(), false, false, [] { return std::make_unique<TFakeClock>(); });
     ASSERT_EQ(Results.size(), 1u);
     EXPECT_EQ(Results[0].Port, Link);
     EXPECT_EQ(Results[0].Status, TScanStatus::Detector);

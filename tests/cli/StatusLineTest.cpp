@@ -1,14 +1,16 @@
 // The status line of a long wait, as a terminal shows it: the front end of
 // info and set writes to a real pseudo-terminal while the session waits for
 // a silent detector on the fake clock.
+#include "cli/SetupCommand.h"
 #include "cli/TTerminalFrontEnd.h"
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "rules/FilterUnit.h"
 #include "serial/TCOMPort.h"
 #include "sim/TSimulatedDetector.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
+#include "tests/support/TTestRules.h"
 #include "text/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,6 @@ struct TRun {
 // With a `Name`, the port is opened by that name: a link to the detector's.
 TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
              const std::string& Name = "") {
-    UpdateFilter();
     TSimulatedDetector Sim(Options);
     EXPECT_TRUE(Sim.Start());
     const TTempDir Links("status-line");
@@ -96,8 +97,8 @@ TRun Connect(const TSimOptions& Options, std::function<int()> Columns,
         FrontEnd.ShowWaitsOn(std::move(Columns));
         TFakeClock Clock;
         TCOMPort Port;
-        TDetectorSession Session(FrontEnd, Clock, Port, Filter, false);
-        Session.Connect();
+        TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+        ConnectOnTerminal(Session, PortName, FrontEnd);
         Session.Disconnect();
     }
     Tty.flush();
@@ -119,14 +120,14 @@ TEST(StatusLine, countsTheAttemptsOnOneLineAndGivesWayToTheError) {
         Expected.push_back("Жду ответа прибора на " + Run.Port + "… попытка " +
                            std::to_string(Attempt) + " из 5");
     }
-    Expected.push_back("Данная версия прибора не поддерживается.");
+    Expected.push_back("Прибор не отвечает. Проверьте подключение и питание.");
     EXPECT_EQ(Frames(Run.Shown), Expected);
     // Each line starts where the last one did, and the error's line is
     // wiped first: nothing of the status stays beside it.
     EXPECT_EQ(Run.Shown.find('\n'), Run.Shown.size() - 1);
     std::string Wiped(1, '\r');
     Wiped.append(Characters(Expected[0]), ' ');
-    Wiped += "\rДанная версия";
+    Wiped += "\rПрибор не отвечает";
     EXPECT_NE(Run.Shown.find(Wiped), std::string::npos);
 }
 
@@ -188,9 +189,13 @@ TEST(StatusLine, measuresPortNamesByTheColumnsTheyTake) {
             Silent, [] { return 50; }, C.Name);
         const Strings Shown = Frames(Run.Shown);
         ASSERT_EQ(Shown.size(), 6u) << Run.Shown; // five attempts and the error
-        for (const std::string& Row : Rows(Run.Shown)) {
-            EXPECT_LE(DisplayColumns(Row), 49u) << Row;
+        // Every status row fits; the error after them is a line of its own.
+        const Strings Drawn = Rows(Run.Shown);
+        ASSERT_FALSE(Drawn.empty());
+        for (std::size_t I = 0; I + 1 < Drawn.size(); ++I) {
+            EXPECT_LE(DisplayColumns(Drawn[I]), 49u) << Drawn[I];
         }
+        EXPECT_EQ(Drawn.back(), "Прибор не отвечает. Проверьте подключение и питание.");
         for (std::size_t I = 0; I + 1 < Shown.size(); ++I) {
             EXPECT_TRUE(EndsWith(Shown[I], "… попытка " + std::to_string(I + 1) + " из 5"))
                 << Shown[I];

@@ -2,8 +2,9 @@
 # Checks an installed tree: both menu entries (the window, its series
 # window) with their names, and what each names is there (the Exec
 # program in bin/, the Icon in the hicolor theme), the entry itself is valid,
-# the command-line tool runs and has its manual page, and the licence terms
-# are there as a valid Debian machine-readable copyright file.
+# the command-line tool runs, each program has its manual page, the changelog
+# is there, and the licence terms are there as a valid Debian
+# machine-readable copyright file.
 #   tests/install/check-install.sh PREFIX      (e.g. /tmp/x/usr)
 set -uo pipefail
 
@@ -83,6 +84,18 @@ else
     fail "detector-setup-cli rules from $prefix/bin: ${out:-not there}"
 fi
 
+# report --pdf loads its module from where it is installed.
+scratch=$(mktemp -d)
+printf '%s\n' '{"time":"2026-05-04T09:15:02+03:00","firmware":"TQH3.001.007","result":"ok","loop":"no","tamper":"-"}' \
+    >"$scratch/box.jsonl"
+if [[ -x "$cli" ]] && out=$("$cli" report "$scratch/box.jsonl" --pdf "$scratch/box.pdf" 2>&1) &&
+        [[ "$(head -c 5 "$scratch/box.pdf")" == "%PDF-" ]]; then
+    pass "detector-setup-cli report --pdf writes a PDF"
+else
+    fail "detector-setup-cli report --pdf: ${out:-not there}"
+fi
+rm -rf "$scratch"
+
 for program in detector-setup detector-setup-sim; do
     if [[ -x "$prefix/bin/$program" ]]; then
         pass "$program is in $prefix/bin"
@@ -91,12 +104,27 @@ for program in detector-setup detector-setup-sim; do
     fi
 done
 
-page=$prefix/share/man/man1/detector-setup-cli.1
-if [[ -f "$page" ]] && warnings=$(LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z "$page" 2>&1) &&
-        [[ -z "$warnings" ]]; then
-    pass "manual page detector-setup-cli(1) renders cleanly"
+# A manual page for each program, gzip-compressed (as Debian wants), that
+# renders without a warning.
+for program in detector-setup detector-setup-cli detector-setup-sim; do
+    page=$prefix/share/man/man1/$program.1.gz
+    warnings=
+    if [[ -f "$page" ]] && gzip -t "$page" 2>/dev/null &&
+            warnings=$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z 2>&1) &&
+            [[ -z "$warnings" ]]; then
+        pass "manual page $program(1) is compressed and renders cleanly"
+    else
+        fail "manual page $page: ${warnings:-missing or not gzip}"
+    fi
+done
+
+# The changelog, in Debian's format, compressed.
+changelog=$prefix/share/doc/detector-setup/changelog.gz
+if [[ -f "$changelog" ]] && head=$(gzip -dc "$changelog" | head -n 1) &&
+        [[ "$head" =~ ^detector-setup\ \([0-9.]+\)\ [a-z]+\;\ urgency=[a-z]+$ ]]; then
+    pass "changelog: $head"
 else
-    fail "manual page $page: ${warnings:-missing}"
+    fail "changelog $changelog: ${head:-missing}"
 fi
 
 # The copyright file in Debian's machine-readable format: the Format line

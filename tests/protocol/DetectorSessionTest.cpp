@@ -1,6 +1,8 @@
 // The detector session against the simulated detector on an in-memory line,
 // on the fake clock.
+#include "protocol/ConnectOutcomeText.h"
 #include "protocol/OpenFailureText.h"
+#include "protocol/SetupDetector.h"
 #include "tests/support/TSessionFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,11 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+
+const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const DeviceMessage = "Данный прибор не поддерживается";
+const char* const SettingsMessage = "Ошибка при чтении настроек.";
+const char* const SilenceMessage = "Прибор не отвечает. Проверьте подключение и питание.";
 
 class DetectorSession : public TSessionFixture {
 protected:
@@ -23,23 +30,102 @@ protected:
     }
 };
 
+// What a connect came to, as the line tells it: the stage that failed, the
+// reply to "+v" once one came, and the record a failed connect leaves. A
+// silent line is no firmware judged, and is told apart from a model or a
+// firmware not served.
+TEST_F(DetectorSession, connectTellsWhatItCameTo) {
+    TSimOptions Silent = Firmware("TQH3.001.007");
+    Silent.Fault = TSimFault::Silent;
+    TSimOptions NoMode = Firmware("TQH3.001.007");
+    NoMode.ModeReply = "\r\n";
+    const struct {
+        const char* Name;
+        TSimOptions Options;
+        TLineFault LineFault;
+        TConnectStatus Status;
+        const char* Reply;
+        TSetupResult Result;
+        const char* Reason;
+    } Cases[] = {
+        {"served", Firmware("TQH3.001.007"), TLineFault::None, TConnectStatus::Connected,
+         "TQH3.001.007\r\nOK\r\n", TSetupResult::Ok, ""},
+        {"missing port", Firmware("TQH3.001.007"), TLineFault::OpenMissing,
+         TConnectStatus::PortNotOpened, "", TSetupResult::Failed, "порт не открывается"},
+        {"silent", Silent, TLineFault::None, TConnectStatus::NoAnswer, "", TSetupResult::Failed,
+         "прибор не отвечает"},
+        {"unknown model", Firmware("XYZ3.002.001"), TLineFault::None,
+         TConnectStatus::ModelNotServed, "XYZ3.002.001\r\nOK\r\n", TSetupResult::Refused,
+         "прибор не поддерживается"},
+        {"unserved firmware", Firmware("TQH3.001.005"), TLineFault::None,
+         TConnectStatus::FirmwareNotServed, "TQH3.001.005\r\nOK\r\n", TSetupResult::Refused,
+         "прибор не поддерживается"},
+        {"no mode", NoMode, TLineFault::None, TConnectStatus::SettingsNotRead,
+         "TQH3.001.007\r\nOK\r\n", TSetupResult::Failed, "ошибка при чтении настроек"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Start(C.Options);
+        Line->SetLineFault(C.LineFault);
+        const TConnectOutcome Outcome = Session->Connect("COM3");
+        EXPECT_EQ(Outcome.Status, C.Status);
+        EXPECT_EQ(Outcome.Reply, C.Reply);
+        EXPECT_EQ(Session->Connected(), Outcome.Connected());
+        EXPECT_EQ(Line->IsOpen(), Outcome.Connected());
+        if (Outcome.Connected()) {
+            continue;
+        }
+        const TSetupRecord Record = FailedConnectRecord(Outcome, "COM3");
+        EXPECT_EQ(Record.Result, C.Result);
+        EXPECT_EQ(Record.Reason, C.Reason);
+        EXPECT_EQ(Record.Port, "COM3");
+    }
+}
+
+// Each failed connect is worded apart; a port that did not open names
+// itself and says why.
+TEST(ConnectOutcomeText, eachFailureHasItsOwnMessage) {
+    const struct {
+        TConnectStatus Status;
+        const char* Text;
+    } Cases[] = {
+        {TConnectStatus::NoAnswer, SilenceMessage},
+        {TConnectStatus::ModelNotServed, VersionMessage},
+        {TConnectStatus::FirmwareNotServed, DeviceMessage},
+        {TConnectStatus::SettingsNotRead, SettingsMessage},
+    };
+    for (const auto& C : Cases) {
+        TConnectOutcome Outcome;
+        Outcome.Status = C.Status;
+        EXPECT_EQ(ConnectOutcomeText(Outcome, "COM3").Text, C.Text);
+        EXPECT_EQ(ConnectOutcomeText(Outcome, "COM3").Detail, "");
+    }
+    TConnectOutcome NotOpened;
+    NotOpened.Status = TConnectStatus::PortNotOpened;
+    NotOpened.OpenError.Kind = TCOMOpenFailure::Busy;
+    const TOutcomeText Text = ConnectOutcomeText(NotOpened, "COM3");
+    EXPECT_EQ(Text.Text, "Не могу открыть порт COM3.");
+    EXPECT_EQ(Text.Detail, DescribeOpenFailure(NotOpened.OpenError));
+    EXPECT_TRUE(ConnectOutcomeText(TConnectOutcome{}, "COM3").Text.empty());
+}
+
 TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     Start(Firmware("TQH3.001.007", 0));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
-    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_EQ(FrontEnd.LoopShown, Open);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
     EXPECT_TRUE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.TamperEnabled);
     EXPECT_TRUE(FrontEnd.PortLocked);
     EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
 
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
     EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.LoopEnabled);
@@ -73,7 +159,7 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
         SCOPED_TRACE(std::string(C.Firmware) + (C.Admin ? " admin" : " normal"));
         FrontEnd = TRecordingFrontEnd{};
         Start(Firmware(C.Firmware), C.Admin);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         const bool Expected = std::string(C.Error).empty();
         EXPECT_EQ(Session->Connected(), Expected);
         if (Expected) {
@@ -93,11 +179,11 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
     }
 }
 
-TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
+TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenSilenceMessage) {
     TSimOptions O;
     O.Fault = TSimFault::Silent;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     Strings Expected;
@@ -107,7 +193,7 @@ TEST_F(DetectorSession, silentDetectorCostsFiveWaitsThenVersionMessage) {
     }
     EXPECT_EQ(FrontEnd.Log, Expected);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
+    EXPECT_EQ(FrontEnd.Errors[0].Text, SilenceMessage);
     EXPECT_FALSE(Session->PortOpen());
     // Five waits and nothing between them: a late reply to one "+v" would
     // do as well for the next, so the line need not settle.
@@ -119,10 +205,10 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
     TFakeClock Wrapping(0xFFFFFFFFu - 2000u, 0);
     TSimOptions O;
     O.Fault = TSimFault::Silent;
-    TMemoryPort Quiet(Wrapping, O);
+    TMemoryLine Quiet(Wrapping, O);
     FrontEnd.Port = "COM3";
-    TDetectorSession Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
-    ASSERT_TRUE(Near.OpenPort());
+    TDetectorLine Near(FrontEnd, Wrapping, Quiet, BuiltInTestRules(), false);
+    ASSERT_TRUE(Near.OpenPort(FrontEnd.Port));
     std::string Reply;
     EXPECT_FALSE(Near.WaitReply(Reply, 5000));
     EXPECT_GE(Wrapping.Slept(), 5000u);
@@ -131,7 +217,7 @@ TEST_F(DetectorSession, waitSurvivesTickCounterWrap) {
 
 TEST_F(DetectorSession, emptySelectorGivesOpenMessageAndNoExchange) {
     MakeSession();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт .");
     EXPECT_TRUE(FrontEnd.Log.empty());
@@ -154,7 +240,7 @@ TEST_F(DetectorSession, openFailureNamesThePortAndTheReason) {
         Start(Firmware("TQH3.001.007"));
         FrontEnd.Port = "COM7";
         Line->SetLineFault(C.Fault);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         ASSERT_EQ(FrontEnd.Errors.size(), 1u);
         EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт COM7.");
         EXPECT_NE(FrontEnd.Errors[0].Detail.find(C.Detail), std::string::npos)
@@ -167,29 +253,29 @@ TEST_F(DetectorSession, openFailureNamesThePortAndTheReason) {
 
 TEST_F(DetectorSession, clickWritesModeAndSameModeSendsNothing) {
     Start(Firmware("TQH3.001.007", 1));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
-    Session->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     EXPECT_EQ(Line->Commands().back(), "+ms=00");
     EXPECT_EQ(Line->LoopMode(), 0);
-    EXPECT_EQ(Session->LoopMode(), 0);
+    EXPECT_EQ(Session->Mode(TSetting::Loop), Open);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 
     // A tamper click in normal mode does nothing at all.
     const auto Before = Line->Commands().size();
-    Session->TamperSCClick(0);
+    Controller->ChooseMode(TSetting::Tamper, Open);
     EXPECT_EQ(Line->Commands().size(), Before);
 }
 
 TEST_F(DetectorSession, unansweredWriteShowsErrorAfterTimeout) {
     Start(Firmware("TQH3.001.007", 1));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     Line->SetFault(TSimFault::NoWrites);
     const auto Slept = Clock.Slept();
 
-    Session->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Ошибка записи в прибор.");
     EXPECT_GE(Clock.Slept() - Slept, 5000u);
@@ -202,25 +288,25 @@ TEST_F(DetectorSession, clickDuringWaitIsDeferredNotInterleaved) {
     TSimOptions O = Firmware("TQH3.001.007", 1);
     O.DelayMs = 30;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
     bool Clicked = false;
     FrontEnd.OnPump = [&] {
         if (!Clicked) {
             Clicked = true;
-            FrontEnd.LoopShown = 1; // the user's click checks the button at once
-            Session->SCRadioClick(1);
+            FrontEnd.LoopShown = Closed; // the user's click checks the button at once
+            Controller->ChooseMode(TSetting::Loop, Closed);
         }
     };
-    Session->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     FrontEnd.OnPump = nullptr;
 
     EXPECT_TRUE(Clicked);
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+ms=00", "+ms=01"}));
     EXPECT_EQ(Line->Overlaps(), 0);
     EXPECT_EQ(Line->LoopMode(), 1);
-    EXPECT_EQ(FrontEnd.LoopShown, 1);
+    EXPECT_EQ(FrontEnd.LoopShown, Closed);
     EXPECT_TRUE(FrontEnd.Errors.empty());
 }
 
@@ -233,17 +319,17 @@ TEST_F(DetectorSession, disconnectDuringWriteWaitsForTheWrite) {
         TSimOptions O = Firmware("TQH3.001.007", 1);
         O.DelayMs = 30;
         Start(O);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         ASSERT_TRUE(Session->Connected());
 
         bool Clicked = false;
         FrontEnd.OnPump = [&] {
             if (!Clicked) {
                 Clicked = true;
-                Button ? Session->ConnectButtonClick() : Session->Disconnect();
+                Button ? Controller->ConnectButtonClick() : Controller->Disconnect();
             }
         };
-        Session->SCRadioClick(0);
+        Controller->ChooseMode(TSetting::Loop, Open);
         FrontEnd.OnPump = nullptr;
 
         EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -263,9 +349,9 @@ TEST_F(DetectorSession, disconnectDuringFailingConnectDoesNotReconnect) {
     Start(O);
     FrontEnd.OnPump = [&] {
         FrontEnd.OnPump = nullptr;
-        Session->Disconnect();
+        Controller->Disconnect();
     };
-    Session->Connect();
+    Controller->Connect();
     EXPECT_EQ(Line->Commands(), Strings(5, "+v"));
     EXPECT_FALSE(Session->Connected());
     EXPECT_EQ(FrontEnd.Errors.size(), 1u);
@@ -276,7 +362,7 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
     O.Fault = TSimFault::Silent;
     Start(O);
     FrontEnd.OnPump = [&] { FrontEnd.Closed = true; };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_EQ(Line->Commands().size(), 1u);
     EXPECT_LE(Clock.Slept(), 100u);
     EXPECT_TRUE(FrontEnd.Errors.empty());
@@ -285,20 +371,20 @@ TEST_F(DetectorSession, closingTheWindowEndsTheWaitAtOnce) {
 
 TEST_F(DetectorSession, connectingTwiceGivesTheSameState) {
     Start(Firmware("TQH3.001.007", 0, 1), true);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     const auto Loop = FrontEnd.LoopShown;
     const auto Tamper = FrontEnd.TamperShown;
-    Session->ConnectButtonClick();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_TRUE(Session->Connected());
     EXPECT_EQ(FrontEnd.LoopShown, Loop);
     EXPECT_EQ(FrontEnd.TamperShown, Tamper);
-    EXPECT_EQ(Loop, 0);
-    EXPECT_EQ(Tamper, 1);
+    EXPECT_EQ(Loop, Open);
+    EXPECT_EQ(Tamper, Closed);
     EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms", "+mt", "+v", "+ms", "+mt"}));
 }
 
-TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
+TEST_F(DetectorSession, unplugDuringWaitEndsInSilenceMessage) {
     TSimOptions O;
     O.Fault = TSimFault::Silent;
     Start(O);
@@ -306,9 +392,9 @@ TEST_F(DetectorSession, unplugDuringWaitEndsInVersionMessage) {
         Line->Unplug();
         FrontEnd.OnPump = nullptr;
     };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
-    EXPECT_EQ(FrontEnd.Errors[0].Text, "Данная версия прибора не поддерживается.");
+    EXPECT_EQ(FrontEnd.Errors[0].Text, SilenceMessage);
     EXPECT_FALSE(Session->PortOpen());
     EXPECT_FALSE(FrontEnd.PortLocked);
 }
@@ -318,24 +404,20 @@ TEST_F(DetectorSession, staleOkBeforeCommandIsNotTheReply) {
     TSimOptions O = Firmware("TQH3.001.007", 0);
     O.Fault = TSimFault::Unsolicited;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     Clock.Sleep(200);
     EXPECT_TRUE(Session->ReadSettings());
-    EXPECT_EQ(Session->LoopMode(), 0);
+    EXPECT_EQ(Session->Mode(TSetting::Loop), Open);
 }
 
 // ---- the fine print of the exchange and of connect and disconnect --------
-
-const char* const VersionMessage = "Данная версия прибора не поддерживается.";
-const char* const DeviceMessage = "Данный прибор не поддерживается";
-const char* const SettingsMessage = "Ошибка при чтении настроек.";
 
 // The port is the one the selector names, opened at 19200 baud.
 TEST_F(DetectorSession, portIsOpenedByTheSelectorsNameAt19200) {
     Start(Firmware("TQH3.001.007"));
     FrontEnd.Port = "COM9";
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
     EXPECT_EQ(Line->Opens(), 1);
     EXPECT_EQ(Line->OpenedName(), "COM9");
@@ -355,7 +437,7 @@ TEST_F(DetectorSession, firstPollIsAtOnceAndTheNextOnesAHundredMillisecondsApart
         TSimOptions O = Firmware("TQH3.001.007");
         O.DelayMs = C.Delay;
         Start(O);
-        ASSERT_TRUE(Session->OpenPort());
+        ASSERT_TRUE(Session->OpenPort(FrontEnd.Port));
         const auto Before = Clock.Slept();
         std::string Reply;
         ASSERT_TRUE(Session->SendCommand("+v"));
@@ -374,13 +456,13 @@ TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
     const struct {
         int Failing;
         const char* Error; // empty: connects
-    } Cases[] = {{1, ""}, {4, ""}, {5, VersionMessage}};
+    } Cases[] = {{1, ""}, {4, ""}, {5, SilenceMessage}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Failing);
         FrontEnd = TRecordingFrontEnd{};
         Start(Firmware("TQH3.001.007"));
         Line->FailWrites(C.Failing);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         const bool Connects = std::string(C.Error).empty();
         EXPECT_EQ(Session->Connected(), Connects);
@@ -403,12 +485,12 @@ TEST_F(DetectorSession, failedSendIsLoggedAndTheNextAttemptFollowsAtOnce) {
 // firmware the session knew as it was.
 TEST_F(DetectorSession, unrecognisedVersionReplyLeavesTheFirmwareAsItWas) {
     Start(Firmware("TQH3.001.007"));
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     Line->Plug(Firmware("XYZ3.002.001"));
 
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, VersionMessage);
@@ -432,7 +514,7 @@ TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
         FrontEnd = TRecordingFrontEnd{};
         Start(C.Options);
         Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         const Strings& E = FrontEnd.Events;
         ASSERT_GE(E.size(), 3u);
@@ -446,19 +528,29 @@ TEST_F(DetectorSession, errorBoxComesAfterThePortIsClosed) {
     }
 }
 
-// Connect locks the port controls before it opens the port; disconnect
-// locks them before it closes the port, then locks the setting groups and
+// Connect locks the port controls before it opens the port, and sets the
+// setting groups from the capability check before it reads a mode (in
+// normal mode the tamper's is locked first); disconnect locks the port
+// controls before it closes the port, then locks the setting groups and
 // unlocks the port controls.
 TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
-    Start(Firmware("TQH3.001.007"));
-    Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
-    Session->ConnectButtonClick();
-    EXPECT_EQ(FrontEnd.Events,
-              (Strings{"lock ports", "open", "write +v", "write +ms", "connected"}));
+    for (const bool Admin : {false, true}) {
+        SCOPED_TRACE(Admin);
+        FrontEnd = TRecordingFrontEnd{};
+        Start(Firmware("TQH3.001.007"), Admin);
+        Line->OnEvent = [&](const std::string& Event) { FrontEnd.Events.push_back(Event); };
+        Controller->ConnectButtonClick();
+        EXPECT_EQ(FrontEnd.Events,
+                  Admin ? (Strings{"lock ports", "open", "write +v", "unlock loop", "unlock tamper",
+                                   "write +ms", "write +mt", "connected"})
+                        : (Strings{"lock ports", "open", "write +v", "lock tamper", "unlock loop",
+                                   "write +ms", "connected"}));
 
-    FrontEnd.Events.clear();
-    Session->ConnectButtonClick();
-    EXPECT_EQ(FrontEnd.Events, (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
+        FrontEnd.Events.clear();
+        Controller->ConnectButtonClick();
+        EXPECT_EQ(FrontEnd.Events,
+                  (Strings{"lock ports", "close", "lock settings", "unlock ports"}));
+    }
 }
 
 // The system refuses to close the port: the session stays connected. After
@@ -468,21 +560,21 @@ TEST_F(DetectorSession, connectAndDisconnectLockThePortControlsFirst) {
 TEST_F(DetectorSession, refusedCloseKeepsTheSessionConnected) {
     Start(Firmware("TQH3.001.005"));
     Line->SetLineFault(TLineFault::CloseFails);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, DeviceMessage);
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(Line->IsOpen());
     EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
 
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(Line->IsOpen());
     EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
     EXPECT_FALSE(FrontEnd.PortLocked);
 
     Line->SetLineFault(TLineFault::None);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
     EXPECT_FALSE(Line->IsOpen());
     EXPECT_EQ(Line->Commands(), Strings{"+v"});

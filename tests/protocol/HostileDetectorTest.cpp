@@ -4,8 +4,8 @@
 // every case the session must end with the right message within its
 // time-outs, keep no more than it received, and connect to a good detector
 // afterwards.
-#include "protocol/TDetectorSession.h"
-#include "tests/support/TMemoryPort.h"
+#include "protocol/TDetectorLine.h"
+#include "sim/TMemoryLine.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TSessionFixture.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* const VersionMessage = "Данная версия прибора не поддерживается.";
+const char* const SilenceMessage = "Прибор не отвечает. Проверьте подключение и питание.";
 const char* const DeviceMessage = "Данный прибор не поддерживается";
 const char* const SettingsMessage = "Ошибка при чтении настроек.";
 const char* const WriteMessage = "Ошибка записи в прибор.";
@@ -52,7 +52,7 @@ public:
         std::string Bytes;
     };
 
-    explicit TScriptedDetector(TMemoryPort& Line) : FLine(Line) {
+    explicit TScriptedDetector(TMemoryLine& Line) : FLine(Line) {
         FLine.OnCommand = [this](const std::string& Command, std::uint32_t Now) {
             Take(Command, Now);
         };
@@ -82,7 +82,7 @@ private:
         }
     }
 
-    TMemoryPort& FLine;
+    TMemoryLine& FLine;
 };
 
 class HostileDetector : public TSessionFixture {
@@ -99,11 +99,11 @@ protected:
     void ExpectUsableAfterwards() {
         FrontEnd.OnPump = nullptr;
         if (Session->Connected()) {
-            Session->ConnectButtonClick();
+            Controller->ConnectButtonClick();
         }
         EXPECT_FALSE(Session->Connected());
         EXPECT_FALSE(Session->PortOpen());
-        EXPECT_FALSE(Session->Busy());
+        EXPECT_FALSE(Controller->Busy());
         EXPECT_FALSE(FrontEnd.PortLocked);
 
         Line->OnCommand = nullptr;
@@ -112,31 +112,31 @@ protected:
         FrontEnd.Port = "COM4";
         FrontEnd.Errors.clear();
         FrontEnd.Log.clear();
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(FrontEnd.LoopShown, 0);
+        EXPECT_EQ(FrontEnd.LoopShown, Open);
         Strings Log{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"};
         if (Session->AdminMode()) {
             Log.insert(Log.end(), {"<< +mt", "01", "OK"});
         }
         EXPECT_EQ(FrontEnd.Log, Log);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         EXPECT_FALSE(Session->Connected());
     }
 };
 
-// 1 MiB without "OK" for every "+v": five full waits, the version message,
+// 1 MiB without "OK" for every "+v": five full waits, the silence message,
 // and a log that holds at most what arrived (nothing kept twice, nothing
 // growing past the waits).
 TEST_F(HostileDetector, floodWithoutOkCostsFiveWaitsAndKeepsNoMoreThanArrived) {
     TSimOptions O = Fault(TSimFault::Flood);
     O.FloodBytes = std::size_t{1} << 20;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
-    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{VersionMessage});
+    EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SilenceMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), Strings(VersionAttempts, "+v"));
     EXPECT_FALSE(Session->PortOpen());
     // The same "+v" again needs no settling in between: five waits and no
@@ -168,12 +168,12 @@ TEST_F(HostileDetector, garbledRepliesEndAsTheirContentSays) {
         SCOPED_TRACE(C.Name);
         FrontEnd = TRecordingFrontEnd{};
         Start(Fault(C.Kind, C.Loop));
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
         if (std::string(C.Error).empty()) {
             EXPECT_TRUE(Session->Connected());
             EXPECT_TRUE(FrontEnd.Errors.empty());
             EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-            EXPECT_EQ(FrontEnd.LoopShown, C.Loop);
+            EXPECT_EQ(FrontEnd.LoopShown, SimMode(C.Loop));
             EXPECT_EQ(Line->Commands(), (Strings{"+v", "+ms"}));
         } else {
             EXPECT_FALSE(Session->Connected());
@@ -225,7 +225,7 @@ TEST_F(HostileDetector, okCutInTwoCountsOnlyWithinOneWait) {
         TScriptedDetector Script(*Line);
         Script.Answers["+v"] = C.Pieces;
         MakeSession();
-        ASSERT_TRUE(Session->OpenPort());
+        ASSERT_TRUE(Session->OpenPort(FrontEnd.Port));
         if (!C.Stale.empty()) {
             Script.SendNow(C.Stale);
         }
@@ -252,7 +252,7 @@ TEST_F(HostileDetector, silenceAfterTheVersionEndsInSettingsMessage) {
     TScriptedDetector Script(*Line);
     Script.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
     MakeSession();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
     EXPECT_EQ(Script.Commands(), (Strings{"+v", "+ms"}));
@@ -279,14 +279,14 @@ TEST_F(HostileDetector, anEchoOfTheCommandIsNoPartOfItsReply) {
         Script.Answers["+ms"] = {{0, std::string("+ms") + End + "00\r\nOK\r\n"}};
         Script.Answers["+mt"] = {{0, std::string("+mt") + End + "01\r\nOK\r\n"}};
         MakeSession(true);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(Session->LoopModeStated(), TContactMode::NormallyOpen);
-        EXPECT_EQ(Session->TamperModeStated(), TContactMode::NormallyClosed);
-        Session->ConnectButtonClick();
+        EXPECT_EQ(Session->Mode(TSetting::Loop), TContactMode::NormallyOpen);
+        EXPECT_EQ(Session->Mode(TSetting::Tamper), TContactMode::NormallyClosed);
+        Controller->ConnectButtonClick();
     }
 }
 
@@ -298,14 +298,14 @@ TEST_F(HostileDetector, silentTamperReadWithLoopAnsweredIsNotReported) {
     Script.Answers["+v"] = {{0, "TQH3.001.007\r\nOK\r\n"}};
     Script.Answers["+ms"] = {{0, "00\r\nOK\r\n"}};
     MakeSession(true);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Script.Commands(), (Strings{"+v", "+ms", "+mt"}));
-    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_EQ(FrontEnd.LoopShown, Open);
     EXPECT_FALSE(FrontEnd.TamperShown.has_value());
-    EXPECT_FALSE(Session->TamperMode().has_value());
+    EXPECT_FALSE(Session->Mode(TSetting::Tamper).has_value());
     ExpectUsableAfterwards();
 }
 
@@ -316,7 +316,7 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
     TSimOptions O = Fault(TSimFault::None, 1);
     O.DelayMs = 30;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
     ASSERT_TRUE(Session->Connected());
 
     FrontEnd.OnPump = [&] {
@@ -324,19 +324,19 @@ TEST_F(HostileDetector, unplugDuringWriteThenDisconnectStillWorks) {
         Line->Unplug();
     };
     auto Before = Clock.Slept();
-    Session->SCRadioClick(0);
+    Controller->ChooseMode(TSetting::Loop, Open);
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{WriteMessage});
     EXPECT_GE(Clock.Slept() - Before, ReplyTimeout);
     EXPECT_LT(Clock.Slept() - Before, ReplyTimeout + 2 * PollSpacing);
-    EXPECT_FALSE(Session->LoopMode().has_value());
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
     EXPECT_TRUE(Session->Connected());
 
     // The next write gives the line its time to settle after the failed
     // one, then fails at once.
     Before = Clock.Slept();
-    Session->SCRadioClick(1);
+    Controller->ChooseMode(TSetting::Loop, Closed);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
-    EXPECT_LT(Clock.Slept() - Before, SettleTime + PollSpacing);
+    EXPECT_LT(Clock.Slept() - Before, 1300u); // the 1.2 s settle and a poll
 
     ExpectUsableAfterwards();
 }
@@ -352,7 +352,7 @@ TEST_F(HostileDetector, unplugDuringSettingsReadEndsInSettingsMessage) {
             Line->Unplug();
         }
     };
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_EQ(ErrorTexts(FrontEnd), Strings{SettingsMessage});
     EXPECT_EQ(FrontEnd.SentCommands(), (Strings{"+v", "+ms"}));
@@ -372,17 +372,17 @@ TEST_F(HostileDetector, strayOkIsNotTakenForTheModeReply) {
         O.TamperMode = Mode;
         O.DelayMs = 30;
         Start(O, true);
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
-        EXPECT_EQ(FrontEnd.LoopShown, Mode);
-        EXPECT_EQ(FrontEnd.TamperShown, Mode);
-        EXPECT_EQ(Session->LoopMode(), Mode);
-        EXPECT_EQ(Session->TamperMode(), Mode);
+        EXPECT_EQ(FrontEnd.LoopShown, SimMode(Mode));
+        EXPECT_EQ(FrontEnd.TamperShown, SimMode(Mode));
+        EXPECT_EQ(Session->Mode(TSetting::Loop), SimMode(Mode));
+        EXPECT_EQ(Session->Mode(TSetting::Tamper), SimMode(Mode));
 
         // Writing afterwards still reaches the detector.
-        Session->SCRadioClick(1 - Mode);
+        Controller->ChooseMode(TSetting::Loop, SimMode(1 - Mode));
         EXPECT_TRUE(FrontEnd.Errors.empty());
         ASSERT_EQ(Line->Commands().size(), 4u);
         EXPECT_EQ(Line->Commands().back(), Mode == 0 ? "+ms=01" : "+ms=00");
@@ -413,17 +413,17 @@ TEST_F(HostileDetector, lateVersionReplyCountsForTheRepeatButNotForTheNextComman
         Script.Answers["+ms"] = {TPiece{0, "00\r\nOK\r\n"}};
         MakeSession();
         const auto Before = Clock.Slept();
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
         EXPECT_TRUE(FrontEnd.Errors.empty());
         EXPECT_EQ(Session->Firmware(), "TQH3.001.007");
-        EXPECT_EQ(Session->LoopMode(), 0);
+        EXPECT_EQ(Session->Mode(TSetting::Loop), Open);
         EXPECT_EQ(Script.Commands(), (Strings{"+v", "+v", "+ms"}));
         EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "", "<< +v", "TQH3.001.007", "OK", "TQH3.001.007",
                                          "OK", "<< +ms", "00", "OK"}));
-        EXPECT_LT(Clock.Slept() - Before,
-                  ReplyTimeout + SettleTime + SettleQuiet + 8 * PollSpacing);
+        // A wait, the settle of 1.2 s and 0.2 s of quiet, and a few polls.
+        EXPECT_LT(Clock.Slept() - Before, 7200u);
         ExpectUsableAfterwards();
     }
 }
@@ -442,41 +442,44 @@ TEST_F(HostileDetector, lateModeAndWriteRepliesStayWithTheirCommands) {
     Script.Answers["+ms=00"] = {TPiece{104, "OK\r\n"}};
     Script.Answers["+ms=01"] = {TPiece{0, "ERROR\r\n"}};
     MakeSession(true);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_FALSE(FrontEnd.LoopShown.has_value());
-    EXPECT_EQ(FrontEnd.TamperShown, 1);
+    EXPECT_EQ(FrontEnd.TamperShown, Closed);
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "", "00", "OK",
                                      "<< +mt", "01", "OK"}));
 
     FrontEnd.Log.clear();
-    Session->SCRadioClick(0);
-    Session->SCRadioClick(1);
+    Controller->ChooseMode(TSetting::Loop, Open);
+    Controller->ChooseMode(TSetting::Loop, Closed);
     EXPECT_EQ(ErrorTexts(FrontEnd), (Strings{WriteMessage, WriteMessage}));
-    EXPECT_FALSE(Session->LoopMode().has_value());
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +ms=00", "", "OK", "<< +ms=01", "ERROR"}));
     ExpectUsableAfterwards();
 }
 
 // Only a reply of nothing but "OK" waits for the rest of the mode reply.
-// Every other reply is decided at once: without "00" it means normally
-// closed.
+// Every other reply is decided at once. Only one that names the mode
+// outright is a known mode; for any other the window shows its guess
+// (without "00", normally closed).
 TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
     using TPiece = TScriptedDetector::TPiece;
+    const std::optional<TContactMode> None;
     const struct {
         const char* Name;
         std::vector<TPiece> Reply;
-        int Mode;
+        TContactMode Shown;
+        std::optional<TContactMode> Known;
         bool Waits; // for the rest of the 5 seconds
     } Cases[] = {
-        {"02", {{0, "02\r\nOK\r\n"}}, 1, false},
-        {"1", {{0, "1\r\nOK\r\n"}}, 1, false},
-        {"ERROR OK", {{0, "ERROR OK\r\n"}}, 1, false},
-        {"garbage and 00", {{0, "\x01zz00 ok"}}, 0, false},
-        {"lone OK, then the mode", {{0, "OK\r\n"}, {10, "00\r\nOK\r\n"}}, 0, false},
-        {"lone ok and blanks", {{0, " ok \r\n"}}, 1, true},
+        {"02", {{0, "02\r\nOK\r\n"}}, Closed, None, false},
+        {"1", {{0, "1\r\nOK\r\n"}}, Closed, None, false},
+        {"ERROR OK", {{0, "ERROR OK\r\n"}}, Closed, None, false},
+        {"garbage and 00", {{0, "\x01zz00 ok"}}, Open, None, false},
+        {"lone OK, then the mode", {{0, "OK\r\n"}, {10, "00\r\nOK\r\n"}}, Open, Open, false},
+        {"lone ok and blanks", {{0, " ok \r\n"}}, Closed, None, true},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -487,17 +490,19 @@ TEST_F(HostileDetector, modeReplyWaitsOnlyWhenItIsALoneOk) {
         Script.Answers["+ms"] = C.Reply;
         MakeSession();
         const auto Before = Clock.Slept();
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
 
         EXPECT_TRUE(Session->Connected());
-        EXPECT_EQ(Session->LoopMode(), C.Mode);
+        EXPECT_EQ(FrontEnd.LoopShown, C.Shown);
+        EXPECT_EQ(Session->Mode(TSetting::Loop), C.Known);
+        EXPECT_EQ(FrontEnd.StatedShown.Loop, C.Known);
         const auto Spent = Clock.Slept() - Before;
         if (C.Waits) {
             EXPECT_GE(Spent, ReplyTimeout);
         } else {
             EXPECT_LT(Spent, 20 * PollSpacing);
         }
-        Session->ConnectButtonClick();
+        Controller->ConnectButtonClick();
     }
 }
 
@@ -508,10 +513,12 @@ TEST_F(HostileDetector, okFloodIsReadAtThePollRateAndKeptBounded) {
     TSimOptions O = Fault(TSimFault::OkFlood);
     O.FloodBytes = std::size_t{8} << 20;
     Start(O);
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
-    EXPECT_EQ(Session->LoopMode(), 1);
+    // Nothing but "OK" names no mode: the window shows its guess.
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
+    EXPECT_EQ(FrontEnd.LoopShown, Closed);
     EXPECT_GE(Clock.Slept(), ReplyTimeout);
     EXPECT_LT(Clock.Slept(), ReplyTimeout + 10 * PollSpacing);
     EXPECT_LE(FrontEnd.Pumps, static_cast<int>((ReplyTimeout + 10 * PollSpacing) / PauseSlice));
@@ -540,10 +547,11 @@ TEST_F(HostileDetector, logSaysHowMuchAWaitLetGo) {
     constexpr int Pieces = 90; // two a poll, all within the wait
     Script.Answers["+ms"] = std::vector<TPiece>(Pieces, TPiece{1, Lines});
     MakeSession();
-    Session->ConnectButtonClick();
+    Controller->ConnectButtonClick();
 
     EXPECT_TRUE(Session->Connected());
-    EXPECT_EQ(Session->LoopMode(), 1);
+    EXPECT_FALSE(Session->Mode(TSetting::Loop).has_value());
+    EXPECT_EQ(FrontEnd.LoopShown, Closed);
     std::string Came;
     for (int I = 0; I < Pieces; ++I) {
         Came += Lines;

@@ -1,4 +1,6 @@
 #include "protocol/ReplyText.h"
+#include "protocol/TSetting.h"
+#include "tests/support/TTestRules.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +54,6 @@ TEST(ReplyText, firmwareIsCleanedOfOkAndBreaks) {
     EXPECT_EQ(CleanFirmware("OK"), "");
 }
 
-TEST(ReplyText, modeOfAReply) {
-    EXPECT_EQ(ModeFromReply("00\r\nOK\r\n"), 0);
-    EXPECT_EQ(ModeFromReply("0100\r\nOK"), 0);
-    EXPECT_EQ(ModeFromReply("01\r\nOK\r\n"), 1);
-    EXPECT_EQ(ModeFromReply("OK"), 1);
-}
-
 // Only a reply that is one line "00" or "01" (and its "OK") names a mode
 // outright; a reply that merely holds those two characters once its "OK" and
 // line breaks are taken out does not.
@@ -93,10 +88,17 @@ TEST(ReplyText, aModeIsStatedByOneLineThatIsExactlyIt) {
     }
 }
 
-TEST(ReplyText, writeCommand) {
-    EXPECT_EQ(ModeCommand("+ms=", 0), "+ms=00");
-    EXPECT_EQ(ModeCommand("+mt=", 1), "+mt=01");
-    EXPECT_EQ(ModeCommand("+ms=", 26), "+ms=1A");
+// Each setting is one row: its read, its write and the rules' list.
+TEST(ReplyText, eachSettingHasItsCommands) {
+    EXPECT_EQ(ModeCommand(TSetting::Loop, TContactMode::NormallyOpen), "+ms=00");
+    EXPECT_EQ(ModeCommand(TSetting::Tamper, TContactMode::NormallyClosed), "+mt=01");
+    EXPECT_STREQ(Row(TSetting::Loop).Read, "+ms");
+    EXPECT_STREQ(Row(TSetting::Tamper).Read, "+mt");
+    const TFilter& Rules = BuiltInTestRules();
+    EXPECT_TRUE((Rules.*Row(TSetting::Loop).Allows)("TQH3.001.006"));
+    EXPECT_FALSE((Rules.*Row(TSetting::Tamper).Allows)("TQH3.001.006"));
+    EXPECT_FALSE((Rules.*Row(TSetting::Loop).Allows)("TPB3.005.011"));
+    EXPECT_TRUE((Rules.*Row(TSetting::Tamper).Allows)("TPB3.005.011"));
 }
 
 TEST(ReplyText, logTextBecomesMessages) {

@@ -1,7 +1,8 @@
 // The detector session on the system's serial port: the simulated detector
 // on a real pseudo-terminal, the line's settings as the kernel holds them,
 // and the real clock.
-#include "protocol/TDetectorSession.h"
+#include "protocol/TConnectController.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "serial/COMUtils.h"
 #include "serial/TCOMPort.h"
@@ -41,12 +42,13 @@ TEST(SerialSession, connectOpensTheLineAt19200EightNoneOneRaw) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     ASSERT_TRUE(Session.Connected());
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
-    EXPECT_EQ(FrontEnd.LoopShown, 0);
+    EXPECT_EQ(FrontEnd.LoopShown, TContactMode::NormallyOpen);
 
     // The settings the kernel holds for the line, read through a descriptor
     // of our own.
@@ -63,7 +65,7 @@ TEST(SerialSession, connectOpensTheLineAt19200EightNoneOneRaw) {
     EXPECT_EQ(Line.c_iflag & (ICRNL | IXON), 0u);
     EXPECT_EQ(Line.c_oflag & OPOST, 0u);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     EXPECT_FALSE(Session.PortOpen());
 }
 
@@ -76,8 +78,9 @@ TEST(SerialSession, portHeldByAnotherProgramIsBusy) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
-    Session.ConnectButtonClick();
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
+    Controller.ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_NE(FrontEnd.Errors[0].Detail.find("занят"), std::string::npos);
     CloseCOMPort(Other);
@@ -88,8 +91,9 @@ TEST(SerialSession, openFailureNamesTheReason) {
     FrontEnd.Port = "/dev/no-such-serial-port";
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
-    Session.ConnectButtonClick();
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
+    Controller.ConnectButtonClick();
     ASSERT_EQ(FrontEnd.Errors.size(), 1u);
     EXPECT_EQ(FrontEnd.Errors[0].Text, "Не могу открыть порт /dev/no-such-serial-port.");
     EXPECT_NE(FrontEnd.Errors[0].Detail.find("не найден"), std::string::npos)
@@ -105,7 +109,8 @@ TEST(SerialSession, unplugDuringWaitIsSeenAsAPortGone) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
     bool Gone = false;
     FrontEnd.OnPump = [&] {
         if (!Gone) {
@@ -113,8 +118,8 @@ TEST(SerialSession, unplugDuringWaitIsSeenAsAPortGone) {
             Sim.Unplug();
         }
     };
-    ASSERT_TRUE(Session.OpenPort());
-    EXPECT_FALSE(Session.ReadVersion(1, ReplyTimeout));
+    ASSERT_TRUE(Session.OpenPort(FrontEnd.Port));
+    EXPECT_EQ(Session.ReadVersion(1, ReplyTimeout), TIdentifyResult::NoAnswer);
     EXPECT_TRUE(Session.PortGone());
     std::string Text;
     EXPECT_EQ(Port.Read(Text), TCOMReadStatus::Gone);
@@ -130,12 +135,13 @@ TEST(SerialSessionRealClock, splitRepliesAreKeptWhole) {
     FrontEnd.Port = Sim.PortPath();
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     EXPECT_TRUE(Session.Connected());
     EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
+    EXPECT_EQ(Session.Mode(TSetting::Loop), TContactMode::NormallyOpen);
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
 }
 
@@ -150,13 +156,14 @@ TEST(SerialSessionRealClock, replyOneBytePerThirtyMillisecondsIsTakenWhole) {
     FrontEnd.Port = Sim.PortPath();
     TFakeClock Clock(0, 1000);
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TConnectController Controller(FrontEnd, Session);
 
-    Session.ConnectButtonClick();
+    Controller.ConnectButtonClick();
     EXPECT_TRUE(Session.Connected());
     EXPECT_TRUE(FrontEnd.Errors.empty());
     EXPECT_EQ(Session.Firmware(), "TQH3.001.007");
-    EXPECT_EQ(Session.LoopMode(), 0);
+    EXPECT_EQ(Session.Mode(TSetting::Loop), TContactMode::NormallyOpen);
     EXPECT_EQ(Sim.Commands(), (Strings{"+v", "+ms"}));
     EXPECT_EQ(FrontEnd.Log, (Strings{"<< +v", "TQH3.001.007", "OK", "<< +ms", "00", "OK"}));
     EXPECT_LT(Clock.Slept(), ReplyTimeout);
@@ -184,8 +191,9 @@ TEST(SerialSeries, aBoxOfOneFirmwareOnARealLineGivesEachDetectorItsLine) {
     };
     TSystemClock Clock;
     TCOMPort Port;
-    TDetectorSession Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
-    TSeriesSetup Series(Session, FrontEnd, {TContactMode::NormallyOpen, std::nullopt});
+    TDetectorLine Session(FrontEnd, Clock, Port, BuiltInTestRules(), false);
+    TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port,
+                        {TContactMode::NormallyOpen, std::nullopt});
     Series.Run(
         [&](const TSetupRecord& Record) {
             Records.push_back(Record);

@@ -1,7 +1,7 @@
 // The series against a box of detectors on an in-memory line, on the fake
 // clock: a long box of faults and swaps, checked against the box's own
 // record.
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "sim/TDetectorBox.h"
 #include "tests/protocol/SeriesRecords.h"
@@ -62,8 +62,8 @@ protected:
                 FrontEnd.Closed = true;
             }
         };
-        TDetectorSession Session(FrontEnd, Clock, *Line, BuiltInTestRules(), Admin);
-        TSeriesSetup Series(Session, FrontEnd, Request);
+        TDetectorLine Session(FrontEnd, Clock, *Line, BuiltInTestRules(), Admin);
+        TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port, Request);
         Series.OnStage([&](TSeriesSetup::TStage Stage, const std::string&) {
             if (Stage == TSeriesSetup::TStage::Waiting) {
                 WaitingTimes.push_back(Clock.GetTickCount());

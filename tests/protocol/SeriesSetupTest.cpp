@@ -1,6 +1,6 @@
 // Series setup on the simulated detector of an in-memory line standing for
 // a box of detectors plugged in one after another, on the fake clock.
-#include "protocol/TDetectorSession.h"
+#include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "tests/protocol/SeriesRecords.h"
 #include "tests/support/TFakeClock.h"
@@ -42,8 +42,8 @@ protected:
                 FrontEnd.Closed = true;
             }
         };
-        TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
-        TSeriesSetup Series(Session, FrontEnd, Request);
+        TDetectorLine Session(FrontEnd, Clock, Line, BuiltInTestRules(), Admin);
+        TSeriesSetup Series(Session, FrontEnd, FrontEnd.Port, Request);
         Series.Run(
             [&](const TSetupRecord& Record) {
                 Records.push_back(Record);
@@ -273,10 +273,10 @@ TEST_F(SeriesSetupTest, repliesAreReadAsAPlainSetReadsThem) {
         // The same detector, fresh, set once.
         Line.Plug(Options);
         FrontEnd.Closed = false;
-        TDetectorSession Session(FrontEnd, Clock, Line, BuiltInTestRules(), false);
-        ASSERT_TRUE(Session.OpenPort());
-        const bool Identified = Session.ReadVersion(1, ReplyTimeout);
-        const TSetupRecord Plain = SetupDetector(Session, "COM5", Identified, {Open, std::nullopt});
+        TDetectorLine Session(FrontEnd, Clock, Line, BuiltInTestRules(), false);
+        ASSERT_TRUE(Session.OpenPort("COM5"));
+        ASSERT_EQ(Session.ReadVersion(1, ReplyTimeout), TIdentifyResult::Identified);
+        const TSetupRecord Plain = SetupDetector(Session, "COM5", {Open, std::nullopt});
         ExpectRecords({Plain}, {{"TQH3.001.007", "ok", "no", "-"}}, "COM5");
         Session.ClosePort();
     }

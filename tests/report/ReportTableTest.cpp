@@ -7,9 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/InChild.h"
+
+#include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#else
+constexpr bool AddressSanitizer = false;
+#endif
 
 TSetupRecord Record(const std::string& Firmware, TSetupResult Result,
                     const std::string& Reason = "") {
@@ -127,6 +139,47 @@ TEST(ReportTableTest, aFileThatCannotBeReadSaysWhy) {
     Error.clear();
     EXPECT_FALSE(ReadReportFile(Dir.Path().string(), Table, Error));
     EXPECT_EQ(Error, "это папка");
+}
+
+// However large the report, and however long its lines, reading it takes
+// the room of a line or two: here a file of 256 MiB with no line end at all,
+// and one of half a million short lines that are no records (kept, they
+// would take some 20 MiB), each read in a child whose peak memory is looked
+// at (not under AddressSanitizer, which keeps what was freed a while).
+TEST(ReportTableTest, aHugeReportIsReadInTheRoomOfALine) {
+    TTempDir Dir("report-table");
+    const std::string Zeros = (Dir.Path() / "zeros.jsonl").string();
+    { std::ofstream Create(Zeros, std::ios::binary); }
+    ASSERT_EQ(truncate(Zeros.c_str(), 256 << 20), 0); // sparse: costs no disk
+    const std::string Short = (Dir.Path() / "short.jsonl").string();
+    {
+        std::ofstream Out(Short, std::ios::binary);
+        std::string Block;
+        for (int I = 0; I < (1 << 19); ++I) {
+            Block += "x\n";
+        }
+        Out << Block;
+    }
+    for (const std::string& Path : {Zeros, Short}) {
+        SCOPED_TRACE(Path);
+        const int Status = InChild([&] {
+            rusage Before{};
+            getrusage(RUSAGE_SELF, &Before);
+            TReportTable Table;
+            std::string Error;
+            if (!ReadReportFile(Path, Table, Error)) {
+                return 10;
+            }
+            rusage After{};
+            getrusage(RUSAGE_SELF, &After);
+            // ru_maxrss is in KiB.
+            if (!AddressSanitizer && After.ru_maxrss - Before.ru_maxrss > 16 * 1024) {
+                return 11;
+            }
+            return Table.Rows().empty() && Table.BadLineCount() > 0 ? 0 : 12;
+        });
+        EXPECT_EQ(Status, 0);
+    }
 }
 
 } // namespace

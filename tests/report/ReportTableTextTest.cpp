@@ -116,4 +116,31 @@ TEST(ReportTableText, theTotalsCountEveryResult) {
     EXPECT_EQ(ReportTotalsText({}), "Итого: настроено 0, с ошибкой 0, отказано 0");
 }
 
+// The modes a series asked for go with each of its records and come back as
+// the PDF names them; a report whose series asked different things names
+// each, and one that never said (written before it did) names none.
+TEST(ReportTableText, theModesAskedForComeBackFromTheRecords) {
+    TSetupRecord Record{"2026-05-04T09:15:02+03:00",
+                        "COM5",
+                        "TQH3.001.007",
+                        TSetupResult::Ok,
+                        TRecordedMode::NormallyOpen,
+                        TRecordedMode::NotAllowed,
+                        ""};
+    const auto Line = [&](const TSetupRequest& Asked) {
+        return SetupRecordJson(Record, Asked).dump() + "\n";
+    };
+    const TSetupRequest LoopOpen{TContactMode::NormallyOpen, std::nullopt};
+    const TSetupRequest Both{TContactMode::NormallyClosed, TContactMode::NormallyOpen};
+    EXPECT_EQ(SetupRecordJson(Record, LoopOpen).dump(),
+              R"({"time":"2026-05-04T09:15:02+03:00","port":"COM5","firmware":"TQH3.001.007",)"
+              R"("result":"ok","loop":"no","tamper":"-","asked_loop":"no"})");
+    EXPECT_EQ(ReportAskedModesText(Read(Line(LoopOpen) + Line(LoopOpen))),
+              "шлейф — нормально разомкнутый");
+    EXPECT_EQ(ReportAskedModesText(Read(Line(LoopOpen) + Line(Both))),
+              "шлейф — нормально разомкнутый или нормально замкнутый, тампер — нормально "
+              "разомкнутый");
+    EXPECT_EQ(ReportAskedModesText(Read(Line({}))), "");
+}
+
 } // namespace

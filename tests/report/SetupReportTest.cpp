@@ -1,6 +1,7 @@
 // The JSON Lines report of a setup.
 #include "report/JsonLine.h"
 #include "report/TSetupReport.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/InChild.h"
 #include "tests/support/TTempDir.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -20,15 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::vector<std::string> Result;
-    for (std::string Line; std::getline(In, Line);) {
-        Result.push_back(Line);
-    }
-    return Result;
-}
 
 TSetupRecord Record(const std::string& Firmware, TSetupResult Result) {
     return {"2026-05-04T09:15:02+03:00", "COM5", Firmware, Result, TRecordedMode::NormallyOpen,
@@ -64,7 +57,7 @@ TEST(SetupReportTest, resultsAndModesKeepTheirNamesInTheLine) {
         std::string Error;
         ASSERT_TRUE(Report.Open(Path, Error)) << Error;
         ASSERT_TRUE(Report.Append(R));
-        const std::vector<std::string> Written = Lines(Path);
+        const std::vector<std::string> Written = FileLines(Path);
         ASSERT_EQ(Written.size(), 1u);
         EXPECT_EQ(Written[0], std::string(R"({"time":"2026-05-04T09:15:02+03:00","port":"COM5",)"
                                           R"("firmware":"TQH3.001.007",)") +
@@ -81,7 +74,7 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
 
     ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     // Read while the report is still open: the line is already there.
-    std::vector<std::string> Written = Lines(Path);
+    std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 2u);
     EXPECT_EQ(Written[0], "{\"earlier\":1}");
     EXPECT_EQ(Written[1], "{\"time\":\"2026-05-04T09:15:02+03:00\",\"port\":\"COM5\","
@@ -91,7 +84,7 @@ TEST(SetupReportTest, eachRecordIsOneLineOnDiskAtOnceAndEarlierLinesStay) {
     TSetupRecord Refused = Record("TPB3.005.011", TSetupResult::Refused);
     Refused.Reason = "версия прибора не поддерживается";
     ASSERT_TRUE(Report.Append(Refused));
-    Written = Lines(Path);
+    Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 3u);
     const nlohmann::ordered_json Last = nlohmann::ordered_json::parse(Written[2]);
     EXPECT_EQ(Last["result"], "refused");
@@ -115,7 +108,7 @@ TEST(SetupReportTest, aLastLineWithoutItsEndIsEndedBeforeTheNextRecord) {
                 std::ofstream(Path, std::ios::binary | std::ios::app) << Before;
             }
             ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
-            const std::vector<std::string> Written = Lines(Path);
+            const std::vector<std::string> Written = FileLines(Path);
             ASSERT_EQ(Written.size(), Before.empty() ? 1u : 2u);
             if (!Before.empty()) {
                 EXPECT_EQ(Written[0] + "\n", Before.back() == '\n' ? Before : Before + "\n");
@@ -139,7 +132,7 @@ TEST(SetupReportTest, aReportThatCannotBeReadIsStillAppendedTo) {
     ASSERT_TRUE(Report.Open(Path, Error)) << Error;
     EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
     ASSERT_EQ(chmod(Path.c_str(), S_IRUSR | S_IWUSR), 0);
-    EXPECT_EQ(Lines(Path).size(), 2u);
+    EXPECT_EQ(FileLines(Path).size(), 2u);
 }
 
 TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
@@ -149,7 +142,7 @@ TEST(SetupReportTest, whatADetectorSentCannotBreakALine) {
     std::string Error;
     ASSERT_TRUE(Report.Open(Path, Error)) << Error;
     ASSERT_TRUE(Report.Append(Record("TQH3\r\n\"x\xff\xfe", TSetupResult::Refused)));
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 1u);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[0])["firmware"],
               "TQH3\r\n\"x\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -202,7 +195,7 @@ TEST(SetupReportTest, aRecordTheDiskTakesOnlyInPartIsTakenBackWhole) {
             return Report.Append(Record("TQH3.001.010", TSetupResult::Ok)) ? 0 : 12;
         });
         EXPECT_EQ(Status, 0);
-        const std::vector<std::string> Written = Lines(Path);
+        const std::vector<std::string> Written = FileLines(Path);
         ASSERT_EQ(Written.size(), 2u);
         EXPECT_EQ(Written[0] + "\n", Before);
         EXPECT_EQ(nlohmann::ordered_json::parse(Written[1])["firmware"], "TQH3.001.010");
@@ -241,7 +234,7 @@ TEST(SetupReportTest, reportsAppendedToAtOnceKeepEveryRecordWhole) {
         ASSERT_EQ(waitpid(Child, &Status, 0), Child);
         EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
     }
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     EXPECT_EQ(Written.size(), std::size_t{Writers * Records});
     int Broken = 0;
     for (const std::string& Line : Written) {
@@ -284,10 +277,137 @@ TEST(SetupReportTest, aRecordGoingInAsTheReportOpensIsNoLineCutShort) {
     ASSERT_TRUE(Opened) << Error;
     ASSERT_TRUE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
 
-    const std::vector<std::string> Written = Lines(Path);
+    const std::vector<std::string> Written = FileLines(Path);
     ASSERT_EQ(Written.size(), 3u);
     EXPECT_EQ(Written[1] + "\n", Line);
     EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
+}
+
+// An append while another program's record is half written under the lock:
+// it waits for the lock, and only then looks at the end of the file, so the
+// other record is neither split by a line end nor broken into by this one.
+TEST(SetupReportTest, anAppendWaitsForARecordHalfWrittenUnderTheLock) {
+    TTempDir Dir("report");
+    const std::string Path = Dir.Write("box.jsonl", "{\"earlier\":1}\n");
+    TSetupReport Report;
+    std::string Error;
+    ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+    const int Other = open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    const std::string Line =
+        JsonLine(SetupRecordJson(Record("TQH3.001.007", TSetupResult::Ok))) + "\n";
+    ASSERT_EQ(write(Other, Line.data(), 10), 10);
+
+    bool Appended = false;
+    std::thread Appending(
+        [&] { Appended = Report.Append(Record("TQH3.001.010", TSetupResult::Ok)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto Rest = static_cast<ssize_t>(Line.size() - 10);
+    EXPECT_EQ(write(Other, Line.data() + 10, Line.size() - 10), Rest);
+    flock(Other, LOCK_UN);
+    close(Other);
+    Appending.join();
+    ASSERT_TRUE(Appended) << Report.Error();
+
+    const std::vector<std::string> Written = FileLines(Path);
+    ASSERT_EQ(Written.size(), 3u);
+    EXPECT_EQ(Written[1] + "\n", Line);
+    EXPECT_EQ(nlohmann::ordered_json::parse(Written[2])["firmware"], "TQH3.001.010");
+}
+
+// A report taken away while a series has it open (removed, renamed, another
+// file put in its place, as a copy moved over it): the next record is not
+// written into the file nobody can see any more, and the reason is given.
+TEST(SetupReportTest, aReportNoLongerAtItsPathIsNotWrittenTo) {
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& Path)> TakeAway;
+        std::size_t LinesAtPath; // afterwards; 0 when nothing is there
+    } Cases[] = {
+        {"removed", [](const std::string& Path) { ASSERT_EQ(unlink(Path.c_str()), 0); }, 0},
+        {"renamed",
+         [](const std::string& Path) {
+             ASSERT_EQ(rename(Path.c_str(), (Path + ".old").c_str()), 0);
+         },
+         0},
+        {"replaced by a copy",
+         [](const std::string& Path) {
+             {
+                 std::ifstream In(Path, std::ios::binary);
+                 std::ofstream(Path + ".copy", std::ios::binary) << In.rdbuf();
+             }
+             ASSERT_EQ(rename((Path + ".copy").c_str(), Path.c_str()), 0);
+         },
+         1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTempDir Dir("report");
+        const std::string Path = (Dir.Path() / "box.jsonl").string();
+        TSetupReport Report;
+        std::string Error;
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        ASSERT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+        C.TakeAway(Path);
+        EXPECT_FALSE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
+        EXPECT_EQ(Report.Error(),
+                  "файл отчёта удалён, переименован или заменён другим файлом, пока шла серия");
+        EXPECT_EQ(FileLines(Path).size(), C.LinesAtPath);
+        // The same report opened again writes to the file now there.
+        ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+        EXPECT_TRUE(Report.Append(Record("TQH3.001.010", TSetupResult::Ok)));
+        EXPECT_EQ(FileLines(Path).size(), C.LinesAtPath + 1);
+    }
+}
+
+// While another program holds the report's lock the append waits (up to a
+// few seconds), asking at each look whether to go on: a signal or a closed
+// window gives the record up at once, and the file is left as it was.
+TEST(SetupReportTest, aWaitForTheLockEndsWhenTheHookSaysSo) {
+    TTempDir Dir("report");
+    const std::string Before = "{\"earlier\":1}\n";
+    const std::string Path = Dir.Write("box.jsonl", Before);
+    const int Other = open(Path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(Other, 0);
+    ASSERT_EQ(flock(Other, LOCK_EX), 0);
+    TSetupReport Report;
+    std::string Error;
+    ASSERT_TRUE(Report.Open(Path, Error)) << Error;
+    int Looks = 0;
+    Report.SetWaitHook([&] { return ++Looks < 3; });
+    EXPECT_FALSE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+    EXPECT_EQ(Looks, 3);
+    EXPECT_EQ(Report.Error(), "запись прервана");
+    EXPECT_EQ(FileLines(Path), std::vector<std::string>{"{\"earlier\":1}"});
+
+    // Once the other program is done, the record goes in.
+    flock(Other, LOCK_UN);
+    close(Other);
+    EXPECT_TRUE(Report.Append(Record("TQH3.001.007", TSetupResult::Ok)));
+    EXPECT_EQ(FileLines(Path).size(), 2u);
+}
+
+// Why a report cannot be opened is said in Russian, whatever the system's
+// language.
+TEST(SetupReportTest, whyAReportCannotBeOpenedIsSaidInRussian) {
+    TTempDir Dir("report");
+    const std::string Loop = (Dir.Path() / "loop").string();
+    ASSERT_EQ(symlink(Loop.c_str(), Loop.c_str()), 0);
+    const struct {
+        std::string Path;
+        const char* Why;
+    } Cases[] = {
+        {(Dir.Path() / "missing" / "box.jsonl").string(), "нет такого файла или папки"},
+        {Loop, "символические ссылки ведут по кругу"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        TSetupReport Report;
+        std::string Error;
+        EXPECT_FALSE(Report.Open(C.Path, Error));
+        EXPECT_EQ(Error, C.Why);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// Loading the rules text: "settings.ini" from a file, else the built-in text.
+// Loading the rules text: "settings.ini" from a file (beside the program,
+// else the site's), else the built-in text.
 #include "rules/FilterUnit.h"
+#include "rules/SiteRules.h"
 #include "tests/support/TTempDir.h"
 #include "tests/support/Utf16Bytes.h"
 #include "text/EConvertError.h"
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -133,16 +136,9 @@ TEST_F(FilterLoad, badNumberStopsTheParseAndKeepsWhatCameBefore) {
     EXPECT_FALSE(F.CheckLoop("A.002")); // the lists loaded before are gone
 }
 
-TEST_F(FilterLoad, globalFilterAndFreeFunctions) {
-    Filter.SetRulesPath(Write("global.ini", Cp1251Rules));
-    UpdateFilter();
-    EXPECT_TRUE(CheckLoop("A.001"));
-    EXPECT_FALSE(CheckTamper("A.001"));
-    EXPECT_TRUE(CheckTamper("B.003"));
-    Filter.SetRulesPath("");
-}
-
 TEST(FilterDefault, looksBesideTheExecutableElseUsesTheBuiltInText) {
+    if (!SiteRulesFile().empty() && fs::exists(SiteRulesFile()))
+        GTEST_SKIP() << "a site's rules file is installed on this machine";
     TFilter F;
     const fs::path Expected = fs::path(DS_TEST_BIN_DIR) / "settings.ini";
     const fs::path Actual = F.RulesPath();
@@ -155,4 +151,63 @@ TEST(FilterDefault, looksBesideTheExecutableElseUsesTheBuiltInText) {
     EXPECT_EQ(F.Lines(), SplitLines(Cp1251ToUtf8(BuiltInRulesBytes())));
     EXPECT_TRUE(F.CheckLoop("TQH3.001.006"));
     EXPECT_FALSE(F.CheckTamper("TQH3.001.006"));
+}
+
+// The places in order: beside the program first, then the site's file where
+// the system has a place for it.
+TEST(FilterDefault, looksBesideTheExecutableThenAtTheSitesFile) {
+    const std::vector<std::string> Files = DefaultRulesFiles();
+    ASSERT_FALSE(Files.empty());
+    EXPECT_TRUE(fs::equivalent(fs::path(Files[0]).parent_path(), fs::path(DS_TEST_BIN_DIR)));
+    EXPECT_EQ(fs::path(Files[0]).filename(), "settings.ini");
+    if (SiteRulesFile().empty()) {
+        EXPECT_EQ(Files.size(), 1u);
+    } else {
+        EXPECT_EQ(Files, (std::vector<std::string>{Files[0], SiteRulesFile()}));
+    }
+}
+
+// The first place that holds a file wins, even one that cannot be read (its
+// reading then says so); a missing file or a folder of that name passes the
+// turn on, and with none there the first place stands (the built-in text).
+TEST(FilterDefault, theFirstPlaceThatHoldsAFileIsRead) {
+    TTempDir Temp("rules-places");
+    const std::string Beside = (Temp.Path() / "beside" / "settings.ini").string();
+    const std::string Site = (Temp.Path() / "site" / "settings.ini").string();
+    const struct {
+        const char* Name;
+        bool BesideFile;
+        bool BesideFolder;
+        bool SiteFile;
+        std::string Chosen;
+    } Cases[] = {
+        {"neither", false, false, false, Beside},
+        {"the site's only", false, false, true, Site},
+        {"both", true, false, true, Beside},
+        {"a folder beside, the site's file", false, true, true, Site},
+        {"beside only", true, false, false, Beside},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        fs::remove_all(Temp.Path() / "beside");
+        fs::remove_all(Temp.Path() / "site");
+        fs::create_directories(Temp.Path() / "beside");
+        fs::create_directories(Temp.Path() / "site");
+        if (C.BesideFile)
+            std::ofstream(Beside) << "[LOOP]\n[TAMPER]\n";
+        if (C.BesideFolder)
+            fs::create_directory(Beside);
+        if (C.SiteFile)
+            std::ofstream(Site) << "[LOOP]\nS=1\n[TAMPER]\n";
+        EXPECT_EQ(ChooseRulesFile({Beside, Site}), C.Chosen);
+    }
+    EXPECT_EQ(ChooseRulesFile({}), "");
+
+    // Read through a filter: the site's rules when nothing lies beside.
+    fs::remove_all(Temp.Path() / "beside");
+    std::ofstream(Site) << "[LOOP]\nS=1\n[TAMPER]\n";
+    TFilter F;
+    F.SetRulesPath(ChooseRulesFile({Beside, Site}), false);
+    F.UpdateFilter();
+    EXPECT_TRUE(F.CheckLoop("S.001"));
 }

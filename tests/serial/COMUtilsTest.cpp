@@ -41,16 +41,17 @@ std::size_t OpenDescriptors() {
 class COMUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Pty.Valid()); }
-    void TearDown() override { CloseCOMPort(Port); }
+    void TearDown() override { CloseCOMPort(Port, &Backup); }
 
     void Open() {
         TCOMOpenError Error;
-        ASSERT_TRUE(OpenCOMPort(Pty.SlavePath(), Baud, Port, &Error)) << Error.SystemText;
+        ASSERT_TRUE(OpenCOMPort(Pty.SlavePath(), Baud, Port, &Error, &Backup)) << Error.SystemText;
         ASSERT_NE(Port, NoCOMPort);
     }
 
     TPtyPair Pty;
     TCOMHandle Port = NoCOMPort;
+    TCOMLineBackup Backup; // the line as it was, the holder's to give back
 };
 
 // The line is raw while the port is open; closing it gives back what the
@@ -76,7 +77,8 @@ TEST_F(COMUtilsTest, openSetsRawEightBitLineAndCloseGivesItBack) {
     EXPECT_EQ(cfgetispeed(&Line), static_cast<speed_t>(B19200));
     EXPECT_EQ(cfgetospeed(&Line), static_cast<speed_t>(B19200));
 
-    ASSERT_TRUE(CloseCOMPort(Port));
+    ASSERT_TRUE(CloseCOMPort(Port, &Backup));
+    EXPECT_FALSE(Backup.Kept);
     termios After{};
     ASSERT_EQ(tcgetattr(Pty.Slave(), &After), 0);
     EXPECT_EQ(After.c_iflag, Before.c_iflag);

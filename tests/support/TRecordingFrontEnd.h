@@ -1,16 +1,18 @@
-// A front end for protocol tests: remembers what the session showed, and
-// lets a test act inside a wait (a click, an unplug, closing the window).
+// A host and main-window view for protocol tests: remembers what the line
+// logged and what the controller showed, and lets a test act inside a wait
+// (a click, an unplug, closing the window).
 #pragma once
 
 #include "protocol/ReplyText.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TConnectView.h"
+#include "protocol/TLineHost.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-class TRecordingFrontEnd : public TFrontEnd {
+class TRecordingFrontEnd : public TLineHost, public TConnectView {
 public:
     struct TError {
         std::string Text;
@@ -35,8 +37,11 @@ public:
         ConnectCaption = "Отключить";
         ConnectEnabled = true;
     }
-    void LockLoopControls(bool Lock) override { LoopEnabled = !Lock; }
-    void LockTamperControls(bool Lock) override { TamperEnabled = !Lock; }
+    void LockSettingGroup(TSetting Setting, bool Lock) override {
+        Events.push_back(std::string(Lock ? "lock " : "unlock ") +
+                         (Setting == TSetting::Loop ? "loop" : "tamper"));
+        (Setting == TSetting::Loop ? LoopEnabled : TamperEnabled) = !Lock;
+    }
     void LockSettingControls(bool Lock) override {
         Events.push_back(Lock ? "lock settings" : "unlock settings");
         LoopEnabled = TamperEnabled = !Lock;
@@ -45,8 +50,18 @@ public:
             TamperShown.reset();
         }
     }
-    void ShowLoopMode(int Tag) override { LoopShown = Tag; }
-    void ShowTamperMode(int Tag) override { TamperShown = Tag; }
+    void ShowMode(TSetting Setting, TContactMode Mode) override {
+        (Setting == TSetting::Loop ? LoopShown : TamperShown) = Mode;
+    }
+    // A reply that names no mode shows the window's guess: "00" anywhere
+    // is normally open.
+    void ShowReadMode(TSetting Setting, std::optional<TContactMode> Stated,
+                      const std::string& Reply) override {
+        StatedShown[Setting] = Stated;
+        ShowMode(Setting, Stated                                  ? *Stated
+                          : Reply.find("00") != std::string::npos ? TContactMode::NormallyOpen
+                                                                  : TContactMode::NormallyClosed);
+    }
     std::string SelectedPort() override { return Port; }
     void ShowError(const std::string& Text, const std::string& Detail) override {
         Events.push_back("error " + Text);
@@ -92,8 +107,10 @@ public:
     std::string ConnectCaption = "Подключить";
     bool LoopEnabled = false;
     bool TamperEnabled = false;
-    std::optional<int> LoopShown;
-    std::optional<int> TamperShown;
+    std::optional<TContactMode> LoopShown;
+    std::optional<TContactMode> TamperShown;
+    // What the last read of each mode named outright.
+    TPerSetting<std::optional<TContactMode>> StatedShown;
     bool Closed = false;
     int Pumps = 0;
     std::function<void()> OnPump;

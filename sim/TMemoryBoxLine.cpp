@@ -1,4 +1,4 @@
-#include "tests/support/TMemoryBoxLine.h"
+#include "sim/TMemoryBoxLine.h"
 
 #include <algorithm>
 #include <utility>

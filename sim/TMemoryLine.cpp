@@ -1,4 +1,4 @@
-#include "tests/support/TMemoryPort.h"
+#include "sim/TMemoryLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,9 +6,6 @@
 #include <utility>
 
 namespace {
-
-// Gap before the unasked "OK" of the Unsolicited fault, as the simulator has it.
-constexpr std::uint32_t UnsolicitedGapMs = 50;
 
 // True when `Time` has come at `Now` (tick counts that may wrap).
 bool Reached(std::uint32_t Time, std::uint32_t Now) {
@@ -25,10 +22,10 @@ TCOMOpenError OpenError(TCOMOpenFailure Kind, int Code, const char* Text) {
 
 } // namespace
 
-TMemoryPort::TMemoryPort(TClock& Clock, TSimOptions Options)
+TMemoryLine::TMemoryLine(TClock& Clock, TSimOptions Options)
     : FClock(Clock), FOptions(std::move(Options)), FModes{FOptions.LoopMode, FOptions.TamperMode} {}
 
-bool TMemoryPort::Open(const std::string& Name, std::uint32_t Baud, TCOMOpenError& Error) {
+bool TMemoryLine::Open(const std::string& Name, std::uint32_t Baud, TCOMOpenError& Error) {
     Error = {};
     if (Name.empty() || FLineFault == TLineFault::OpenMissing) {
         Error = OpenError(TCOMOpenFailure::NotFound, ENOENT, "No such file or directory");
@@ -53,7 +50,7 @@ bool TMemoryPort::Open(const std::string& Name, std::uint32_t Baud, TCOMOpenErro
     return true;
 }
 
-TCOMReadStatus TMemoryPort::Read(std::string& Text) {
+TCOMReadStatus TMemoryLine::Read(std::string& Text) {
     Text.clear();
     if (!FOpen) {
         return TCOMReadStatus::Nothing;
@@ -75,7 +72,7 @@ TCOMReadStatus TMemoryPort::Read(std::string& Text) {
     return Text.empty() ? TCOMReadStatus::Nothing : TCOMReadStatus::Bytes;
 }
 
-std::size_t TMemoryPort::Write(const std::string& Bytes) {
+std::size_t TMemoryLine::Write(const std::string& Bytes) {
     if (!FOpen) {
         return 0;
     }
@@ -111,7 +108,7 @@ std::size_t TMemoryPort::Write(const std::string& Bytes) {
     return Bytes.size();
 }
 
-bool TMemoryPort::Close() {
+bool TMemoryLine::Close() {
     if (!FOpen) {
         return true;
     }
@@ -124,30 +121,30 @@ bool TMemoryPort::Close() {
     return true;
 }
 
-void TMemoryPort::Unplug() {
+void TMemoryLine::Unplug() {
     FPlugged = false;
     FInput.clear();
     FDue.clear();
-    FBusy = false;
+    FBusyUntil.reset();
 }
 
-void TMemoryPort::Plug(TSimOptions Options) {
+void TMemoryLine::Plug(TSimOptions Options) {
     FOptions = std::move(Options);
     FModes = {FOptions.LoopMode, FOptions.TamperMode};
     FPlugged = true;
     FInput.clear();
     FDue.clear();
-    FBusy = false;
+    FBusyUntil.reset();
     FCommands.clear();
     FOverlaps = 0;
     FSwaps.Reset();
 }
 
-void TMemoryPort::Send(const std::string& Bytes) {
+void TMemoryLine::Send(const std::string& Bytes) {
     Queue(FClock.GetTickCount(), Bytes);
 }
 
-std::size_t TMemoryPort::Waiting() const {
+std::size_t TMemoryLine::Waiting() const {
     std::size_t Total = 0;
     for (const TDue& D : FDue) {
         Total += D.Bytes.size();
@@ -155,7 +152,7 @@ std::size_t TMemoryPort::Waiting() const {
     return Total;
 }
 
-void TMemoryPort::Queue(std::uint32_t Time, std::string Bytes) {
+void TMemoryLine::Queue(std::uint32_t Time, std::string Bytes) {
     if (Bytes.empty()) {
         return;
     }
@@ -167,11 +164,10 @@ void TMemoryPort::Queue(std::uint32_t Time, std::string Bytes) {
     FDue.insert(At, TDue{Time, std::move(Bytes)});
 }
 
-// Answers as the simulator does: one command after another, each reply
-// DelayMs after its command or after the reply before it.
-void TMemoryPort::Take(const std::string& Command, std::uint32_t Now) {
-    const bool Pending = FBusy && !Reached(FBusyUntil, Now);
-    if (Pending) {
+// Answers as the simulator does (DetectorReply): one command after another,
+// each reply DelayMs after its command or after the reply before it.
+void TMemoryLine::Take(const std::string& Command, std::uint32_t Now) {
+    if (ReplyPending({FModes, FBusyUntil}, Now)) {
         ++FOverlaps;
     }
     FCommands.push_back(Command);
@@ -188,52 +184,15 @@ void TMemoryPort::Take(const std::string& Command, std::uint32_t Now) {
     if (Fault == TSimFault::Silent || !There) {
         return;
     }
-    if (IsModeWrite(Command) && Fault == TSimFault::NoWrites) {
-        return;
+    TDetectorState State{FModes, FBusyUntil};
+    for (TReplyPiece& Piece : DetectorReply(Command, State, FOptions, Now)) {
+        Queue(Now + Piece.AtMs, std::move(Piece.Bytes));
     }
-    const std::string Reply = DetectorAnswer(Command, FOptions.Firmware, FOptions.ModeReply, FModes,
-                                             Fault == TSimFault::KeepsModes);
-    const std::uint32_t Start = (Pending ? FBusyUntil : Now) + FOptions.DelayMs;
-    std::uint32_t End = Start;
-    switch (Fault) {
-    case TSimFault::Split: {
-        const std::size_t Cut = SplitPoint(Reply);
-        Queue(Start, Reply.substr(0, Cut));
-        End = Start + FOptions.SplitGapMs;
-        Queue(End, Reply.substr(Cut));
-        break;
-    }
-    case TSimFault::ByteByByte:
-        for (std::size_t Index = 0; Index < Reply.size(); ++Index) {
-            End = Start + static_cast<std::uint32_t>(Index) * FOptions.ByteGapMs;
-            Queue(End, Reply.substr(Index, 1));
-        }
-        break;
-    case TSimFault::Flood:
-        Queue(Start, Command == "+v" ? FloodText(FOptions.FloodBytes) : Reply);
-        break;
-    case TSimFault::OkFlood:
-        Queue(Start, Command == "+ms" || Command == "+mt" ? OkLines(FOptions.FloodBytes) : Reply);
-        break;
-    case TSimFault::ZeroBytes:
-        Queue(Start, WithZeroBytes(Reply));
-        break;
-    case TSimFault::Garbage:
-        Queue(Start, WithGarbage(Reply));
-        break;
-    default:
-        Queue(Start, Reply);
-        break;
-    }
-    if (Fault == TSimFault::Unsolicited) {
-        End += UnsolicitedGapMs;
-        Queue(End, "OK\r\n");
-    }
-    FBusy = true;
-    FBusyUntil = End;
+    FModes = State.Modes;
+    FBusyUntil = State.BusyUntil;
 }
 
-void TMemoryPort::Event(const std::string& Text) const {
+void TMemoryLine::Event(const std::string& Text) const {
     if (OnEvent) {
         OnEvent(Text);
     }

@@ -1,24 +1,28 @@
-// The connection to one detector: command exchange, identification,
-// capability check, the loop and tamper modes, connect and disconnect. It
-// owns the connection state; it talks through the port it is given, asks
-// the firmware rules it is given, shows everything through its front end and
-// measures time with its clock.
+// The line to one detector: command exchange, identification, capability
+// check, reading and writing the loop and tamper modes, and the connect
+// sequence. It owns the connection state; it opens the port it is given by
+// the name it is told, asks the firmware rules it is given, logs through its
+// host and measures time with its clock. It shows nothing: what a connect
+// came to is its outcome, worded by whoever shows it.
 //
-// Everything runs on the caller's thread. Waits pump the front end's events,
-// so the user's clicks can arrive inside a wait; such a click never starts a
-// second exchange on the wire: it is kept and carried out when the current
-// operation has finished.
+// Everything runs on the caller's thread. Waits pump the host's events, so a
+// window's clicks can arrive inside a wait; the caller keeps them from
+// starting a second exchange (the main window's TConnectController).
 #pragma once
 
 #include "protocol/ReplyText.h"
 #include "protocol/TClock.h"
+#include "protocol/TConnectOutcome.h"
 #include "protocol/TContactMode.h"
-#include "protocol/TFrontEnd.h"
+#include "protocol/TDetectorIdentity.h"
+#include "protocol/TLineHost.h"
 #include "protocol/TReplyBuffer.h"
+#include "protocol/TSetting.h"
 #include "serial/TPort.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,26 +48,35 @@ inline constexpr std::uint32_t PortBaudRate = 19200;
 
 class TFilter;
 
-class TDetectorSession {
+// Told of each mode read: the setting, the mode its reply named outright
+// (StatedMode; empty when it named none) and the reply itself.
+using TModeReadHook = std::function<void(TSetting Setting, std::optional<TContactMode> Stated,
+                                         const std::string& Reply)>;
+
+// What the connect sequence tells its caller as it goes: the capabilities
+// are known (the firmware checked against the rules), a mode was read.
+struct TConnectHooks {
+    std::function<void()> Checked;
+    TModeReadHook ModeRead;
+};
+
+class TDetectorLine {
 public:
     // `Port` is the line to the detector (TCOMPort for the system's serial
-    // port), `Rules` the firmware rules its capabilities come from (the
-    // program's global Filter).
-    TDetectorSession(TFrontEnd& FrontEnd, TClock& Clock, TPort& Port, const TFilter& Rules,
-                     bool AdminMode);
+    // port), `Rules` the firmware rules its capabilities come from.
+    TDetectorLine(TLineHost& Host, TClock& Clock, TPort& Port, const TFilter& Rules,
+                  bool AdminMode);
     // Releases the port if one is still open.
-    ~TDetectorSession();
-    TDetectorSession(const TDetectorSession&) = delete;
-    TDetectorSession& operator=(const TDetectorSession&) = delete;
+    ~TDetectorLine();
+    TDetectorLine(const TDetectorLine&) = delete;
+    TDetectorLine& operator=(const TDetectorLine&) = delete;
 
-    // The connect button: Disconnect when connected, otherwise Connect.
-    void ConnectButtonClick();
-    void Connect();
+    // Opens `PortName`, identifies the detector, checks its firmware and
+    // reads its modes; the port stays open only when all of it went well
+    // (Connected()).
+    TConnectOutcome Connect(const std::string& PortName, const TConnectHooks& Hooks = {});
+    // Closes the port and forgets the modes.
     void Disconnect();
-
-    // The user chose the loop (tamper) button whose Tag is `Tag`.
-    void SCRadioClick(int Tag);
-    void TamperSCClick(int Tag);
 
     // Command exchange. A reply never holds an echo of the command.
     bool SendCommand(const std::string& Command);
@@ -88,17 +101,25 @@ public:
     // Identification with up to `Attempts` "+v" commands (the connect
     // sequence makes VersionAttempts; a port scan makes one), each waiting
     // `Timeout` for its reply.
-    bool ReadVersion(int Attempts = VersionAttempts, std::uint32_t Timeout = ReplyTimeout);
+    TIdentifyResult ReadVersion(int Attempts = VersionAttempts,
+                                std::uint32_t Timeout = ReplyTimeout);
     // Takes `Reply` as the answer to "+v": VersionReply() becomes it, and
     // when it names a model served in this mode, the firmware string is
-    // cleaned from it (true).
-    bool TakeVersion(const std::string& Reply);
+    // cleaned from it (Identified).
+    TIdentifyResult TakeVersion(const std::string& Reply);
+    // Checks the firmware against the rules: what it allows in this mode
+    // (Identity()), and whether it is served at all.
     bool CheckFirmware();
-    bool ReadSettings();
-    // Sends Prefix + the Tag as two hex digits and waits for "OK".
-    bool WriteMode(const std::string& Prefix, int Tag);
+    // Reads the modes the firmware allows, the loop first; true when at
+    // least one read was answered. `ModeRead` hears each one answered.
+    bool ReadSettings(const TModeReadHook& ModeRead = {});
+    // Writes `Mode` to the setting ("+ms=01") and waits for "OK". On
+    // success the detector is known to hold it, otherwise its mode is not
+    // known.
+    bool WriteMode(TSetting Setting, TContactMode Mode);
 
-    bool OpenPort();
+    // Opens `PortName` at PortBaudRate (closing the one open before).
+    bool OpenPort(const std::string& PortName);
     bool ClosePort();
 
     bool AdminMode() const { return FAdminMode; }
@@ -107,8 +128,11 @@ public:
     // The last reply to "+v" (UTF-8), empty when the last ReadVersion got
     // none: tells a silent line from a device that is not served.
     const std::string& VersionReply() const { return FVersionReply; }
-    bool LoopAllowed() const { return FLoop; }
-    bool TamperAllowed() const { return FTamper; }
+    // The firmware and what the rules allow it, as the last CheckFirmware
+    // found.
+    TDetectorIdentity Identity() const { return {FFIrmware, FAllowed, FAdminMode}; }
+    // Whether the firmware allows the setting in this mode.
+    bool Allowed(TSetting Setting) const { return FAllowed[Setting]; }
     bool PortOpen() const { return FPort.IsOpen(); }
     // True when, since the port was last opened, a read found the device
     // gone or a command could not be written to it.
@@ -116,40 +140,21 @@ public:
     const TFilter& Rules() const { return FRules; }
     // The clock its waits and pauses measure time with.
     TClock& Clock() const { return FClock; }
-    // The modes the detector is known to hold (after a read or a write).
-    std::optional<int> LoopMode() const { return FLoopMode; }
-    std::optional<int> TamperMode() const { return FTamperMode; }
-    // The modes the last ReadSettings' replies named outright (StatedMode):
-    // what confirms a write. Empty where the read failed or its reply named
-    // no mode, though LoopMode shows such a reply as normally closed.
-    std::optional<TContactMode> LoopModeStated() const { return FLoopStated; }
-    std::optional<TContactMode> TamperModeStated() const { return FTamperStated; }
+    // The mode the detector is known to hold: the one its last read named
+    // outright (StatedMode), or the one last written to it. Empty where the
+    // read or the write failed, or the reply named no mode.
+    std::optional<TContactMode> Mode(TSetting Setting) const { return FModes[Setting]; }
+    TStatedModes Modes() const { return FModes; }
     // True when a read of the last ReadSettings heard nothing at all (or
     // could not be sent): the detector may have gone during it.
     bool ReadSilent() const { return FReadSilent; }
-    // True once the front end says to stop (the window closed, Ctrl+C):
-    // waits end at once and no command is sent any more.
-    bool Stopped() { return FFrontEnd.Terminated(); }
-    // True while an operation is running (a wait may be pumping events).
-    bool Busy() const { return FDepth > 0; }
+    // True once the host says to stop (the window closed, Ctrl+C): waits
+    // end at once and no command is sent any more.
+    bool Stopped() { return FHost.Terminated(); }
     // Why the last open failed, for the caller's own use.
     const TCOMOpenError& LastOpenError() const { return FOpenError; }
 
 private:
-    enum class TPendingKind { Loop, Tamper, ConnectButton, Disconnect };
-    struct TPending {
-        TPendingKind Kind;
-        int Tag;
-    };
-    class TBusy;
-
-    void Defer(TPendingKind Kind, int Tag);
-    void RunPending();
-    void DoConnect();
-    void DoDisconnect();
-    void DoLoopWrite(int Tag);
-    void DoTamperWrite(int Tag);
-    void Fail(const std::string& Text, const std::string& Detail = {});
     bool AwaitReply(std::string& Reply, TReplyKind Kind, const TWait& Wait);
     void Settle(TReplyBuffer& Stale);
     void TakeStale(TReplyBuffer& Stale);
@@ -157,7 +162,7 @@ private:
     // Reads what is waiting on the port into `Part`; notes a port gone.
     void ReadPort(std::string& Part);
 
-    TFrontEnd& FFrontEnd;
+    TLineHost& FHost;
     TClock& FClock;
     TPort& FPort;
     const TFilter& FRules;
@@ -166,12 +171,8 @@ private:
     bool FConnected = false;
     std::string FFIrmware;
     std::string FVersionReply;
-    bool FLoop = false;
-    bool FTamper = false;
-    std::optional<int> FLoopMode;
-    std::optional<int> FTamperMode;
-    std::optional<TContactMode> FLoopStated;
-    std::optional<TContactMode> FTamperStated;
+    TPerSetting<bool> FAllowed;
+    TStatedModes FModes;
     bool FReadSilent = false;
     TCOMOpenError FOpenError;
     // When the last wait that went without its reply ended; empty when the
@@ -181,9 +182,7 @@ private:
     std::string FLastCommand;
     bool FLastWaitHeard = false;
     // Which of how many commands sent for one answer the current wait is
-    // (ReadVersion's attempts), as the front end is told.
+    // (ReadVersion's attempts), as the host is told.
     int FWaitAttempt = 1;
     int FWaitAttempts = 1;
-    int FDepth = 0;
-    std::vector<TPending> FPending;
 };
