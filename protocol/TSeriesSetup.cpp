@@ -86,7 +86,10 @@ bool TSeriesSetup::Send(const std::string& Command) {
 }
 
 bool TSeriesSetup::Await(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout) {
-    return FSession.WaitReply(Reply, Kind, {Timeout, SeriesPoll, ReplyTimeout});
+    // A reply on its way is not cut short; noise that came instead of one
+    // does not hold the wait for long either.
+    const std::uint32_t OnceHeard = std::min<std::uint32_t>(2 * Timeout, ReplyTimeout);
+    return FSession.WaitReply(Reply, Kind, {Timeout, SeriesPoll, OnceHeard});
 }
 
 bool TSeriesSetup::AwaitOwn(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout,

@@ -174,7 +174,8 @@ private:
     bool Send(const std::string& Command);
     // One "+v" waiting `Wait`.
     THeard Ask(std::uint32_t Wait);
-    // A wait of the series: `Timeout`, or ReplyTimeout once anything came.
+    // A wait of the series: `Timeout`, or twice that (ReplyTimeout at most)
+    // once anything came.
     bool Await(std::string& Reply, TReplyKind Kind, std::uint32_t Timeout);
     // A wait for the reply of a detector with `Firmware` to the command just
     // sent: "+v" replies before it (a slow detector answers each it heard)

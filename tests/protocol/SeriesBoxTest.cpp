@@ -342,6 +342,36 @@ TEST_F(SeriesBoxTest, anUnplugIsNoticedWithinAShortTime) {
     }
 }
 
+// Noise that answers every command on the empty cable (a bare "OK", an
+// "ERROR", stray bytes) keeps no detector there: the pull is noticed as
+// quickly, and the next one of the same firmware and modes, put on 0.6 s
+// later, has its line.
+TEST_F(SeriesBoxTest, noiseOnTheEmptyCableKeepsNoDetectorThere) {
+    for (const char* Noise : {"OK\r\n", "ERROR\r\n", "~#", "00\r\nOK\r\n"}) {
+        SCOPED_TRACE(Noise);
+        Reset();
+        const TInstaller Visits =
+            Script({{Answering(10), "+ms=00", 400, 600},
+                    {Answering(10, Modes(Detector("TQH3.001.007"), 0)), "+ms", 400}},
+                   3000);
+        std::size_t Answered = 0;
+        Run({Open, std::nullopt}, false, [&](std::uint32_t Now) {
+            for (; Answered < Box->Unheard().size(); ++Answered) {
+                Box->Noise(Noise, Now);
+            }
+            return Visits(Now);
+        });
+        ExpectRecords(Records,
+                      {{"TQH3.001.007", "ok", "no", "-"}, {"TQH3.001.007", "ok", "no", "-"}},
+                      PortName);
+        const std::uint32_t Pulled = *Box->Records()[0].PulledAt;
+        const auto Noticed = std::find_if(WaitingTimes.begin(), WaitingTimes.end(),
+                                          [&](std::uint32_t T) { return T >= Pulled; });
+        ASSERT_NE(Noticed, WaitingTimes.end());
+        EXPECT_LE(*Noticed - Pulled, 600u);
+    }
+}
+
 // After its read-back reply was lost, the read-back is asked again only of
 // the detector that gave it: one put on in its place at once, with another
 // loop mode, answers the "+v" in between; the first is not confirmed and
