@@ -275,7 +275,6 @@ TSeriesSetup::TServed TSeriesSetup::Serve(const THeard& Answer, std::optional<TP
         Record = SetUp(Present, Served);
     }
     // A detector is done even if Ctrl+C came during it: it is reported.
-    Count(Record);
     OnRecord(Record);
     return Served;
 }
@@ -385,16 +384,6 @@ bool TSeriesSetup::EnsurePortOpen(const TNoticeHandler& OnNotice) {
     FPortLost = true;
     FSession.Pause(ReopenPause);
     return false;
-}
-
-void TSeriesSetup::Count(const TSetupRecord& Record) {
-    if (Record.Result == TSetupResult::Ok) {
-        ++FSet;
-    } else if (Record.Result == TSetupResult::Refused) {
-        ++FRefused;
-    } else {
-        ++FFailed;
-    }
 }
 
 void TSeriesSetup::Tell(TStage Stage, const std::string& Firmware) {

@@ -114,9 +114,6 @@ public:
 
     // The port opened but is no serial port: the series ended at once.
     bool NoSerialPort() const { return FNoSerialPort; }
-    int Set() const { return FSet; }
-    int Failed() const { return FFailed; }
-    int Refused() const { return FRefused; }
 
 private:
     class TExchange; // its write and read-back of a setup (TSeriesExchange.h)
@@ -207,7 +204,6 @@ private:
     // is lost.
     THeard AwaitGone(TPresent& Present);
     bool EnsurePortOpen(const TNoticeHandler& OnNotice);
-    void Count(const TSetupRecord& Record);
     void Tell(TStage Stage, const std::string& Firmware = {});
 
     TDetectorLine& FSession;
@@ -223,7 +219,4 @@ private:
     std::string FLastSent;
     // How long the last detector's probe took: the box's pace.
     std::optional<std::uint32_t> FPace;
-    int FSet = 0;
-    int FFailed = 0;
-    int FRefused = 0;
 };

@@ -80,9 +80,10 @@ protected:
             },
             [&](const std::string& Notice) { Notices.push_back(Notice); });
         Clock.OnSleep = nullptr;
-        Set = Series.Set();
-        Failed = Series.Failed();
-        Refused = Series.Refused();
+        const TReportTotals Totals = TotalsOf(Records);
+        Set = Totals.Set;
+        Failed = Totals.Failed;
+        Refused = Totals.Refused;
     }
 
     // One detector as the installer handles it: plugged once the one before

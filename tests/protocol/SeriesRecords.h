@@ -3,6 +3,8 @@
 
 #include "protocol/TSetupRecord.h"
 #include "report/SetupRecordText.h"
+#include "report/TReportTable.h"
+#include "report/TSetupReport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,15 @@ struct TExpected {
     const char* Loop;
     const char* Tamper;
 };
+
+// The totals a front end shows for these records (TSeriesRun counts them so).
+inline TReportTotals TotalsOf(const std::vector<TSetupRecord>& Records) {
+    TReportTable Table;
+    for (const TSetupRecord& Record : Records) {
+        Table.AddRecord(SetupRecordJson(Record));
+    }
+    return Table.Totals();
+}
 
 inline void ExpectRecords(const std::vector<TSetupRecord>& Records,
                           const std::vector<TExpected>& Expected, const std::string& Port) {

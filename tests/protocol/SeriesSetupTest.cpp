@@ -57,9 +57,10 @@ protected:
             });
         Clock.OnSleep = nullptr;
         Line.OnEvent = Told;
-        Set = Series.Set();
-        Failed = Series.Failed();
-        Refused = Series.Refused();
+        const TReportTotals Totals = TotalsOf(Records);
+        Set = Totals.Set;
+        Failed = Totals.Failed;
+        Refused = Totals.Refused;
         NoSerialPort = Series.NoSerialPort();
     }
 
