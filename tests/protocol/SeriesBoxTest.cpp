@@ -4,9 +4,9 @@
 #include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
 #include "sim/TDetectorBox.h"
+#include "sim/TMemoryBoxLine.h"
 #include "tests/protocol/SeriesRecords.h"
 #include "tests/support/TFakeClock.h"
-#include "tests/support/TMemoryBoxLine.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TTestRules.h"
 

@@ -2,9 +2,9 @@
 // a box of detectors plugged in one after another, on the fake clock.
 #include "protocol/TDetectorLine.h"
 #include "protocol/TSeriesSetup.h"
+#include "sim/TMemoryLine.h"
 #include "tests/protocol/SeriesRecords.h"
 #include "tests/support/TFakeClock.h"
-#include "tests/support/TMemoryPort.h"
 #include "tests/support/TRecordingFrontEnd.h"
 #include "tests/support/TTestRules.h"
 
@@ -72,7 +72,7 @@ protected:
     }
 
     TFakeClock Clock{0, 0};
-    TMemoryPort Line{Clock};
+    TMemoryLine Line{Clock};
     TRecordingFrontEnd FrontEnd;
     std::vector<TSetupRecord> Records;
     std::vector<std::string> Notices;
