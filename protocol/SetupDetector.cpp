@@ -1,7 +1,7 @@
 #include "protocol/SetupDetector.h"
 
 #include "protocol/ReplyText.h"
-#include "protocol/TSessionExchange.h"
+#include "protocol/TLineExchange.h"
 #include "protocol/TimeFuncs.h"
 
 namespace {
@@ -137,7 +137,7 @@ TSetupRecord SetupIdentified(const TDetectorIdentity& Identity, const std::strin
 
 TSetupRecord SetupDetector(TDetectorLine& Line, const std::string& Port,
                            const TSetupRequest& Request) {
-    TSessionExchange Exchange(Line);
+    TLineExchange Exchange(Line);
     // What the firmware allows, as the rules say now.
     Line.CheckFirmware();
     return SetupIdentified(Line.Identity(), Port, Request, Exchange);

@@ -41,7 +41,7 @@ std::string RefusalText(TRefusal Refusal);
 TSetupRecord SetupIdentified(const TDetectorIdentity& Identity, const std::string& Port,
                              const TSetupRequest& Request, TSetupExchange& Exchange);
 
-// The sequence through the line's own exchange (TSessionExchange), on a
+// The sequence through the line's own exchange (TLineExchange), on a
 // line that is connected.
 TSetupRecord SetupDetector(TDetectorLine& Line, const std::string& Port,
                            const TSetupRequest& Request);

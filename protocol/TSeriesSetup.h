@@ -101,7 +101,8 @@ public:
     // more check's time.
     static std::uint32_t ReturnWindow(std::uint32_t Took);
 
-    // The series waits with the session's clock and its pauses.
+    // The series runs on the port named `PortName` and waits with the
+    // line's clock and its pauses.
     TSeriesSetup(TDetectorLine& Session, TLineHost& FrontEnd, std::string PortName,
                  TSetupRequest Request);
 

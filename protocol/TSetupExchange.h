@@ -1,6 +1,6 @@
 // What a setup (SetupIdentified) says to the detector and hears back: the
-// one part that differs between a set on a connected session
-// (TSessionExchange) and a detector of a series (TSeriesSetup's own, which
+// one part that differs between a set on a connected line
+// (TLineExchange) and a detector of a series (TSeriesSetup's own, which
 // waits as long as that detector takes and notices one that has gone).
 #pragma once
 
