@@ -24,31 +24,31 @@
 
 namespace {
 
-const char Usage[] = "Usage: detector-setup-sim [options]\n"
-                     "A simulated detector on a pseudo-terminal. The first line printed is the\n"
-                     "port to open; it answers until stopped with SIGTERM or SIGINT, or until\n"
-                     "its standard input (a pipe or a terminal) ends.\n"
-                     "\n"
-                     "  --firmware STR   version text answered to +v (default TQH3.001.007)\n"
-                     "  --loop nc|no     loop mode: normally closed (01) or open (00); default nc\n"
-                     "  --tamper nc|no   tamper mode, the same; default nc\n"
-                     "  --delay MS       milliseconds before each reply (default 0)\n"
-                     "  --fault MODE     none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
-                     "                   unsolicited|okflood|keepsmodes (default none)\n"
-                     "  --mode-reply STR the answer to +ms and +mt, whatever the modes\n"
-                     "  --swap LIST      detectors plugged in after the first, comma-separated,\n"
-                     "                   each FIRMWARE[:LOOP[:TAMPER]] (modes nc|no): each\n"
-                     "                   answers N \"+v\" and is pulled off at the next\n"
-                     "                   command; after the time off the cable the next one\n"
-                     "                   is there; after the last the line stays silent\n"
-                     "  --swap-after N   the N of --swap (default 2)\n"
-                     "  --swap-off MS    the time off the cable between two of --swap; 0 (the\n"
-                     "                   default): one command unanswered\n"
-                     "  --control        also open a control line, a second pseudo-terminal on\n"
-                     "                   which a test sets the detector up and asks what it\n"
-                     "                   received; its path is the second line printed\n"
-                     "  --verbose        log each command received on standard error\n"
-                     "  --help           show this text\n";
+const char Usage[] =
+    "Использование: detector-setup-sim [ПАРАМЕТРЫ]\n"
+    "Имитатор датчика на псевдотерминале. Первая выведенная строка — порт, который\n"
+    "нужно открыть; имитатор отвечает, пока его не остановят (SIGTERM, SIGINT) или\n"
+    "пока не закончится его стандартный ввод (канал или терминал).\n"
+    "\n"
+    "  --firmware СТРОКА  версия, которой он отвечает на +v (TQH3.001.007)\n"
+    "  --loop nc|no       режим шлейфа: нормально замкнутый (01) или разомкнутый (00); nc\n"
+    "  --tamper nc|no     режим тампера, так же; nc\n"
+    "  --delay МС         задержка перед каждым ответом, в миллисекундах (0)\n"
+    "  --fault ВИД        none|silent|split|bytes|flood|zero|garbage|nowrites|\n"
+    "                     unsolicited|okflood|keepsmodes (none)\n"
+    "  --mode-reply СТР   ответ на +ms и +mt, каковы бы ни были режимы\n"
+    "  --swap СПИСОК      датчики, подключаемые после первого, через запятую, каждый\n"
+    "                     ПРОШИВКА[:ШЛЕЙФ[:ТАМПЕР]] (режимы nc|no): каждый отвечает на N\n"
+    "                     команд +v и снимается при следующей команде; после времени без\n"
+    "                     датчика подключается следующий; после последнего линия молчит\n"
+    "  --swap-after N     то N, что у --swap (2)\n"
+    "  --swap-off МС      время без датчика между двумя из --swap; 0 (по умолчанию):\n"
+    "                     одна команда без ответа\n"
+    "  --control          открыть и линию управления, второй псевдотерминал, на котором\n"
+    "                     тест настраивает датчик и спрашивает, что тот получил; её путь —\n"
+    "                     вторая выведенная строка\n"
+    "  --verbose          выводить в stderr каждую полученную команду\n"
+    "  -h, --help         эта справка\n";
 
 int SignalPipe[2] = {-1, -1};
 
@@ -60,7 +60,7 @@ void OnSignal(int) {
 }
 
 int Fail(const std::string& Message) {
-    std::cerr << "detector-setup-sim: " << Message << "\n" << Usage;
+    std::cerr << "detector-setup-sim: " << Message << " (см. detector-setup-sim --help)\n";
     return 2;
 }
 
@@ -103,11 +103,14 @@ int main(int Argc, char** Argv) {
             continue;
         }
         if (Index + 1 >= Argc) {
-            return Fail("unknown option or missing value: " + Option);
+            return Fail("неизвестный параметр или нет значения: " + Option);
         }
+        // The control line's own words name the fault; here the user's.
         const std::string Error = ApplySimOption(Option, Argv[Index + 1], Options);
         if (!Error.empty()) {
-            return Fail(Error);
+            return Fail(Error.rfind("unknown option", 0) == 0
+                            ? "неизвестный параметр: " + Option
+                            : "неверное значение " + Option + ": " + Argv[Index + 1]);
         }
         ++Index;
     }
