@@ -48,12 +48,22 @@ std::vector<TReplyPiece> DetectorReply(const std::string& Command, TDetectorStat
     if (Fault == TSimFault::Silent || (Fault == TSimFault::NoWrites && IsModeWrite(Command))) {
         return {};
     }
-    const std::string Reply = DetectorAnswer(Command, Options.Firmware, Options.ModeReply,
-                                             State.Modes, Fault == TSimFault::KeepsModes);
+    // A write it would take: the faults of writes keep the modes, and
+    // answer it otherwise.
+    const bool WriteFault = Fault == TSimFault::WriteError || Fault == TSimFault::WriteSilent;
+    std::string Reply = DetectorAnswer(Command, Options.Firmware, Options.ModeReply, State.Modes,
+                                       Fault == TSimFault::KeepsModes || WriteFault);
+    if (WriteFault && IsModeWrite(Command) && Reply == "OK\r\n") {
+        if (Fault == TSimFault::WriteSilent) {
+            return {};
+        }
+        Reply = "ERROR\r\n";
+    }
     // The reply starts once the one before it has gone out.
     const std::uint32_t Wait = ReplyPending(State, Now) ? *State.BusyUntil - Now : 0;
     // Never empty: every answer has a byte at least.
-    std::vector<TReplyPiece> Pieces = Shaped(Command, Reply, Options, Wait + Options.DelayMs);
+    const std::uint32_t Delay = Options.DelayMs + (Fault == TSimFault::Late ? LateReplyMs : 0);
+    std::vector<TReplyPiece> Pieces = Shaped(Command, Reply, Options, Wait + Delay);
     if (Fault == TSimFault::Unsolicited) {
         Pieces.push_back({Pieces.back().AtMs + UnsolicitedGapMs, "OK\r\n", true});
     }

@@ -42,6 +42,9 @@ constexpr std::uint32_t UnsolicitedGapMs = 50;
 //   Silent       no pieces
 //   NoWrites     no pieces for "+ms=" and "+mt="
 //   KeepsModes   writes acknowledged, the modes kept
+//   WriteError   a write it would take answered "ERROR", the modes kept
+//   WriteSilent  a write it would take unanswered, the modes kept
+//   Late         every piece LateReplyMs later still
 //   DelayMs      every piece that much later
 //   Split        two pieces SplitGapMs apart, cut inside "OK"
 //   ByteByByte   one piece a byte, ByteGapMs apart
@@ -51,7 +54,9 @@ constexpr std::uint32_t UnsolicitedGapMs = 50;
 //   Garbage      garbage around the reply
 //   Unsolicited  an extra "OK" line UnsolicitedGapMs after the reply
 // Updates `State`: the modes a write sets, and when the reply is over. The
-// swap list is the host's (TDetectorSwaps), not this function's.
+// swap list is the host's (TDetectorSwaps), not this function's, and so are
+// the faults of a detector's history (StrayByte, LostReply, LostAny,
+// LostReadBack), which the box plays.
 std::vector<TReplyPiece> DetectorReply(const std::string& Command, TDetectorState& State,
                                        const TSimOptions& Options, std::uint32_t Now);
 

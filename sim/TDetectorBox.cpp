@@ -62,7 +62,7 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
     if (FDeafUntil && Now < *FDeafUntil) {
         return;
     }
-    if (Command == "+v" && D.Fault == TBoxFault::LostReply && FVersions++ == D.FaultReply) {
+    if (Command == "+v" && D.Fault == TSimFault::LostReply && FVersions++ == D.FaultReply) {
         return;
     }
     TDetectorState State{{Record.LoopMode, Record.TamperMode}, FBusyUntil};
@@ -73,18 +73,18 @@ void TDetectorBox::Take(const std::string& Command, std::uint32_t Now) {
     const bool Write = IsModeWrite(Command);
     if (Write) {
         FWritten = true;
-    } else if (Command == "+ms" && D.Fault == TBoxFault::LostReadBack && FWritten && !FReadLost) {
+    } else if (Command == "+ms" && D.Fault == TSimFault::LostReadBack && FWritten && !FReadLost) {
         FReadLost = true;
         return;
     }
-    if (D.Fault == TBoxFault::LostAny && FReplies == D.FaultReply) {
+    if (D.Fault == TSimFault::LostAny && FReplies == D.FaultReply) {
         ++FReplies;
         return;
     }
     if (D.Echo) {
         Bytes.insert(0, Command + "\r\n");
     }
-    const bool Garbled = D.Fault == TBoxFault::StrayByte && FReplies == D.FaultReply;
+    const bool Garbled = D.Fault == TSimFault::StrayByte && FReplies == D.FaultReply;
     if (Garbled) {
         Bytes.insert(0, D.Stray);
     }
@@ -108,7 +108,7 @@ std::string TDetectorBox::Reply(const std::string& Command, TDetectorState& Stat
                                 std::uint32_t Now) {
     TBoxRecord& Record = FRecords.back();
     const TBoxDetector& D = Record.Detector;
-    const TBoxFault Fault = D.Fault;
+    const TSimFault Fault = D.Fault;
     TSimOptions Options;
     Options.Firmware = D.Firmware;
     // Its answers to "+v" of some numbers name another firmware.
@@ -117,20 +117,18 @@ std::string TDetectorBox::Reply(const std::string& Command, TDetectorState& Stat
         Options.Firmware = D.Misread;
     }
     Options.ModeReply = D.ModeReply;
-    Options.Fault = Fault == TBoxFault::KeepsModes ? TSimFault::KeepsModes : TSimFault::None;
-    Options.DelayMs = D.ReplyMs != 0 ? D.ReplyMs : Fault == TBoxFault::Late ? LateMs : AnswerMs;
+    // The faults of a reply's shape are the model's; those of its history
+    // are played here (Take).
+    const bool Shaped = Fault == TSimFault::KeepsModes || Fault == TSimFault::WriteError ||
+                        Fault == TSimFault::WriteSilent || Fault == TSimFault::Late;
+    Options.Fault =
+        Shaped && !(Fault == TSimFault::Late && D.ReplyMs != 0) ? Fault : TSimFault::None;
+    Options.DelayMs = D.ReplyMs != 0 ? D.ReplyMs : Options.Fault == TSimFault::Late ? 0 : AnswerMs;
     const std::vector<TReplyPiece> Pieces = DetectorReply(Command, State, Options, Now);
-    const std::string& Answer = Pieces.front().Bytes;
-    // A write the detector took: a faulty one answers it otherwise and keeps
-    // its modes.
-    if (IsModeWrite(Command) && Answer == "OK\r\n") {
-        if (Fault == TBoxFault::WriteSilent) {
-            return {};
-        }
-        if (Fault == TBoxFault::WriteError) {
-            return "ERROR\r\n";
-        }
+    if (Pieces.empty()) {
+        return {};
     }
+    const std::string& Answer = Pieces.front().Bytes;
     Record.LoopMode = State.Modes.Loop;
     Record.TamperMode = State.Modes.Tamper;
     return Answer;

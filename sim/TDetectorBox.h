@@ -14,6 +14,7 @@
 
 #include "sim/DetectorReply.h"
 #include "sim/TBoxLine.h"
+#include "sim/TSimOptions.h"
 
 #include <cstdint>
 #include <deque>
@@ -21,23 +22,14 @@
 #include <string>
 #include <vector>
 
-enum class TBoxFault {
-    None,
-    WriteError,   // answers "+ms=" and "+mt=" with "ERROR", keeps its modes
-    WriteSilent,  // never answers "+ms=" and "+mt=", keeps its modes
-    KeepsModes,   // answers writes "OK" but keeps its modes
-    Late,         // every reply LateMs after its command
-    StrayByte,    // its reply number FaultReply comes with Stray before it
-    LostReply,    // its "+v" number FaultReply goes unanswered
-    LostAny,      // its reply number FaultReply (to any command) goes unanswered
-    LostReadBack, // its first "+ms" after a write goes unanswered
-};
-
 struct TBoxDetector {
     std::string Firmware = "TQH3.001.007";
     int LoopMode = 1; // 1 "01" normally closed, 0 "00" normally open
     int TamperMode = 1;
-    TBoxFault Fault = TBoxFault::None;
+    // The simulator's faults: those of a reply's shape (WriteError,
+    // WriteSilent, KeepsModes, Late) as every host plays them, and those of
+    // its history (StrayByte, LostReply, LostAny, LostReadBack).
+    TSimFault Fault = TSimFault::None;
     unsigned FaultReply = 0; // counted from 0
     std::string Stray = "Z"; // noise: a byte, or a flood (under 4000 bytes)
     // When not empty, the answer to "+ms" and "+mt" whatever the modes.
@@ -77,7 +69,7 @@ class TDetectorBox {
 public:
     // How long a detector takes to answer, and a late one.
     static constexpr std::uint32_t AnswerMs = 10;
-    static constexpr std::uint32_t LateMs = 300;
+    static constexpr std::uint32_t LateMs = LateReplyMs;
 
     // A box on `Line`, with nothing plugged.
     explicit TDetectorBox(TBoxLine& Line) : FLine(Line) {}

@@ -17,6 +17,9 @@ const struct {
     {"keepsmodes", TSimFault::KeepsModes},
     {"unsolicited", TSimFault::Unsolicited},
     {"okflood", TSimFault::OkFlood},
+    {"writeerror", TSimFault::WriteError},
+    {"writesilent", TSimFault::WriteSilent},
+    {"late", TSimFault::Late},
 };
 
 bool ParseMode(const std::string& Text, int& Mode) {

@@ -21,7 +21,19 @@ enum class TSimFault {
     KeepsModes,  // acknowledges "+ms=" and "+mt=" with "OK" but keeps its modes
     Unsolicited, // sends an extra "OK" line after each reply
     OkFlood,     // answers "+ms" and "+mt" with FloodBytes of "OK" lines and no mode
+    WriteError,  // answers a write it would take with "ERROR", keeps its modes
+    WriteSilent, // never answers a write it would take, keeps its modes
+    Late,        // every reply LateReplyMs after its command
+    // Faults of a detector's history, which the box plays (TDetectorBox
+    // keeps what each detector has received and answered):
+    StrayByte,    // its reply number FaultReply comes with Stray before it
+    LostReply,    // its "+v" number FaultReply goes unanswered
+    LostAny,      // its reply number FaultReply (to any command) goes unanswered
+    LostReadBack, // its first "+ms" after a write goes unanswered
 };
+
+// How late the Late fault answers.
+inline constexpr unsigned LateReplyMs = 300;
 
 struct TSimOptions {
     std::string Firmware = "TQH3.001.007";

@@ -101,7 +101,7 @@ struct TVisit {
     std::uint32_t Gap = 3000;
 };
 
-TBoxDetector Detector(const char* Firmware, TBoxFault Fault = TBoxFault::None) {
+TBoxDetector Detector(const char* Firmware, TSimFault Fault = TSimFault::None) {
     TBoxDetector D;
     D.Firmware = Firmware;
     D.Fault = Fault;
@@ -144,12 +144,12 @@ std::function<bool(std::uint32_t)> Installer(TDetectorBox& Box, std::vector<TVis
 std::vector<TVisit> MixedBox() {
     std::vector<TVisit> Visits = {
         {Detector("TQH3.001.007")},
-        {Detector("TQH3.001.006", TBoxFault::WriteError)},
-        {Detector("TQH3.001.007", TBoxFault::WriteSilent), true, 1000},
-        {Detector("TQH3.001.010", TBoxFault::KeepsModes)},
+        {Detector("TQH3.001.006", TSimFault::WriteError)},
+        {Detector("TQH3.001.007", TSimFault::WriteSilent), true, 1000},
+        {Detector("TQH3.001.010", TSimFault::KeepsModes)},
         // Served in administrator mode, but its firmware sets no loop.
         {Detector("TPB3.005.011"), false, 9000},
-        {Detector("TQH3.001.007", TBoxFault::Late), true, 800, 300},
+        {Detector("TQH3.001.007", TSimFault::Late), true, 800, 300},
         {Detector("TQH3.001.010")},
     };
     return Visits;
@@ -348,7 +348,7 @@ TEST_F(SeriesFormTest, aCloseOrASignalDuringAWriteLeavesATruthfulLastRecord) {
         std::optional<TCloseSignals> Signals;
         if (How != 0)
             Signals.emplace(F);
-        Box.Plug(Detector("TQH3.001.007", TBoxFault::WriteSilent), 0);
+        Box.Plug(Detector("TQH3.001.007", TSimFault::WriteSilent), 0);
         bool Done = false;
         std::size_t SentBefore = 0;
         Clock.OnSleep = [&](std::uint32_t Now) {

@@ -156,7 +156,7 @@ protected:
     int Set = -1, Failed = -1, Refused = -1;
 };
 
-TBoxDetector Detector(const char* Firmware, TBoxFault Fault = TBoxFault::None,
+TBoxDetector Detector(const char* Firmware, TSimFault Fault = TSimFault::None,
                       unsigned FaultReply = 0) {
     TBoxDetector D;
     D.Firmware = Firmware;
@@ -189,28 +189,28 @@ TEST_F(SeriesBoxTest, eachDetectorIsReportedOnceThroughFaultsAndSwaps) {
         // at once still finds it; the next detector, same firmware, is a
         // new one, and set in its turn.
         {"swapped while its write was answered ERROR",
-         V{{Detector(Firmware, TBoxFault::WriteError), "+ms=00", 1000, 6000},
+         V{{Detector(Firmware, TSimFault::WriteError), "+ms=00", 1000, 6000},
            {Detector(Firmware), "+ms=00", 3000}},
          {{Firmware, "failed", "nc", "-"}, {Firmware, "ok", "no", "-"}}},
         {"swapped while its write went unanswered",
-         V{{Detector(Firmware, TBoxFault::WriteSilent), "+ms=00", 1000, 6000},
+         V{{Detector(Firmware, TSimFault::WriteSilent), "+ms=00", 1000, 6000},
            {Detector(Firmware), "+ms=00", 3000}},
          {{Firmware, "failed", "?", "-"}, {Firmware, "ok", "no", "-"}}},
         // Noise before a reply names no firmware the rules know: the
         // detector is the same one, and one whose first answer is garbled is
         // asked again.
         {"stray byte in a presence reply",
-         V{{Detector(Firmware, TBoxFault::StrayByte, 5), "+ms=00", 8000}},
+         V{{Detector(Firmware, TSimFault::StrayByte, 5), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
         {"3000 bytes of noise before a presence reply",
-         V{{Flooded(Detector(Firmware, TBoxFault::StrayByte, 6)), "+ms=00", 8000}},
+         V{{Flooded(Detector(Firmware, TSimFault::StrayByte, 6)), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
         {"stray byte in its first reply",
-         V{{Detector(Firmware, TBoxFault::StrayByte, 0), "+ms=00", 8000}},
+         V{{Detector(Firmware, TSimFault::StrayByte, 0), "+ms=00", 8000}},
          {{Firmware, "ok", "no", "-"}}},
         // One check that goes unanswered is not an unplug.
         {"one lost presence reply",
-         V{{Detector(Firmware, TBoxFault::LostReply, 2), "+ms=00", 15000}},
+         V{{Detector(Firmware, TSimFault::LostReply, 2), "+ms=00", 15000}},
          {{Firmware, "ok", "no", "-"}}},
         // A real swap to the same firmware, the cable empty for 1.5 s.
         {"quick swap, same firmware",
@@ -378,7 +378,7 @@ TEST_F(SeriesBoxTest, noiseOnTheEmptyCableKeepsNoDetectorThere) {
 // loop mode, answers the "+v" in between; the first is not confirmed and
 // the second is set up in its turn.
 TEST_F(SeriesBoxTest, aReadBackIsNeverCreditedToTheNextDetector) {
-    TBoxDetector First = Detector("TQH3.001.007", TBoxFault::LostReadBack);
+    TBoxDetector First = Detector("TQH3.001.007", TSimFault::LostReadBack);
     Run({Open, std::nullopt}, false,
         Script({{First, "+ms=00", 15, 30}, {Detector("TQH3.001.007"), "+ms=00", 1000}}, 5000));
     ExpectRecords(Records,
@@ -479,7 +479,7 @@ TEST_F(SeriesBoxTest, aSetupThatLostItsDetectorAsksNothingMoreAndShowsNoOtherMod
          {Modes(Detector("TQH3.001.007"), 1, 1), "+mt=00", 20, 2000},
          {{"TQH3.001.007", "failed", "?", "?"}, {"TQH3.001.010", "ok", "no", "no"}}},
         {"pulled during a write that went unanswered",
-         {Modes(Detector("TQH3.001.007", TBoxFault::WriteSilent), 1, 1), "+ms=00", 500, 1000},
+         {Modes(Detector("TQH3.001.007", TSimFault::WriteSilent), 1, 1), "+ms=00", 500, 1000},
          {{"TQH3.001.007", "failed", "?", "?"}, {"TQH3.001.010", "ok", "no", "no"}}},
     };
     for (const auto& C : Cases) {
@@ -498,7 +498,7 @@ TEST_F(SeriesBoxTest, aSetupThatLostItsDetectorAsksNothingMoreAndShowsNoOtherMod
 // each on the cable 2 s, the cable empty 2.5 s between them, the same
 // firmware.
 TEST_F(SeriesBoxTest, aDetectorBehindAFailedWriteIsSet) {
-    for (const TBoxFault Fault : {TBoxFault::WriteError, TBoxFault::WriteSilent}) {
+    for (const TSimFault Fault : {TSimFault::WriteError, TSimFault::WriteSilent}) {
         SCOPED_TRACE(static_cast<int>(Fault));
         Reset();
         Run({Open, std::nullopt}, false,
@@ -506,7 +506,7 @@ TEST_F(SeriesBoxTest, aDetectorBehindAFailedWriteIsSet) {
                     {Detector("TQH3.001.007"), "", 2000}}),
             60000);
         ExpectRecords(Records,
-                      {{"TQH3.001.007", "failed", Fault == TBoxFault::WriteError ? "nc" : "?", "-"},
+                      {{"TQH3.001.007", "failed", Fault == TSimFault::WriteError ? "nc" : "?", "-"},
                        {"TQH3.001.007", "ok", "no", "-"}},
                       PortName);
         EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
@@ -533,8 +533,8 @@ TEST_F(SeriesBoxTest, aDetectorThatStaysIsOneLine) {
         TBoxDetector Detector;
     } Cases[] = {
         {"echoes", With([](TBoxDetector& D) { D.Echo = true; })},
-        {"one lost read-back reply", Detector("TQH3.001.007", TBoxFault::LostReadBack)},
-        {"one lost presence reply", Detector("TQH3.001.007", TBoxFault::LostReply, 2)},
+        {"one lost read-back reply", Detector("TQH3.001.007", TSimFault::LostReadBack)},
+        {"one lost presence reply", Detector("TQH3.001.007", TSimFault::LostReply, 2)},
         {"deaf 2.5 s after its write", With([](TBoxDetector& D) { D.DeafMs = 2500; })},
         {"one answer misread", With([](TBoxDetector& D) {
              D.Misread = "TQH3.001.010";
@@ -628,7 +628,7 @@ TEST_F(SeriesBoxTest, aReadBackThatNamesNoModeIsNoConfirmation) {
 // Ctrl+C while the write waits: the detector is reported as not confirmed
 // (it may well hold the new mode), and nothing more is sent to it.
 TEST_F(SeriesBoxTest, ctrlCDuringAWriteLeavesItUnconfirmedAndSendsNothingMore) {
-    for (const TBoxFault Fault : {TBoxFault::Late, TBoxFault::WriteSilent}) {
+    for (const TSimFault Fault : {TSimFault::Late, TSimFault::WriteSilent}) {
         SCOPED_TRACE(static_cast<int>(Fault));
         Reset();
         const TInstaller Script = this->Script({{Detector("TQH3.001.007", Fault), "", 60000}});
@@ -701,7 +701,11 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             // One of the box's faults, a slow one (replies in 1.5-4.5 s), or
             // none; a refused firmware is one.
             const std::uint32_t Kind = Uniform(0, 9);
-            D.Fault = Kind >= 8 ? TBoxFault::None : static_cast<TBoxFault>(Kind);
+            constexpr TSimFault Faults[] = {TSimFault::None,        TSimFault::WriteError,
+                                            TSimFault::WriteSilent, TSimFault::KeepsModes,
+                                            TSimFault::Late,        TSimFault::StrayByte,
+                                            TSimFault::LostReply,   TSimFault::LostAny};
+            D.Fault = Kind >= 8 ? TSimFault::None : Faults[Kind];
             D.ReplyMs = Kind == 8 ? Uniform(1500, 4500) : 0;
             const bool RefusedOne = Kind == 0;
             D.Firmware = RefusedOne
@@ -781,10 +785,10 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             const TBoxRecord& Before = Box->Records()[I - 1];
             // (When the setup of the one before was cut short by a lost
             // answer, the series may know none of its modes.)
-            const TBoxFault Fault = Before.Detector.Fault;
-            const bool ModesUnknown = Fault == TBoxFault::WriteSilent ||
-                                      Fault == TBoxFault::LostAny ||
-                                      Fault == TBoxFault::LostReadBack;
+            const TSimFault Fault = Before.Detector.Fault;
+            const bool ModesUnknown = Fault == TSimFault::WriteSilent ||
+                                      Fault == TSimFault::LostAny ||
+                                      Fault == TSimFault::LostReadBack;
             // Its silence may have been taken for its unanswered write's or
             // probe's, which may have lasted up to ReplyTimeout.
             const std::uint32_t Quick =
@@ -799,7 +803,7 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
         }
         for (const TBoxRecord& R : Box->Records()) {
             const bool FirstGarbled =
-                R.Detector.Fault == TBoxFault::StrayByte && R.Detector.FaultReply == 0;
+                R.Detector.Fault == TSimFault::StrayByte && R.Detector.FaultReply == 0;
             const bool Known = BuiltInTestRules().CheckLoop(R.Detector.Firmware) ||
                                BuiltInTestRules().CheckTamper(R.Detector.Firmware);
             if (R.Versions >= 2 || (R.Versions == 1 && Known && !FirstGarbled)) {
@@ -849,8 +853,8 @@ TEST_F(SeriesBoxTest, aLongRandomBoxGivesEachDetectorOneTrueLine) {
             const std::size_t Index = static_cast<std::size_t>(D - Box->Records().data());
             const TBoxRecord* Before = Index > 0 ? &Box->Records()[Index - 1] : nullptr;
             const bool Clean =
-                D->Detector.Fault == TBoxFault::None && D->Detector.ReplyMs == 0 &&
-                (!Before || (Before->Detector.Fault == TBoxFault::None && Before->PulledAt &&
+                D->Detector.Fault == TSimFault::None && D->Detector.ReplyMs == 0 &&
+                (!Before || (Before->Detector.Fault == TSimFault::None && Before->PulledAt &&
                              D->PluggedAt >= *Before->PulledAt + TSeriesSetup::SwapGap + 200));
             const std::size_t Lines = Found == LinesOf.end() ? 0 : Found->second.size();
             if (Lines == 0 && Untold.count(D) == 0) {
