@@ -424,7 +424,15 @@ TEST_F(SeriesBoxTest, repeatedNoiseIsNoDetectorAndAnUnknownModelIs) {
 // a "+v" reply), and its unplug noticed so that the next one, of the same
 // firmware, is set in its turn.
 TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingElse) {
-    for (const std::uint32_t ReplyMs : {1500u, 2000u, 2500u, 3000u, 4000u, 4800u}) {
+    // The unplug is noticed within two checks' waits of this detector, each
+    // its reply time and a quarter (5 s at most), and a check's pause.
+    const struct {
+        std::uint32_t ReplyMs;
+        std::uint32_t NoticedWithin;
+    } Cases[] = {{1500, 3950}, {2000, 5200},  {2500, 6450},
+                 {3000, 7700}, {4000, 10150}, {4800, 10150}};
+    for (const auto& C : Cases) {
+        const std::uint32_t ReplyMs = C.ReplyMs;
         SCOPED_TRACE(ReplyMs);
         Reset();
         TBoxDetector Slow = Detector("TQH3.001.007");
@@ -437,13 +445,11 @@ TEST_F(SeriesBoxTest, aSlowDetectorIsOneDetectorAndItsLateRepliesAnswerNothingEl
         ASSERT_EQ(Box->Records().size(), 2u);
         EXPECT_EQ(CountOf(Box->Records()[0], "+ms=00"), 1u);
         EXPECT_EQ(CountOf(Box->Records()[1], "+ms=00"), 1u);
-        // The unplug is noticed within two checks' waits of this detector.
         const std::uint32_t Pulled = *Box->Records()[0].PulledAt;
         const auto Noticed = std::find_if(WaitingTimes.begin(), WaitingTimes.end(),
                                           [&](std::uint32_t T) { return T > Pulled; });
         ASSERT_NE(Noticed, WaitingTimes.end());
-        const std::uint32_t Wait = TSeriesSetup::DetectorWait(ReplyMs + TSeriesSetup::SeriesPoll);
-        EXPECT_LE(*Noticed - Pulled, TSeriesSetup::CheckPause + 2 * Wait + 100);
+        EXPECT_LE(*Noticed - Pulled, C.NoticedWithin);
     }
 }
 
