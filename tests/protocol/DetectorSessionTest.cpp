@@ -123,7 +123,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     EXPECT_TRUE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.TamperEnabled);
     EXPECT_TRUE(FrontEnd.PortLocked);
-    EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
+    EXPECT_TRUE(FrontEnd.ShowsConnected);
 
     Controller->ConnectButtonClick();
     EXPECT_FALSE(Session->Connected());
@@ -131,7 +131,7 @@ TEST_F(DetectorSession, connectReadsVersionAndModesWithoutWriting) {
     EXPECT_FALSE(FrontEnd.LoopEnabled);
     EXPECT_FALSE(FrontEnd.LoopShown.has_value());
     EXPECT_FALSE(FrontEnd.PortLocked);
-    EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+    EXPECT_FALSE(FrontEnd.ShowsConnected);
 }
 
 // The built-in rules decide what each firmware gets, by mode.
@@ -172,7 +172,7 @@ TEST_F(DetectorSession, capabilitiesFollowRulesAndMode) {
             ASSERT_EQ(FrontEnd.Errors.size(), 1u);
             EXPECT_EQ(FrontEnd.Errors[0].Text, C.Error);
             EXPECT_FALSE(Session->PortOpen());
-            EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+            EXPECT_FALSE(FrontEnd.ShowsConnected);
             EXPECT_FALSE(FrontEnd.PortLocked);
         }
         EXPECT_EQ(Line->Commands(), C.Commands);
@@ -565,12 +565,12 @@ TEST_F(DetectorSession, refusedCloseKeepsTheSessionConnected) {
     EXPECT_EQ(FrontEnd.Errors[0].Text, DeviceMessage);
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(Line->IsOpen());
-    EXPECT_EQ(FrontEnd.ConnectCaption, "Отключить");
+    EXPECT_TRUE(FrontEnd.ShowsConnected);
 
     Controller->ConnectButtonClick();
     EXPECT_TRUE(Session->Connected());
     EXPECT_TRUE(Line->IsOpen());
-    EXPECT_EQ(FrontEnd.ConnectCaption, "Подключить");
+    EXPECT_FALSE(FrontEnd.ShowsConnected);
     EXPECT_FALSE(FrontEnd.PortLocked);
 
     Line->SetLineFault(TLineFault::None);

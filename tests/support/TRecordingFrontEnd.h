@@ -29,12 +29,12 @@ public:
         Events.push_back(Lock ? "lock ports" : "unlock ports");
         PortLocked = Lock;
         if (!Lock) {
-            ConnectCaption = "Подключить";
+            ShowsConnected = false;
         }
     }
     void ShowConnected() override {
         Events.push_back("connected");
-        ConnectCaption = "Отключить";
+        ShowsConnected = true;
         ConnectEnabled = true;
     }
     void LockSettingGroup(TSetting Setting, bool Lock) override {
@@ -104,7 +104,9 @@ public:
     std::vector<std::string> Events;
     bool PortLocked = false;
     bool ConnectEnabled = true;
-    std::string ConnectCaption = "Подключить";
+    // The connected layout is shown (the button offers to disconnect); the
+    // window's own tests check its caption.
+    bool ShowsConnected = false;
     bool LoopEnabled = false;
     bool TamperEnabled = false;
     std::optional<TContactMode> LoopShown;
