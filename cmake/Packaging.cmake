@@ -32,7 +32,7 @@ if(TARGET detector-setup-cli)
     install(TARGETS detector-setup-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     if(TARGET detector-setup-pdf)
         # What the command line loads for report --pdf.
-        install(TARGETS detector-setup-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/detector-setup)
+        install(TARGETS detector-setup-pdf LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/detector-setup)
     endif()
 endif()
 
