@@ -4,6 +4,7 @@
 #include "app/TSeriesForm.h"
 #include "app/TSeriesPdf.h"
 #include "report/ReportTableText.h"
+#include "tests/app/PdfPages.h"
 #include "tests/app/TFormFixture.h"
 
 #include <QAction>
@@ -111,20 +112,7 @@ std::vector<QStringList> PdfPages(const QString& Path) {
     const QString PdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (PdfToText.isEmpty())
         return {};
-    QProcess Reader;
-    Reader.start(PdfToText, {QStringLiteral("-layout"), Path, QStringLiteral("-")});
-    EXPECT_TRUE(Reader.waitForFinished(20000));
-    QStringList Pages = QString::fromUtf8(Reader.readAllStandardOutput()).split('\f');
-    if (!Pages.isEmpty() && Pages.back().trimmed().isEmpty())
-        Pages.removeLast();
-    std::vector<QStringList> Result;
-    for (const QString& Page : Pages) {
-        QStringList Lines = Page.split('\n');
-        for (QString& Line : Lines)
-            Line = Line.simplified();
-        Result.push_back(Lines);
-    }
-    return Result;
+    return PdfPages(PdfToText, Path);
 }
 
 // However many detectors, every page has the heading, the column headings

@@ -22,6 +22,7 @@
 #include "sim/TDetectorBox.h"
 #include "sim/TPtyBoxLine.h"
 #include "sim/TSimulatedDetector.h"
+#include "tests/app/PdfPages.h"
 #include "tests/support/FileLines.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TTempDir.h"
@@ -657,25 +658,6 @@ TEST_F(SeriesFormTest, aPortHeldElsewhereIsReportedAsBusyBothWays) {
     EXPECT_NE(CliStatus, 0);
     EXPECT_TRUE(CliErrors.contains(QStringLiteral("занят"))) << CliErrors.toStdString();
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
-}
-
-// A PDF's text as pdftotext reads it, page by page, each line with its
-// spaces made single.
-std::vector<QStringList> PdfPages(const QString& PdfToText, const QString& Path) {
-    QProcess Reader;
-    Reader.start(PdfToText, {QStringLiteral("-layout"), Path, QStringLiteral("-")});
-    EXPECT_TRUE(Reader.waitForFinished(20000));
-    QStringList Pages = QString::fromUtf8(Reader.readAllStandardOutput()).split('\f');
-    if (!Pages.isEmpty() && Pages.back().trimmed().isEmpty())
-        Pages.removeLast();
-    std::vector<QStringList> Result;
-    for (const QString& Page : Pages) {
-        QStringList Lines = Page.split('\n');
-        for (QString& Line : Lines)
-            Line = Line.simplified();
-        Result.push_back(Lines);
-    }
-    return Result;
 }
 
 // The window opened again the same day on a report that has records: it
