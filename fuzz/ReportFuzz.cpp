@@ -6,11 +6,13 @@
 #include "fuzz/FuzzCheck.h"
 #include "report/ReportTableText.h"
 #include "report/TReportTable.h"
+#include "tests/support/CsvRows.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,39 +21,11 @@ namespace {
 
 using TRows = std::vector<std::vector<std::string>>;
 
-// CSV read back as a spreadsheet reads it (RFC 4180).
+// CSV read back as a spreadsheet reads it; it must be whole.
 TRows ParseCsv(const std::string& Text) {
-    TRows Rows;
-    std::vector<std::string> Row;
-    std::string Field;
-    bool Quoted = false;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        const char C = Text[I];
-        if (Quoted) {
-            if (C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') {
-                Field += '"';
-                ++I;
-            } else if (C == '"') {
-                Quoted = false;
-            } else {
-                Field += C;
-            }
-        } else if (C == '"' && Field.empty()) {
-            Quoted = true;
-        } else if (C == ',') {
-            Row.push_back(Field);
-            Field.clear();
-        } else if (C == '\n') {
-            Row.push_back(Field);
-            Field.clear();
-            Rows.push_back(Row);
-            Row.clear();
-        } else {
-            Field += C;
-        }
-    }
-    DS_FUZZ_CHECK(!Quoted && Field.empty() && Row.empty());
-    return Rows;
+    const std::optional<TCsvRows> Rows = CsvRows(Text);
+    DS_FUZZ_CHECK(Rows.has_value());
+    return Rows.value_or(TCsvRows{});
 }
 
 bool SameRows(const TReportTable& A, const TReportTable& B) {

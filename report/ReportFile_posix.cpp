@@ -1,8 +1,8 @@
 #include "report/ReportFile.h"
 
+#include "report/LockWait.h"
+
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,27 +11,15 @@
 
 namespace {
 
-// How long an append waits for another program's append to end.
-constexpr auto LockWaitLimit = std::chrono::seconds(5);
-constexpr auto LockPollStep = std::chrono::milliseconds(5);
-
 bool Lock(int Fd, const std::function<bool()>& KeepWaiting) {
-    const auto Deadline = std::chrono::steady_clock::now() + LockWaitLimit;
-    while (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return false;
-        }
-        if (std::chrono::steady_clock::now() >= Deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        if (KeepWaiting && !KeepWaiting()) {
-            errno = EINTR;
-            return false;
-        }
-        std::this_thread::sleep_for(LockPollStep);
-    }
-    return true;
+    return WaitForLock(
+        [Fd] {
+            if (flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+                return TLockTry::Locked;
+            }
+            return errno == EWOULDBLOCK || errno == EINTR ? TLockTry::Busy : TLockTry::Failed;
+        },
+        KeepWaiting);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "report/ReportFile.h"
 
+#include "report/LockWait.h"
+
 #include "text/WideText.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 
@@ -13,10 +13,6 @@
 #include <windows.h>
 
 namespace {
-
-// How long an append waits for another program's append to end.
-constexpr auto LockWaitLimit = std::chrono::seconds(5);
-constexpr auto LockPollStep = std::chrono::milliseconds(5);
 
 // The lock is one byte far beyond any report's end: locks on Windows keep
 // other programs from the bytes they cover, and readers of the report are
@@ -29,27 +25,20 @@ OVERLAPPED LockedByte() {
 }
 
 bool Lock(HANDLE File, const std::function<bool()>& KeepWaiting) {
-    const auto Deadline = std::chrono::steady_clock::now() + LockWaitLimit;
-    for (;;) {
-        OVERLAPPED Where = LockedByte();
-        if (LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                       &Where)) {
-            return true;
-        }
-        if (GetLastError() != ERROR_LOCK_VIOLATION) {
-            errno = EIO;
-            return false;
-        }
-        if (std::chrono::steady_clock::now() >= Deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        if (KeepWaiting && !KeepWaiting()) {
-            errno = EINTR;
-            return false;
-        }
-        std::this_thread::sleep_for(LockPollStep);
-    }
+    return WaitForLock(
+        [File] {
+            OVERLAPPED Where = LockedByte();
+            if (LockFileEx(File, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                           &Where)) {
+                return TLockTry::Locked;
+            }
+            if (GetLastError() != ERROR_LOCK_VIOLATION) {
+                errno = EIO;
+                return TLockTry::Failed;
+            }
+            return TLockTry::Busy;
+        },
+        KeepWaiting);
 }
 
 // The volume and the number that tell one file from every other.

@@ -1,4 +1,5 @@
 // detector-setup-cli report FILE [--csv], run as a script runs it.
+#include "tests/support/CsvRows.h"
 #include "tests/support/TChildProcess.h"
 #include "tests/support/TTempDir.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,41 +29,11 @@ public:
                         TOutput::Pipe) {}
 };
 
-// CSV read back by RFC 4180: fields split at commas, a quoted field may hold
-// commas, line ends and doubled quotes.
+// CSV read back as a spreadsheet reads it; it must be whole.
 std::vector<Strings> ParseCsv(const std::string& Text) {
-    std::vector<Strings> Rows;
-    Strings Row;
-    std::string Field;
-    bool Quoted = false;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        const char C = Text[I];
-        if (Quoted) {
-            if (C == '"' && I + 1 < Text.size() && Text[I + 1] == '"') {
-                Field += '"';
-                ++I;
-            } else if (C == '"') {
-                Quoted = false;
-            } else {
-                Field += C;
-            }
-        } else if (C == '"') {
-            Quoted = true;
-        } else if (C == ',') {
-            Row.push_back(Field);
-            Field.clear();
-        } else if (C == '\n') {
-            Row.push_back(Field);
-            Field.clear();
-            Rows.push_back(Row);
-            Row.clear();
-        } else {
-            Field += C;
-        }
-    }
-    EXPECT_FALSE(Quoted) << "a quote left open";
-    EXPECT_TRUE(Field.empty() && Row.empty()) << "the last row has no line end";
-    return Rows;
+    const std::optional<TCsvRows> Rows = CsvRows(Text);
+    EXPECT_TRUE(Rows.has_value()) << "no whole CSV: a quote left open, or no last line end";
+    return Rows.value_or(TCsvRows{});
 }
 
 const char* const Ok =
